@@ -1,0 +1,91 @@
+// The autostart entry record, the table of entries and the record files.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+class IFileSystem;
+
+#pragma pack(push, 1)
+// string[255]: a length byte and 255 ANSI characters, no terminator.
+struct ShortString {
+  uint8_t length;
+  char chars[255];
+
+  std::string_view View() const { return {chars, length}; }
+  std::string Str() const { return std::string(View()); }
+  // Stores text cut to its first 255 characters; the bytes behind it become zero.
+  void Assign(std::string_view text);
+};
+
+// One autostart entry: exactly these 1800 bytes in memory and in asedb.dat,
+// aseinactive.dat and asesurv.dat.
+struct TAutostartEntry {
+  uint8_t Kind;  // EntryKind
+  ShortString FileName;
+  ShortString RootOrSection;
+  ShortString KeyPath;
+  ShortString ValueName;
+  ShortString Value;
+  uint8_t WarnOnDelete;
+  uint8_t Active;
+  ShortString Caption;
+  ShortString Detail;
+  uint8_t Group;
+  uint32_t Checksum;  // little-endian
+};
+#pragma pack(pop)
+
+static_assert(std::endian::native == std::endian::little, "record files are little-endian");
+static_assert(sizeof(ShortString) == 256);
+static_assert(sizeof(TAutostartEntry) == 1800);
+static_assert(offsetof(TAutostartEntry, Kind) == 0);
+static_assert(offsetof(TAutostartEntry, FileName) == 1);
+static_assert(offsetof(TAutostartEntry, RootOrSection) == 257);
+static_assert(offsetof(TAutostartEntry, KeyPath) == 513);
+static_assert(offsetof(TAutostartEntry, ValueName) == 769);
+static_assert(offsetof(TAutostartEntry, Value) == 1025);
+static_assert(offsetof(TAutostartEntry, WarnOnDelete) == 1281);
+static_assert(offsetof(TAutostartEntry, Active) == 1282);
+static_assert(offsetof(TAutostartEntry, Caption) == 1283);
+static_assert(offsetof(TAutostartEntry, Detail) == 1539);
+static_assert(offsetof(TAutostartEntry, Group) == 1795);
+static_assert(offsetof(TAutostartEntry, Checksum) == 1796);
+
+enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2 };
+
+constexpr size_t kRecordSize = sizeof(TAutostartEntry);
+constexpr int kGroupCount = 9;
+// Table indexes are 16 bits wide wherever they are stored.
+constexpr size_t kMaxEntries = 65536;
+
+// AutostartEntries: the scanner refills it; entries are addressed by index.
+using AutostartTable = std::vector<TAutostartEntry>;
+
+// An all-zero entry.
+TAutostartEntry ZeroEntry();
+
+// Sets Template.Active, appends a copy, zeroes Template and returns the new
+// index. A full table (kMaxEntries) takes nothing more and returns -1.
+int AddEntry(AutostartTable& table, TAutostartEntry& entryTemplate, bool active);
+
+// Record files: plain sequences of whole records. A trailing remainder shorter
+// than one record is ignored. False when the file cannot be read; records is
+// then untouched.
+bool ParseRecords(std::string_view bytes, std::vector<TAutostartEntry>& records);
+bool ReadRecordFile(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& records);
+std::string SerializeRecords(std::span<const TAutostartEntry> records);
+// Rewrites the file whole.
+bool WriteRecordFile(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> records);
+
+// Root key handle value as decimal text ("2147483649").
+std::string RootKeyText(uint32_t root);
+
+}  // namespace kv

@@ -1,0 +1,57 @@
+#include "core/language.h"
+
+namespace kv {
+
+LanguageIndexError::LanguageIndexError(size_t index)
+    : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"), index_(index) {}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+LanguageStrings LanguageStrings::FromText(std::string_view text) { return LanguageStrings(SplitLines(text)); }
+
+const std::string& LanguageStrings::At(size_t index) const {
+  if (index >= lines_.size()) throw LanguageIndexError(index);
+  return lines_[index];
+}
+
+std::string FormatTemplate(std::string_view templ, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(templ.size() + 32);
+  auto next = args.begin();
+  for (size_t i = 0; i < templ.size(); ++i) {
+    const char c = templ[i];
+    if (c == '%' && i + 1 < templ.size()) {
+      const char spec = templ[i + 1];
+      if (spec == 's') {
+        if (next != args.end()) out.append(*next++);
+        ++i;
+        continue;
+      }
+      if (spec == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+// The language file: numbered lines of text, read by 0-based index where used.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// Raised when a line is read that the file does not have. It ends the current
+// event and is shown in the application's error box; the program goes on.
+class LanguageIndexError : public std::out_of_range {
+ public:
+  explicit LanguageIndexError(size_t index);
+  size_t index() const { return index_; }
+
+ private:
+  size_t index_;
+};
+
+class LanguageStrings {
+ public:
+  LanguageStrings() = default;
+  explicit LanguageStrings(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+  // Splits text at CR LF, a lone CR or a lone LF. A last line without a line
+  // end still counts; a line end at the very end adds no empty line.
+  static LanguageStrings FromText(std::string_view text);
+
+  // Throws LanguageIndexError when the file has no line `index`.
+  const std::string& At(size_t index) const;
+  size_t Count() const { return lines_.size(); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Splits text into lines as above (shared by every reader of line lists).
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Fills the "%s" placeholders of a template in order ("%%" is a percent sign).
+// A placeholder without an argument becomes empty; other "%" sequences stay as
+// written, so a translated line can never make the program misbehave.
+std::string FormatTemplate(std::string_view templ, std::initializer_list<std::string_view> args);
+
+}  // namespace kv

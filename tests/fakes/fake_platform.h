@@ -1,0 +1,3 @@
+// In-memory platform for unit tests and benchmarks.
+#pragma once
+#include "core/platform.h"

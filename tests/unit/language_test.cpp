@@ -1,0 +1,37 @@
+#include "core/language.h"
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+TEST(LanguageStrings, SplitsAtEveryKindOfLineEnd) {
+  struct Row { const char* text; std::vector<std::string> lines; };
+  const Row rows[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(LanguageStrings::FromText(row.text).Lines(), row.lines);
+  }
+}
+
+TEST(LanguageStrings, ReadingPastTheEndThrowsTheIndexError) {
+  const auto lang = LanguageStrings::FromText("zero\r\none\r\n");
+  EXPECT_EQ(lang.At(1), "one");
+  EXPECT_THROW(lang.At(2), LanguageIndexError);
+}
+
+TEST(FormatTemplate, FillsPlaceholdersInOrderAndNeverReadsPastTheArguments) {
+  EXPECT_EQ(FormatTemplate("Inhalt (%s)", {"12"}), "Inhalt (12)");
+  EXPECT_EQ(FormatTemplate("%s in %s", {"A"}), "A in ");
+  EXPECT_EQ(FormatTemplate("100%% %d %s", {"x"}), "100% %d x");
+}
+
+}  // namespace
+}  // namespace kv
