@@ -38,7 +38,7 @@ std::string FormatTemplate(std::string_view templ, std::initializer_list<std::st
     const char c = templ[i];
     if (c == '%' && i + 1 < templ.size()) {
       const char spec = templ[i + 1];
-      if (spec == 's') {
+      if (spec == 's' || spec == 'd') {
         if (next != args.end()) out.append(*next++);
         ++i;
         continue;

@@ -42,7 +42,8 @@ class LanguageStrings {
 // Splits text into lines as above (shared by every reader of line lists).
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Fills the "%s" placeholders of a template in order ("%%" is a percent sign).
+// Fills the "%s" and "%d" placeholders of a template in order with texts ("%%"
+// is a percent sign; numbers are passed already written in decimal).
 // A placeholder without an argument becomes empty; other "%" sequences stay as
 // written, so a translated line can never make the program misbehave.
 std::string FormatTemplate(std::string_view templ, std::initializer_list<std::string_view> args);

@@ -30,7 +30,8 @@ TEST(LanguageStrings, ReadingPastTheEndThrowsTheIndexError) {
 TEST(FormatTemplate, FillsPlaceholdersInOrderAndNeverReadsPastTheArguments) {
   EXPECT_EQ(FormatTemplate("Inhalt (%s)", {"12"}), "Inhalt (12)");
   EXPECT_EQ(FormatTemplate("%s in %s", {"A"}), "A in ");
-  EXPECT_EQ(FormatTemplate("100%% %d %s", {"x"}), "100% %d x");
+  EXPECT_EQ(FormatTemplate("%d of %d bytes", {"5", "10"}), "5 of 10 bytes");
+  EXPECT_EQ(FormatTemplate("100%% %x %s", {"x"}), "100% %x x");
 }
 
 }  // namespace
