@@ -1,0 +1,163 @@
+#include "win32/files.h"
+
+#include <windows.h>
+
+#include "win32/handles.h"
+#include "win32/strconv.h"
+
+namespace kv::win {
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Shared with writers and deleters, so files that others hold open still read.
+UniqueFile OpenForReading(const std::wstring& path) {
+  return UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+bool ReadSome(HANDLE file, void* buffer, size_t capacity, size_t& got) {
+  const DWORD ask = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  DWORD read = 0;
+  if (!ReadFile(file, buffer, ask, &read, nullptr)) return false;
+  got = read;
+  return true;
+}
+
+bool WriteAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD ask = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), ask, &written, nullptr) || written == 0) return false;
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+class Win32ReadStream final : public IReadStream {
+ public:
+  explicit Win32ReadStream(UniqueFile file) : file_(std::move(file)) {}
+  bool Read(void* buffer, size_t capacity, size_t& got) override {
+    return ReadSome(file_.Get(), buffer, capacity, got);
+  }
+
+ private:
+  UniqueFile file_;
+};
+
+}  // namespace
+
+bool Win32FileSystem::FileExists(std::string_view path) {
+  const DWORD a = GetFileAttributesW(Widen(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool Win32FileSystem::FolderExists(std::string_view path) {
+  const DWORD a = GetFileAttributesW(Widen(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32FileSystem::ListFolder(std::string_view folder, std::vector<FolderItem>& items) {
+  std::wstring pattern = Widen(folder);
+  if (pattern.empty() || !IsSeparator(pattern.back())) pattern.push_back(L'\\');
+  pattern += L"*.*";
+  WIN32_FIND_DATAW found{};
+  UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  std::vector<FolderItem> listed;
+  if (!find) {
+    // A drive root has no "." entry, so an empty one reports no match at all.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    items = std::move(listed);
+    return true;
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    FolderItem item;
+    item.name = Narrow(name);
+    item.attributes = found.dwFileAttributes;
+    item.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    listed.push_back(std::move(item));
+  } while (FindNextFileW(find.Get(), &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) return false;
+  items = std::move(listed);
+  return true;
+}
+
+bool Win32FileSystem::GetAttributes(std::string_view path, uint32_t& attributes) {
+  const DWORD a = GetFileAttributesW(Widen(path).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return false;
+  attributes = a;
+  return true;
+}
+
+bool Win32FileSystem::SetAttributes(std::string_view path, uint32_t attributes) {
+  // "No attributes" is spelled NORMAL for the API.
+  const DWORD a = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return SetFileAttributesW(Widen(path).c_str(), a) != FALSE;
+}
+
+bool Win32FileSystem::CopyNew(std::string_view from, std::string_view to) {
+  return CopyFileW(Widen(from).c_str(), Widen(to).c_str(), TRUE) != FALSE;
+}
+
+bool Win32FileSystem::Delete(std::string_view path) { return DeleteFileW(Widen(path).c_str()) != FALSE; }
+
+bool Win32FileSystem::CreateFolders(std::string_view path) {
+  std::wstring full = Widen(path);
+  while (full.size() > 1 && IsSeparator(full.back())) full.pop_back();
+  if (full.empty()) return false;
+  // Create each prefix that ends before a separator; existing ones fail harmlessly.
+  for (size_t i = 1; i < full.size(); ++i) {
+    if (!IsSeparator(full[i]) || IsSeparator(full[i - 1]) || full[i - 1] == L':') continue;
+    CreateDirectoryW(full.substr(0, i).c_str(), nullptr);
+  }
+  CreateDirectoryW(full.c_str(), nullptr);
+  return FolderExists(path);
+}
+
+bool Win32FileSystem::ReadWhole(std::string_view path, std::string& data) {
+  UniqueFile file = OpenForReading(Widen(path));
+  if (!file) return false;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(size.QuadPart));
+  // Read to the end rather than to the size: the file may change while we read.
+  char chunk[65536];
+  for (;;) {
+    size_t got = 0;
+    if (!ReadSome(file.Get(), chunk, sizeof chunk, got)) return false;
+    if (got == 0) break;
+    bytes.append(chunk, got);
+  }
+  data = std::move(bytes);
+  return true;
+}
+
+bool Win32FileSystem::WriteWhole(std::string_view path, std::string_view data) {
+  const std::wstring target = Widen(path);
+  std::wstring folder = L".";
+  const size_t slash = target.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) folder = target.substr(0, slash == 0 ? 1 : slash);
+  if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
+
+  wchar_t temp[MAX_PATH];
+  if (!GetTempFileNameW(folder.c_str(), L"kv", 0, temp)) return false;
+  bool written = false;
+  {
+    UniqueFile file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    written = file && WriteAll(file.Get(), data) && FlushFileBuffers(file.Get());
+  }
+  if (written && MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DeleteFileW(temp);
+  return false;
+}
+
+std::unique_ptr<IReadStream> Win32FileSystem::OpenRead(std::string_view path) {
+  UniqueFile file = OpenForReading(Widen(path));
+  if (!file) return nullptr;
+  return std::make_unique<Win32ReadStream>(std::move(file));
+}
+
+}  // namespace kv::win

@@ -1,0 +1,24 @@
+// Files and folders through the W API. Relative paths resolve against the
+// current folder, as the system does.
+#pragma once
+
+#include "core/platform.h"
+
+namespace kv::win {
+
+class Win32FileSystem final : public IFileSystem {
+ public:
+  bool FileExists(std::string_view path) override;
+  bool FolderExists(std::string_view path) override;
+  bool ListFolder(std::string_view folder, std::vector<FolderItem>& items) override;
+  bool GetAttributes(std::string_view path, uint32_t& attributes) override;
+  bool SetAttributes(std::string_view path, uint32_t attributes) override;
+  bool CopyNew(std::string_view from, std::string_view to) override;
+  bool Delete(std::string_view path) override;
+  bool CreateFolders(std::string_view path) override;
+  bool ReadWhole(std::string_view path, std::string& data) override;
+  bool WriteWhole(std::string_view path, std::string_view data) override;
+  std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
+};
+
+}  // namespace kv::win

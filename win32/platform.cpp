@@ -1,0 +1,26 @@
+#include "win32/platform.h"
+
+#include "win32/files.h"
+#include "win32/profile.h"
+#include "win32/registry.h"
+#include "win32/shell.h"
+#include "win32/system.h"
+
+namespace kv::win {
+
+struct Win32Platform::Parts {
+  Win32Registry registry;
+  Win32Profiles profiles;
+  Win32FileSystem files;
+  Win32Shell shell;
+  Win32System system;
+};
+
+Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {}
+Win32Platform::~Win32Platform() = default;
+
+Platform Win32Platform::Get() {
+  return Platform{parts_->registry, parts_->profiles, parts_->files, parts_->shell, parts_->system};
+}
+
+}  // namespace kv::win

@@ -1,0 +1,220 @@
+#include "win32/registry.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "win32/handles.h"
+#include "win32/strconv.h"
+
+namespace kv::win {
+namespace {
+
+// The record files keep the 32-bit handle value; HKEY constants are that value
+// sign-extended, also in a 64-bit program.
+HKEY RootHandle(RootKey root) {
+  return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(static_cast<uint32_t>(root))));
+}
+
+std::wstring KeyPathW(std::string_view path) {
+  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  return Widen(path);
+}
+
+// UTF-16 units of a string value, up to the first NUL; an odd trailing byte is ignored.
+std::wstring WideUpToNul(const unsigned char* data, size_t size) {
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (!text.empty()) std::memcpy(text.data(), data, text.size() * sizeof(wchar_t));
+  const size_t nul = text.find(L'\0');
+  if (nul != std::wstring::npos) text.resize(nul);
+  return text;
+}
+
+std::string HexBytes(const unsigned char* data, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 3);
+  for (size_t i = 0; i < size; ++i) {
+    if (i != 0) text.push_back(' ');
+    text.push_back(kDigits[data[i] >> 4]);
+    text.push_back(kDigits[data[i] & 0x0f]);
+  }
+  return text;
+}
+
+uint64_t LittleEndian(const unsigned char* data, size_t size) {
+  uint64_t number = 0;
+  for (size_t i = size; i-- > 0;) number = (number << 8) | data[i];
+  return number;
+}
+
+class Win32RegistryKey final : public IRegistryKey {
+ public:
+  explicit Win32RegistryKey(UniqueRegKey key) : key_(std::move(key)) {}
+
+  bool ValueNames(std::vector<std::string>& names) override {
+    DWORD maxName = 0;
+    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
+      return RegEnumValueW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
+  bool SubkeyNames(std::vector<std::string>& names) override {
+    DWORD maxName = 0;
+    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
+      return RegEnumKeyExW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
+  bool ReadValue(std::string_view name, RegValue& value) override {
+    const std::wstring wideName = Widen(name);
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) return false;
+    std::vector<unsigned char> data;
+    // The value may grow between the calls; ask again with the size reported.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      data.resize(size);
+      DWORD got = size;
+      status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(),
+                                &got);
+      if (status == ERROR_SUCCESS) {
+        value = RenderRegValue(type, data.data(), got <= data.size() ? got : data.size());
+        return true;
+      }
+      if (status != ERROR_MORE_DATA) return false;
+      size = got > size ? got : size * 2 + 16;
+    }
+    return false;
+  }
+
+  bool HasValue(std::string_view name) override {
+    return RegQueryValueExW(key_.Get(), Widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  }
+
+  bool WriteString(std::string_view name, std::string_view text) override {
+    const std::wstring wide = Widen(text);
+    const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                          bytes) == ERROR_SUCCESS;
+  }
+
+  bool WriteDword(std::string_view name, uint32_t number) override {
+    const DWORD data = number;
+    return RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof data) == ERROR_SUCCESS;
+  }
+
+  bool DeleteValue(std::string_view name) override {
+    return RegDeleteValueW(key_.Get(), Widen(name).c_str()) == ERROR_SUCCESS;
+  }
+
+ private:
+  // Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from
+  // RegQueryInfoKey; a name added meanwhile may be longer, so the buffer grows.
+  template <typename EnumFn>
+  static bool Enumerate(DWORD maxName, std::vector<std::string>& names, EnumFn enumAt) {
+    std::vector<std::string> found;
+    std::vector<wchar_t> buffer(maxName + 1);
+    for (DWORD index = 0;;) {
+      DWORD length = static_cast<DWORD>(buffer.size());
+      const LONG status = enumAt(index, buffer.data(), &length);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status == ERROR_MORE_DATA) {
+        if (buffer.size() >= 32768) return false;  // names are at most 16383 characters
+        buffer.resize(buffer.size() * 2);
+        continue;
+      }
+      if (status != ERROR_SUCCESS) return false;
+      found.push_back(Narrow(std::wstring_view(buffer.data(), length)));
+      ++index;
+    }
+    names = std::move(found);
+    return true;
+  }
+
+  UniqueRegKey key_;
+};
+
+}  // namespace
+
+RegValue RenderRegValue(unsigned long type, const unsigned char* data, size_t size) {
+  RegValue value;
+  switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+      value.type = type == REG_SZ ? RegType::String : RegType::ExpandString;
+      value.text = Narrow(WideUpToNul(data, size));
+      return value;
+    case REG_MULTI_SZ: {
+      value.type = RegType::MultiString;
+      // "a\0b\0\0": the list ends at the first empty string or at the end of the data.
+      std::wstring all(size / sizeof(wchar_t), L'\0');
+      if (!all.empty()) std::memcpy(all.data(), data, all.size() * sizeof(wchar_t));
+      std::wstring joined;
+      for (size_t start = 0; start < all.size();) {
+        size_t end = all.find(L'\0', start);
+        if (end == std::wstring::npos) end = all.size();
+        if (end == start) break;
+        if (!joined.empty()) joined.push_back(L' ');
+        joined.append(all, start, end - start);
+        start = end + 1;
+      }
+      value.text = Narrow(joined);
+      return value;
+    }
+    case REG_DWORD:
+    case REG_QWORD: {
+      value.type = type == REG_DWORD ? RegType::DWord : RegType::QWord;
+      const size_t width = type == REG_DWORD ? 4 : 8;
+      // A number stored with too few bytes cannot be read as one; show what is there.
+      value.text = size >= width ? std::to_string(LittleEndian(data, width)) : HexBytes(data, size);
+      return value;
+    }
+    case REG_BINARY:
+      value.type = RegType::Binary;
+      break;
+    case REG_NONE:
+      value.type = RegType::None;
+      break;
+    default:
+      value.type = RegType::Other;
+      break;
+  }
+  value.text = HexBytes(data, size);
+  return value;
+}
+
+std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view path, RegAccess access) {
+  const std::wstring subkey = KeyPathW(path);
+  UniqueRegKey key;
+  LONG status;
+  switch (access) {
+    case RegAccess::ReadOnly:
+      status = RegOpenKeyExW(RootHandle(root), subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put());
+      break;
+    case RegAccess::ReadWrite:
+      status = RegOpenKeyExW(RootHandle(root), subkey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.Put());
+      break;
+    case RegAccess::Create:
+    default:
+      status = RegCreateKeyExW(RootHandle(root), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                               KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr);
+      break;
+  }
+  if (status != ERROR_SUCCESS) {
+    key.Release();  // the API may leave garbage in the output on failure
+    return nullptr;
+  }
+  return std::make_unique<Win32RegistryKey>(std::move(key));
+}
+
+}  // namespace kv::win

@@ -1,0 +1,23 @@
+// The registry through the native 64-bit view, so a 32-bit build sees the same
+// keys as a 64-bit one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/platform.h"
+
+namespace kv::win {
+
+class Win32Registry final : public IRegistry {
+ public:
+  std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
+};
+
+// The data of a value as the core's text (exposed for tests of odd sizes):
+// strings up to the first NUL, numbers in decimal, multi-strings joined by
+// blanks, everything else as lower-case hex bytes separated by blanks.
+RegValue RenderRegValue(unsigned long type, const unsigned char* data, size_t size);
+
+}  // namespace kv::win

@@ -1,0 +1,53 @@
+#include "win32/shell.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "win32/strconv.h"
+
+namespace kv::win {
+
+bool Win32Shell::RunFile(std::string_view target) {
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // Callers test for failure, so true means the shell refused.
+  return reinterpret_cast<INT_PTR>(result) <= 32;
+}
+
+std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
+  ComScope com;
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
+    return {};
+  ComPtr<IPersistFile> file;
+  if (FAILED(link.As(file))) return {};
+  if (FAILED(file->Load(Widen(linkPath).c_str(), STGM_READ))) return {};
+  // No owner window and no UI: a moved target must never bring up the search dialog.
+  link->Resolve(nullptr, SLR_NO_UI | SLR_ANY_MATCH);
+  wchar_t target[MAX_PATH] = {};
+  if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
+  target[MAX_PATH - 1] = L'\0';
+  return Narrow(target);
+}
+
+namespace {
+
+// Icon 0 of a file, large and small; false unless both came.
+bool ExtractBoth(const std::wstring& file, UniqueIcon& large, UniqueIcon& small) {
+  HICON bigIcon = nullptr;
+  HICON smallIcon = nullptr;
+  const UINT count = ExtractIconExW(file.c_str(), 0, &bigIcon, &smallIcon, 1);
+  large.Reset(bigIcon);
+  small.Reset(smallIcon);
+  return count != UINT_MAX && count >= 2;
+}
+
+}  // namespace
+
+UniqueIcon GetFileIcon(std::string_view path) {
+  UniqueIcon large;
+  UniqueIcon small;
+  if (!ExtractBoth(Widen(path), large, small)) ExtractBoth(L"default.ico", large, small);
+  return small;
+}
+
+}  // namespace kv::win

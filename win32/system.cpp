@@ -1,0 +1,42 @@
+#include "win32/system.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "win32/strconv.h"
+
+namespace kv::win {
+namespace {
+
+// For the folder getters: they return the length needed (with NUL) when the buffer is short.
+template <typename Getter>
+std::string FolderFrom(Getter get) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const UINT got = get(buffer.data(), static_cast<UINT>(buffer.size()));
+    if (got == 0) return {};
+    if (got < buffer.size()) return Narrow(std::wstring_view(buffer.data(), got));
+    buffer.resize(got + 1);
+  }
+}
+
+}  // namespace
+
+std::string Win32System::WindowsFolder() { return FolderFrom(GetWindowsDirectoryW); }
+
+std::string Win32System::SystemFolder() { return FolderFrom(GetSystemDirectoryW); }
+
+std::string Win32System::ModuleFileName() {
+  // The path is cut without notice when the buffer is short; grow until it fits.
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (got == 0) return {};
+    if (got < buffer.size()) return Narrow(std::wstring_view(buffer.data(), got));
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace kv::win
