@@ -1,1 +1,468 @@
 #include "tests/fakes/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/language.h"
+
+namespace kv::fake {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+namespace {
+
+// Splits a key path at backslashes, dropping empty parts (a leading backslash).
+std::vector<std::string_view> PathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// ---- registry ----
+
+class FakeKeyHandle : public IRegistryKey {
+ public:
+  FakeKeyHandle(FakeRegistry::Key& key, bool writable) : key_(key), writable_(writable) {}
+
+  bool ValueNames(std::vector<std::string>& names) override {
+    std::vector<std::string> out;
+    out.reserve(key_.values.size());
+    for (const auto& [name, value] : key_.values) out.push_back(name);
+    names = std::move(out);
+    return true;
+  }
+  bool SubkeyNames(std::vector<std::string>& names) override {
+    std::vector<std::string> out;
+    for (const auto& [lower, sub] : key_.subkeys) out.push_back(sub->name);
+    names = std::move(out);
+    return true;
+  }
+  bool ReadValue(std::string_view name, RegValue& value) override {
+    const RegValue* found = key_.Find(name);
+    if (!found) return false;
+    value = *found;
+    return true;
+  }
+  bool HasValue(std::string_view name) override { return key_.Find(name) != nullptr; }
+  bool WriteString(std::string_view name, std::string_view text) override {
+    if (!writable_) return false;
+    key_.Set(name, RegValue{RegType::String, std::string(text)});
+    return true;
+  }
+  bool WriteDword(std::string_view name, uint32_t number) override {
+    if (!writable_) return false;
+    key_.Set(name, RegValue{RegType::DWord, std::to_string(number)});
+    return true;
+  }
+  bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
+
+ private:
+  FakeRegistry::Key& key_;
+  bool writable_;
+};
+
+// ---- files ----
+
+class StringReadStream : public IReadStream {
+ public:
+  explicit StringReadStream(std::string data) : data_(std::move(data)) {}
+  bool Read(void* buffer, size_t capacity, size_t& got) override {
+    const size_t n = std::min(capacity, data_.size() - pos_);
+    if (n != 0) std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    got = n;
+    return true;
+  }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+std::string ParentOf(const std::string& resolved) {
+  const size_t slash = resolved.rfind('\\');
+  return slash == std::string::npos ? std::string() : resolved.substr(0, slash);
+}
+
+bool IsDriveRoot(const std::string& resolved) {
+  return resolved.find('\\') == std::string::npos && !resolved.empty() && resolved.back() == ':';
+}
+
+// ---- ini text ----
+
+struct IniLine {
+  size_t index;
+  std::string_view key;
+  std::string_view value;
+};
+
+// The line index of the section header, or npos.
+size_t FindSection(const std::vector<std::string>& lines, std::string_view section) {
+  const std::string wanted = Lower(Trim(section));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = Trim(lines[i]);
+    if (line.size() >= 2 && line.front() == '[') {
+      const size_t close = line.find(']');
+      if (close != std::string_view::npos && Lower(Trim(line.substr(1, close - 1))) == wanted) return i;
+    }
+  }
+  return std::string::npos;
+}
+
+bool IsSectionHeader(std::string_view line) {
+  line = Trim(line);
+  return !line.empty() && line.front() == '[';
+}
+
+// The key's line within the section starting at `header`; false when absent.
+bool FindKey(const std::vector<std::string>& lines, size_t header, std::string_view key, IniLine& found) {
+  const std::string wanted = Lower(Trim(key));
+  for (size_t i = header + 1; i < lines.size() && !IsSectionHeader(lines[i]); ++i) {
+    const std::string_view line = lines[i];
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (Lower(Trim(line.substr(0, eq))) == wanted) {
+      found = IniLine{i, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+// ---- FakeRegistry ----
+
+RegValue* FakeRegistry::Key::Find(std::string_view valueName) {
+  const auto it = valueIndex.find(Lower(valueName));
+  return it == valueIndex.end() ? nullptr : &values[it->second].second;
+}
+
+void FakeRegistry::Key::Set(std::string_view valueName, RegValue value) {
+  if (RegValue* existing = Find(valueName)) {
+    *existing = std::move(value);
+    return;
+  }
+  valueIndex[Lower(valueName)] = values.size();
+  values.emplace_back(std::string(valueName), std::move(value));
+}
+
+bool FakeRegistry::Key::Erase(std::string_view valueName) {
+  const auto it = valueIndex.find(Lower(valueName));
+  if (it == valueIndex.end()) return false;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+  valueIndex.clear();
+  for (size_t i = 0; i < values.size(); ++i) valueIndex[Lower(values[i].first)] = i;
+  return true;
+}
+
+FakeRegistry::Key* FakeRegistry::Walk(RootKey root, std::string_view path, bool create) {
+  Key* key = &roots_[static_cast<uint32_t>(root)];
+  for (std::string_view part : PathParts(path)) {
+    const std::string lower = Lower(part);
+    auto it = key->subkeys.find(lower);
+    if (it == key->subkeys.end()) {
+      if (!create) return nullptr;
+      auto sub = std::make_unique<Key>();
+      sub->name = std::string(part);
+      it = key->subkeys.emplace(lower, std::move(sub)).first;
+    }
+    key = it->second.get();
+  }
+  return key;
+}
+
+std::unique_ptr<IRegistryKey> FakeRegistry::Open(RootKey root, std::string_view path, RegAccess access) {
+  Key* key = Walk(root, path, access == RegAccess::Create);
+  if (!key) return nullptr;
+  return std::make_unique<FakeKeyHandle>(*key, access != RegAccess::ReadOnly);
+}
+
+FakeRegistry::Key& FakeRegistry::AddKey(RootKey root, std::string_view path) { return *Walk(root, path, true); }
+
+void FakeRegistry::SetValue(RootKey root, std::string_view path, std::string_view name, RegValue value) {
+  AddKey(root, path).Set(name, std::move(value));
+}
+
+void FakeRegistry::SetString(RootKey root, std::string_view path, std::string_view name, std::string_view text) {
+  SetValue(root, path, name, RegValue{RegType::String, std::string(text)});
+}
+
+void FakeRegistry::SetExpandString(RootKey root, std::string_view path, std::string_view name,
+                                   std::string_view text) {
+  SetValue(root, path, name, RegValue{RegType::ExpandString, std::string(text)});
+}
+
+void FakeRegistry::SetDword(RootKey root, std::string_view path, std::string_view name, uint32_t number) {
+  SetValue(root, path, name, RegValue{RegType::DWord, std::to_string(number)});
+}
+
+void FakeRegistry::SetBinary(RootKey root, std::string_view path, std::string_view name,
+                             const std::vector<uint8_t>& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  SetValue(root, path, name, RegValue{RegType::Binary, text});
+}
+
+void FakeRegistry::SetMultiString(RootKey root, std::string_view path, std::string_view name,
+                                  const std::vector<std::string>& texts) {
+  std::string text;
+  for (const std::string& t : texts) text += (text.empty() ? "" : " ") + t;
+  SetValue(root, path, name, RegValue{RegType::MultiString, text});
+}
+
+FakeRegistry::Key* FakeRegistry::FindKey(RootKey root, std::string_view path) { return Walk(root, path, false); }
+
+const RegValue* FakeRegistry::FindValue(RootKey root, std::string_view path, std::string_view name) {
+  Key* key = FindKey(root, path);
+  return key ? key->Find(name) : nullptr;
+}
+
+// ---- FakeFileSystem ----
+
+std::string FakeFileSystem::Resolve(std::string_view path) const {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  if (!out.empty() && out.find('\\') == std::string::npos && out.find(':') == std::string::npos) {
+    out = currentFolder + "\\" + out;
+  }
+  while (!out.empty() && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+FakeFileSystem::Node* FakeFileSystem::FindNode(std::string_view path) {
+  const auto it = nodes_.find(Lower(Resolve(path)));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const FakeFileSystem::Node* FakeFileSystem::Find(std::string_view path) { return FindNode(path); }
+
+bool FakeFileSystem::ParentExists(const std::string& resolved) {
+  const std::string parent = ParentOf(resolved);
+  return parent.empty() || IsDriveRoot(parent) || FolderExists(parent);
+}
+
+bool FakeFileSystem::FileExists(std::string_view path) {
+  const Node* node = FindNode(path);
+  return node && !node->folder;
+}
+
+bool FakeFileSystem::FolderExists(std::string_view path) {
+  const Node* node = FindNode(path);
+  return (node && node->folder) || IsDriveRoot(Resolve(path));
+}
+
+bool FakeFileSystem::ListFolder(std::string_view folder, std::vector<FolderItem>& items) {
+  if (!FolderExists(folder)) return false;
+  const std::string lowerFolder = Lower(Resolve(folder));
+  std::vector<FolderItem> out;
+  for (const auto& [key, node] : nodes_) {
+    if (ParentOf(key) != lowerFolder) continue;
+    FolderItem item;
+    item.name = node.path.substr(node.path.rfind('\\') + 1);
+    item.attributes = node.attributes | (node.folder ? attr::Directory : 0);
+    item.size = node.content.size();
+    out.push_back(std::move(item));
+  }
+  items = std::move(out);
+  return true;
+}
+
+bool FakeFileSystem::GetAttributes(std::string_view path, uint32_t& attributes) {
+  const Node* node = FindNode(path);
+  if (!node) return false;
+  attributes = node->attributes | (node->folder ? attr::Directory : 0);
+  return true;
+}
+
+bool FakeFileSystem::SetAttributes(std::string_view path, uint32_t attributes) {
+  Node* node = FindNode(path);
+  if (!node) return false;
+  node->attributes = attributes & ~attr::Directory;
+  return true;
+}
+
+bool FakeFileSystem::CopyNew(std::string_view from, std::string_view to) {
+  const Node* source = FindNode(from);
+  if (!source || source->folder || source->unreadable) return false;
+  const std::string target = Resolve(to);
+  if (FindNode(target) || !ParentExists(target)) return false;
+  Node copy = *source;
+  copy.path = target;
+  nodes_.emplace(Lower(target), std::move(copy));
+  return true;
+}
+
+bool FakeFileSystem::Delete(std::string_view path) {
+  const Node* node = FindNode(path);
+  if (!node || node->folder || (node->attributes & attr::ReadOnly)) return false;
+  nodes_.erase(Lower(Resolve(path)));
+  return true;
+}
+
+bool FakeFileSystem::CreateFolders(std::string_view path) {
+  const std::string resolved = Resolve(path);
+  if (resolved.empty()) return false;
+  std::string sofar;
+  for (std::string_view part : PathParts(resolved)) {
+    if (!sofar.empty()) sofar += '\\';
+    sofar += part;
+    if (IsDriveRoot(sofar)) continue;
+    Node& node = nodes_[Lower(sofar)];
+    if (node.path.empty()) {
+      node.path = sofar;
+      node.folder = true;
+    } else if (!node.folder) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FakeFileSystem::ReadWhole(std::string_view path, std::string& data) {
+  const Node* node = FindNode(path);
+  if (!node || node->folder || node->unreadable) return false;
+  data = node->content;
+  return true;
+}
+
+bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
+  const std::string resolved = Resolve(path);
+  if (Node* node = FindNode(resolved)) {
+    if (node->folder || (node->attributes & attr::ReadOnly)) return false;
+    node->content = std::string(data);
+    return true;
+  }
+  if (resolved.empty() || !ParentExists(resolved)) return false;
+  nodes_.emplace(Lower(resolved), Node{resolved, false, std::string(data), attr::Archive, false});
+  return true;
+}
+
+std::unique_ptr<IReadStream> FakeFileSystem::OpenRead(std::string_view path) {
+  const Node* node = FindNode(path);
+  if (!node || node->folder || node->unreadable) return nullptr;
+  return std::make_unique<StringReadStream>(node->content);
+}
+
+void FakeFileSystem::AddFile(std::string_view path, std::string_view content, uint32_t attributes) {
+  const std::string resolved = Resolve(path);
+  const std::string parent = ParentOf(resolved);
+  if (!parent.empty()) CreateFolders(parent);
+  Node& node = nodes_[Lower(resolved)];
+  node = Node{resolved, false, std::string(content), attributes & ~attr::Directory, false};
+}
+
+void FakeFileSystem::AddFolder(std::string_view path, uint32_t attributes) {
+  CreateFolders(path);
+  if (Node* node = FindNode(path)) node->attributes = attributes & ~attr::Directory;
+}
+
+void FakeFileSystem::SetUnreadable(std::string_view path, bool unreadable) {
+  if (Node* node = FindNode(path)) node->unreadable = unreadable;
+}
+
+// ---- FakeProfiles ----
+
+bool FakeProfiles::KeyExists(std::string_view file, std::string_view section, std::string_view key) {
+  std::string value;
+  return ReadString(file, section, key, value);
+}
+
+bool FakeProfiles::ReadString(std::string_view file, std::string_view section, std::string_view key,
+                              std::string& value) {
+  std::string text;
+  if (!files_.ReadWhole(file, text)) return false;
+  const std::vector<std::string> lines = SplitLines(text);
+  const size_t header = FindSection(lines, section);
+  IniLine found{};
+  if (header == std::string::npos || !FindKey(lines, header, key, found)) return false;
+  value = std::string(found.value);
+  return true;
+}
+
+bool FakeProfiles::WriteString(std::string_view file, std::string_view section, std::string_view key,
+                               std::string_view value) {
+  std::string text;
+  files_.ReadWhole(file, text);  // a missing file starts empty
+  std::vector<std::string> lines = SplitLines(text);
+  const std::string line = std::string(Trim(key)) + "=" + std::string(value);
+  size_t header = FindSection(lines, section);
+  IniLine found{};
+  if (header == std::string::npos) {
+    std::string headerLine = "[";
+    headerLine += Trim(section);
+    headerLine += ']';
+    lines.push_back(std::move(headerLine));
+    lines.push_back(line);
+  } else if (FindKey(lines, header, key, found)) {
+    lines[found.index] = std::string(found.key) + "=" + std::string(value);
+  } else {
+    size_t insertAt = header + 1;
+    for (size_t i = header + 1; i < lines.size() && !IsSectionHeader(lines[i]); ++i) {
+      if (!Trim(lines[i]).empty()) insertAt = i + 1;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+  }
+  return files_.WriteWhole(file, JoinLines(lines));
+}
+
+bool FakeProfiles::DeleteKey(std::string_view file, std::string_view section, std::string_view key) {
+  std::string text;
+  if (!files_.ReadWhole(file, text)) return !files_.FileExists(file);
+  std::vector<std::string> lines = SplitLines(text);
+  const size_t header = FindSection(lines, section);
+  IniLine found{};
+  if (header == std::string::npos || !FindKey(lines, header, key, found)) return true;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(found.index));
+  return files_.WriteWhole(file, JoinLines(lines));
+}
+
+bool FakeProfiles::Flush(std::string_view /*file*/) { return true; }
+
+// ---- FakeShell ----
+
+void FakeShell::AddLink(std::string_view linkPath, std::string_view target) {
+  links[Lower(linkPath)] = std::string(target);
+}
+
+bool FakeShell::RunFile(std::string_view target) {
+  runs.emplace_back(target);
+  return runFails;
+}
+
+std::string FakeShell::ResolveShortcut(std::string_view linkPath) {
+  const auto it = links.find(Lower(linkPath));
+  return it == links.end() ? std::string() : it->second;
+}
+
+}  // namespace kv::fake

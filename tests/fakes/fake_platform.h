@@ -1,3 +1,156 @@
 // In-memory platform for unit tests and benchmarks.
+//
+// It behaves like Windows where the core can tell: key paths, value names,
+// file paths, ini sections and keys compare without regard to case; registry
+// values enumerate in the order they were set; subkeys and folder entries in
+// name order; a bare file name resolves in the current folder.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/platform.h"
+
+namespace kv::fake {
+
+// Lower-cases ASCII letters, as the comparisons of this fake do.
+std::string Lower(std::string_view text);
+
+class FakeRegistry : public IRegistry {
+ public:
+  struct Key {
+    std::string name;  // as first spelled
+    std::vector<std::pair<std::string, RegValue>> values;  // in the order set
+    std::map<std::string, size_t> valueIndex;               // lower-case name -> position
+    std::map<std::string, std::unique_ptr<Key>> subkeys;    // by lower-case name
+
+    RegValue* Find(std::string_view name);
+    void Set(std::string_view name, RegValue value);  // keeps the position of an existing value
+    bool Erase(std::string_view name);
+  };
+
+  std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
+
+  // Test set-up: each creates the key and its parents. The text is what the
+  // real registry layer would render for that type.
+  Key& AddKey(RootKey root, std::string_view path);
+  void SetValue(RootKey root, std::string_view path, std::string_view name, RegValue value);
+  void SetString(RootKey root, std::string_view path, std::string_view name, std::string_view text);
+  void SetExpandString(RootKey root, std::string_view path, std::string_view name, std::string_view text);
+  void SetDword(RootKey root, std::string_view path, std::string_view name, uint32_t number);
+  void SetBinary(RootKey root, std::string_view path, std::string_view name, const std::vector<uint8_t>& bytes);
+  void SetMultiString(RootKey root, std::string_view path, std::string_view name,
+                      const std::vector<std::string>& texts);
+
+  // Test inspection: nullptr when the key or value does not exist.
+  Key* FindKey(RootKey root, std::string_view path);
+  const RegValue* FindValue(RootKey root, std::string_view path, std::string_view name);
+
+ private:
+  Key* Walk(RootKey root, std::string_view path, bool create);
+  std::map<uint32_t, Key> roots_;
+};
+
+class FakeFileSystem : public IFileSystem {
+ public:
+  struct Node {
+    std::string path;  // as first spelled, without a trailing backslash
+    bool folder = false;
+    std::string content;
+    uint32_t attributes = 0;  // without attr::Directory; folders get it when read
+    bool unreadable = false;  // opening for reading fails, as for a file locked by another program
+  };
+
+  // Where a bare name ("x.exe", no backslash and no drive) is looked up.
+  std::string currentFolder = "C:\\Program Files\\Kelvane";
+
+  bool FileExists(std::string_view path) override;
+  bool FolderExists(std::string_view path) override;
+  bool ListFolder(std::string_view folder, std::vector<FolderItem>& items) override;
+  bool GetAttributes(std::string_view path, uint32_t& attributes) override;
+  bool SetAttributes(std::string_view path, uint32_t attributes) override;
+  bool CopyNew(std::string_view from, std::string_view to) override;
+  bool Delete(std::string_view path) override;  // files only; a read-only file stays
+  bool CreateFolders(std::string_view path) override;
+  bool ReadWhole(std::string_view path, std::string& data) override;
+  bool WriteWhole(std::string_view path, std::string_view data) override;  // not over a read-only file
+  std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
+
+  // Test set-up: parents are created as needed.
+  void AddFile(std::string_view path, std::string_view content = {}, uint32_t attributes = attr::Archive);
+  void AddFolder(std::string_view path, uint32_t attributes = 0);
+  void SetUnreadable(std::string_view path, bool unreadable = true);
+  // Test inspection: nullptr when nothing lies there.
+  const Node* Find(std::string_view path);
+
+  // Full path as this fake keys it: bare names resolved, '/' as '\', no trailing backslash.
+  std::string Resolve(std::string_view path) const;
+
+ private:
+  Node* FindNode(std::string_view path);
+  bool ParentExists(const std::string& resolved);
+  std::map<std::string, Node> nodes_;  // by lower-case resolved path
+};
+
+// Ini files kept as text in the fake file system, so that a test sees the same
+// file through both interfaces. Whitespace around keys and values is dropped,
+// as the system's reader does.
+class FakeProfiles : public IProfileFiles {
+ public:
+  explicit FakeProfiles(FakeFileSystem& files) : files_(files) {}
+
+  bool KeyExists(std::string_view file, std::string_view section, std::string_view key) override;
+  bool ReadString(std::string_view file, std::string_view section, std::string_view key,
+                  std::string& value) override;
+  // Creates the file, section and key as needed.
+  bool WriteString(std::string_view file, std::string_view section, std::string_view key,
+                   std::string_view value) override;
+  bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) override;
+  bool Flush(std::string_view file) override;
+
+ private:
+  FakeFileSystem& files_;
+};
+
+class FakeShell : public IShell {
+ public:
+  std::map<std::string, std::string> links;  // lower-case link path -> target
+  std::vector<std::string> runs;             // every RunFile target, in order
+  bool runFails = false;
+
+  void AddLink(std::string_view linkPath, std::string_view target);
+  bool RunFile(std::string_view target) override;
+  std::string ResolveShortcut(std::string_view linkPath) override;
+};
+
+class FakeSystem : public ISystem {
+ public:
+  std::string windowsFolder = "C:\\WINDOWS";
+  std::string systemFolder = "C:\\WINDOWS\\system32";
+  std::string moduleFileName = "C:\\Program Files\\Kelvane\\kv6.exe";
+
+  std::string WindowsFolder() override { return windowsFolder; }
+  std::string SystemFolder() override { return systemFolder; }
+  std::string ModuleFileName() override { return moduleFileName; }
+};
+
+// A whole machine. Not copyable: platform() hands out references to the members.
+struct FakePlatform {
+  FakeRegistry registry;
+  FakeFileSystem files;
+  FakeProfiles profiles{files};
+  FakeShell shell;
+  FakeSystem system;
+
+  FakePlatform() = default;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  Platform platform() { return Platform{registry, profiles, files, shell, system}; }
+};
+
+}  // namespace kv::fake
