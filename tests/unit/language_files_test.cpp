@@ -1,0 +1,125 @@
+// Checks the language files we ship: a wrong byte, line end or placeholder in
+// them shows up as garbled text or a misfilled message on the user's screen.
+#include "core/language.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+// Line index -> number of "%s"/"%d" fields the program fills in. Every other
+// line is shown as it stands and must carry none.
+using PlaceholderTable = std::map<size_t, int>;
+
+const PlaceholderTable kMainTemplates = {
+    {11, 3}, {12, 3},  // Value, ValueName, KeyPath
+    {13, 4}, {14, 4},  // ValueName, section, ini file, Value
+    {15, 1}, {16, 1}, {17, 0},
+    {21, 1}, {22, 1}, {25, 1},  // counts
+    {63, 1},                    // text file name
+};
+
+const PlaceholderTable kUpdaterTemplates = {
+    {5, 2},  // bytes received, total bytes
+    {9, 1},  // file name
+};
+
+struct ShippedFile {
+  const char* path;  // below the source folder
+  size_t line_count;  // exactly: an extra line shifts every text after it
+  const PlaceholderTable* templates;
+};
+
+const ShippedFile kShippedFiles[] = {
+    {"lang/kv6.lng", 171, &kMainTemplates},
+    {"lang/en/kv6.lng", 171, &kMainTemplates},
+    {"lang/update.lng", 14, &kUpdaterTemplates},
+    {"lang/en/update.lng", 14, &kUpdaterTemplates},
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Load(const ShippedFile& file) {
+  return ReadBytes(std::string(KV_SOURCE_DIR) + "/" + file.path);
+}
+
+// Counts the fields FormatTemplate fills; -1 for a "%" it would leave as
+// written, which in a shipped file is a typo.
+int CountPlaceholders(const std::string& line) {
+  int count = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '%') continue;
+    const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+    if (next == 's' || next == 'd') {
+      ++count;
+    } else if (next != '%') {
+      return -1;
+    }
+    ++i;
+  }
+  return count;
+}
+
+TEST(ShippedLanguageFiles, EndEveryLineWithCrLf) {
+  for (const ShippedFile& file : kShippedFiles) {
+    SCOPED_TRACE(file.path);
+    const std::string bytes = Load(file);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "last line without CR LF";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r') {
+        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "lone CR at byte " << i;
+      } else if (bytes[i] == '\n') {
+        EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "lone LF at byte " << i;
+      }
+    }
+  }
+}
+
+TEST(ShippedLanguageFiles, AreWindows1252NotUtf8) {
+  for (const ShippedFile& file : kShippedFiles) {
+    SCOPED_TRACE(file.path);
+    const std::string bytes = Load(file);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      SCOPED_TRACE("byte " + std::to_string(i));
+      // Five codes have no character in Windows-1252; other control codes
+      // than the line ends draw as boxes.
+      EXPECT_FALSE(byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D);
+      EXPECT_FALSE(byte < 0x20 && byte != '\r' && byte != '\n');
+      // A UTF-8 a-umlaut is C3 A4; read as Windows-1252 it shows as two letters.
+      if ((byte == 0xC2 || byte == 0xC3) && i + 1 < bytes.size()) {
+        const auto follower = static_cast<unsigned char>(bytes[i + 1]);
+        EXPECT_FALSE(follower >= 0x80 && follower <= 0xBF) << "UTF-8 sequence";
+      }
+    }
+  }
+}
+
+TEST(ShippedLanguageFiles, HoldEveryLineAndPlaceholderTheProgramsRead) {
+  for (const ShippedFile& file : kShippedFiles) {
+    SCOPED_TRACE(file.path);
+    const LanguageStrings lang = LanguageStrings::FromText(Load(file));
+    ASSERT_EQ(lang.Count(), file.line_count);
+    for (size_t index = 0; index < lang.Count(); ++index) {
+      SCOPED_TRACE("line " + std::to_string(index) + ": " + lang.At(index));
+      EXPECT_FALSE(lang.At(index).empty());
+      const auto row = file.templates->find(index);
+      const int expected = row == file.templates->end() ? 0 : row->second;
+      EXPECT_EQ(CountPlaceholders(lang.At(index)), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
