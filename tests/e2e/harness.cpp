@@ -1,0 +1,657 @@
+#include "tests/e2e/harness.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kv::e2e {
+namespace {
+
+constexpr DWORD kPollMs = 50;
+constexpr UINT kSendTimeoutMs = 5000;
+
+// Polls until done() holds or the time is up; done() is checked once more at the end.
+template <typename Done>
+bool WaitUntil(DWORD timeoutMs, Done done) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (GetTickCount64() < end) {
+    if (done()) return true;
+    Sleep(kPollMs);
+  }
+  return done();
+}
+
+// SendMessage that cannot hang the test on a stuck program.
+bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer)) {
+    return false;
+  }
+  result = static_cast<LRESULT>(answer);
+  return true;
+}
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const {
+    if (handle) CloseHandle(handle);
+  }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct KeyCloser {
+  void operator()(HKEY key) const {
+    if (key) RegCloseKey(key);
+  }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+// Memory in another process, for messages whose lParam points at a buffer the
+// control writes into.
+class RemoteBuffer {
+ public:
+  static std::unique_ptr<RemoteBuffer> For(HWND window, size_t size) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
+    if (!process) return nullptr;
+    void* address = VirtualAllocEx(process.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!address) return nullptr;
+    return std::unique_ptr<RemoteBuffer>(new RemoteBuffer(std::move(process), address));
+  }
+  ~RemoteBuffer() { VirtualFreeEx(process_.get(), address_, 0, MEM_RELEASE); }
+
+  char* Address() const { return static_cast<char*>(address_); }
+  bool Write(size_t offset, const void* data, size_t size) const {
+    SIZE_T written = 0;
+    return WriteProcessMemory(process_.get(), Address() + offset, data, size, &written) && written == size;
+  }
+  bool Read(size_t offset, void* data, size_t size) const {
+    SIZE_T read = 0;
+    return ReadProcessMemory(process_.get(), Address() + offset, data, size, &read) && read == size;
+  }
+
+ private:
+  RemoteBuffer(UniqueHandle process, void* address) : process_(std::move(process)), address_(address) {}
+  UniqueHandle process_;
+  void* address_;
+};
+
+constexpr size_t kTextChars = 1024;
+
+DWORD ProcessOf(HWND window) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  return processId;
+}
+
+struct EnumState {
+  DWORD processId;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
+  auto* state = reinterpret_cast<EnumState*>(param);
+  if (!IsWindowVisible(window)) return TRUE;
+  if (state->processId != 0 && ProcessOf(window) != state->processId) return TRUE;
+  state->windows.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> AllTopLevel(DWORD processId) {
+  EnumState state{processId, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&state));
+  return state.windows;
+}
+
+bool SendMouseButton(DWORD downFlag, DWORD upFlag) {
+  INPUT inputs[2] = {};
+  inputs[0].type = INPUT_MOUSE;
+  inputs[0].mi.dwFlags = downFlag;
+  inputs[1].type = INPUT_MOUSE;
+  inputs[1].mi.dwFlags = upFlag;
+  return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+bool WriteBmp(const std::wstring& fileName, int width, int height, const std::vector<BYTE>& pixels) {
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = width;
+  info.biHeight = height;  // bottom-up, as GetDIBits delivers
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = static_cast<DWORD>(pixels.size());
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::ofstream out(fs::path(fileName), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+  out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::wstring WindowsPathOf(std::string_view buildPath) {
+  std::wstring path(buildPath.begin(), buildPath.end());
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  // Wine maps the Unix root to drive Z:.
+  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
+  return path;
+}
+
+std::wstring ArtifactsFolder() {
+  const std::wstring folder = WindowsPathOf(KV_E2E_ARTIFACTS);
+  std::error_code error;
+  fs::create_directories(fs::path(folder), error);
+  return folder;
+}
+
+// ---- Program folder ------------------------------------------------------------
+
+std::unique_ptr<ProgramFolder> ProgramFolder::CopyOf(const std::wstring& installFolder,
+                                                     const std::vector<std::wstring>& leaveOut) {
+  wchar_t temp[MAX_PATH + 1] = {};
+  if (!GetTempPathW(MAX_PATH, temp)) return nullptr;
+  static unsigned counter = 0;
+  fs::path target;
+  std::error_code error;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    target = fs::path(temp) / (L"kve2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(++counter));
+    if (fs::create_directory(target, error)) break;
+    target.clear();
+  }
+  if (target.empty()) return nullptr;
+  auto folder = std::unique_ptr<ProgramFolder>(new ProgramFolder(target.wstring()));
+
+  const fs::path source(installFolder);
+  fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  if (error) return nullptr;
+  for (const auto& name : leaveOut) {
+    fs::remove_all(target / name, error);
+    if (error) return nullptr;
+  }
+  return folder;
+}
+
+ProgramFolder::~ProgramFolder() {
+  // A program that just ended may still hold its file for a moment.
+  WaitUntil(3000, [&] {
+    std::error_code error;
+    fs::remove_all(fs::path(path_), error);
+    return !error;
+  });
+}
+
+std::wstring ProgramFolder::File(std::wstring_view relative) const {
+  return path_ + L"\\" + std::wstring(relative);
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring& fileName) {
+  std::ifstream in(fs::path(fileName), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName, UINT codePage) {
+  const auto bytes = ReadWholeFile(fileName);
+  if (!bytes) return std::nullopt;
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  while (start < bytes->size()) {
+    size_t end = bytes->find("\r\n", start);
+    if (end == std::string::npos) end = bytes->size();
+    const int length = static_cast<int>(end - start);
+    std::wstring line(static_cast<size_t>(length), L'\0');
+    if (length > 0) {
+      const int wide = MultiByteToWideChar(codePage, 0, bytes->data() + start, length, line.data(), length);
+      if (wide <= 0) return std::nullopt;
+      line.resize(static_cast<size_t>(wide));
+    }
+    lines.push_back(std::move(line));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// ---- Processes -----------------------------------------------------------------
+
+std::unique_ptr<Process> Process::Start(const std::wstring& exe, const std::wstring& args,
+                                        const std::wstring& workFolder) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!args.empty()) commandLine += L" " + args;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workFolder.c_str(), &startup, &info)) {
+    return nullptr;
+  }
+  CloseHandle(info.hThread);
+  return std::unique_ptr<Process>(new Process(info.hProcess, info.dwProcessId));
+}
+
+Process::~Process() {
+  Stop();
+  CloseHandle(process_);
+}
+
+bool Process::WaitForExit(DWORD timeoutMs) const {
+  return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool Process::Stop(DWORD closeTimeoutMs) {
+  if (HasExited()) return true;
+  for (HWND window : AllTopLevel(id_)) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (WaitForExit(closeTimeoutMs)) return true;
+  TerminateProcess(process_, 1);
+  WaitForExit(closeTimeoutMs);
+  return false;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD processId) { return AllTopLevel(processId); }
+
+std::vector<HWND> WindowsWithCaption(std::wstring_view caption, DWORD processId) {
+  std::vector<HWND> found;
+  for (HWND window : AllTopLevel(processId)) {
+    if (WindowText(window) == caption) found.push_back(window);
+  }
+  return found;
+}
+
+HWND WaitForWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil(timeoutMs, [&] {
+    const auto windows = WindowsWithCaption(caption, processId);
+    if (!windows.empty()) found = windows.front();
+    return found != nullptr;
+  });
+  return found;
+}
+
+// ---- Reading controls ----------------------------------------------------------
+
+std::wstring WindowText(HWND window) {
+  LRESULT length = 0;
+  if (!SendWithTimeout(window, WM_GETTEXTLENGTH, 0, 0, length) || length <= 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT copied = 0;
+  if (!SendWithTimeout(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), copied)) return {};
+  text.resize(static_cast<size_t>(std::max<LRESULT>(copied, 0)));
+  return text;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[256] = {};
+  const int length = GetClassNameW(window, name, 256);
+  return std::wstring(name, static_cast<size_t>(std::max(length, 0)));
+}
+
+namespace {
+BOOL CALLBACK CollectChild(HWND window, LPARAM param) {
+  auto* controls = reinterpret_cast<std::vector<ControlInfo>*>(param);
+  ControlInfo info;
+  info.window = window;
+  info.className = ClassName(window);
+  info.id = GetDlgCtrlID(window);
+  info.text = WindowText(window);
+  info.visible = IsWindowVisible(window) != FALSE;
+  GetWindowRect(window, &info.screenRect);
+  controls->push_back(std::move(info));
+  return TRUE;
+}
+}  // namespace
+
+std::vector<ControlInfo> ListControls(HWND parent) {
+  std::vector<ControlInfo> controls;
+  // EnumChildWindows already walks every level, parents before their children.
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&controls));
+  return controls;
+}
+
+HWND FindControl(HWND parent, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* state = reinterpret_cast<Search*>(param);
+        if (GetDlgCtrlID(window) != state->id) return TRUE;
+        state->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::optional<std::vector<std::wstring>> ComboItems(HWND combo) {
+  LRESULT count = 0;
+  if (!SendWithTimeout(combo, CB_GETCOUNT, 0, 0, count) || count < 0) return std::nullopt;
+  std::vector<std::wstring> items;
+  for (LRESULT i = 0; i < count; ++i) {
+    LRESULT length = 0;
+    if (!SendWithTimeout(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, length) || length < 0) {
+      return std::nullopt;
+    }
+    // The system copies CB_GETLBTEXT across processes for combos that keep strings.
+    std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT copied = 0;
+    if (!SendWithTimeout(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()),
+                         copied) ||
+        copied < 0) {
+      return std::nullopt;
+    }
+    item.resize(static_cast<size_t>(copied));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+int ComboSelection(HWND combo) {
+  LRESULT selection = CB_ERR;
+  if (!SendWithTimeout(combo, CB_GETCURSEL, 0, 0, selection)) return CB_ERR;
+  return static_cast<int>(selection);
+}
+
+std::optional<std::vector<ListRow>> ListViewRows(HWND list) {
+  LRESULT rowCount = 0;
+  if (!SendWithTimeout(list, LVM_GETITEMCOUNT, 0, 0, rowCount) || rowCount < 0) return std::nullopt;
+  LRESULT header = 0;
+  LRESULT columnCount = 1;
+  if (SendWithTimeout(list, LVM_GETHEADER, 0, 0, header) && header != 0) {
+    SendWithTimeout(reinterpret_cast<HWND>(header), HDM_GETITEMCOUNT, 0, 0, columnCount);
+    columnCount = std::max<LRESULT>(columnCount, 1);
+  }
+
+  // The item structure followed by its text buffer, both in the list's process.
+  const size_t textOffset = sizeof(LVITEMW);
+  auto remote = RemoteBuffer::For(list, textOffset + kTextChars * sizeof(wchar_t));
+  if (!remote) return std::nullopt;
+
+  std::vector<ListRow> rows;
+  for (LRESULT row = 0; row < rowCount; ++row) {
+    ListRow result;
+    for (LRESULT column = 0; column < columnCount; ++column) {
+      LVITEMW item{};
+      item.iSubItem = static_cast<int>(column);
+      item.pszText = reinterpret_cast<LPWSTR>(remote->Address() + textOffset);
+      item.cchTextMax = static_cast<int>(kTextChars);
+      const wchar_t empty = L'\0';
+      if (!remote->Write(0, &item, sizeof(item)) || !remote->Write(textOffset, &empty, sizeof(empty))) {
+        return std::nullopt;
+      }
+      LRESULT length = 0;
+      if (!SendWithTimeout(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(remote->Address()), length)) {
+        return std::nullopt;
+      }
+      std::wstring text(kTextChars, L'\0');
+      if (!remote->Read(textOffset, text.data(), kTextChars * sizeof(wchar_t))) return std::nullopt;
+      text.resize(wcsnlen(text.c_str(), kTextChars));
+      result.columns.push_back(std::move(text));
+    }
+    LRESULT state = 0;
+    if (!SendWithTimeout(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK, state)) {
+      return std::nullopt;
+    }
+    // State image 2 is the checked box, 1 the empty one.
+    result.checked = ((static_cast<UINT>(state) & LVIS_STATEIMAGEMASK) >> 12) == 2;
+    rows.push_back(std::move(result));
+  }
+  return rows;
+}
+
+int TabSelection(HWND tab) {
+  LRESULT selection = -1;
+  if (!SendWithTimeout(tab, TCM_GETCURSEL, 0, 0, selection)) return -1;
+  return static_cast<int>(selection);
+}
+
+std::optional<std::vector<std::wstring>> TabTexts(HWND tab) {
+  LRESULT count = 0;
+  if (!SendWithTimeout(tab, TCM_GETITEMCOUNT, 0, 0, count) || count < 0) return std::nullopt;
+  const size_t textOffset = sizeof(TCITEMW);
+  auto remote = RemoteBuffer::For(tab, textOffset + kTextChars * sizeof(wchar_t));
+  if (!remote) return std::nullopt;
+  std::vector<std::wstring> texts;
+  for (LRESULT i = 0; i < count; ++i) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = reinterpret_cast<LPWSTR>(remote->Address() + textOffset);
+    item.cchTextMax = static_cast<int>(kTextChars);
+    const wchar_t empty = L'\0';
+    LRESULT ok = 0;
+    if (!remote->Write(0, &item, sizeof(item)) || !remote->Write(textOffset, &empty, sizeof(empty)) ||
+        !SendWithTimeout(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote->Address()),
+                         ok) ||
+        !ok) {
+      return std::nullopt;
+    }
+    std::wstring text(kTextChars, L'\0');
+    if (!remote->Read(textOffset, text.data(), kTextChars * sizeof(wchar_t))) return std::nullopt;
+    text.resize(wcsnlen(text.c_str(), kTextChars));
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// ---- Operating controls --------------------------------------------------------
+
+bool ClickButton(HWND button) { return PostMessageW(button, BM_CLICK, 0, 0) != FALSE; }
+
+bool ClickAt(HWND window, std::optional<POINT> clientPoint) {
+  POINT point{};
+  if (clientPoint) {
+    point = *clientPoint;
+  } else {
+    RECT client{};
+    if (!GetClientRect(window, &client)) return false;
+    point = {(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+  }
+  if (!ClientToScreen(window, &point)) return false;
+  SetForegroundWindow(GetAncestor(window, GA_ROOT));
+  if (!SetCursorPos(point.x, point.y)) return false;
+  return SendMouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+}
+
+bool SelectTab(HWND tab, int index) {
+  if (TabSelection(tab) == index) return true;
+  auto remote = RemoteBuffer::For(tab, sizeof(RECT));
+  if (!remote) return false;
+  LRESULT ok = 0;
+  if (!SendWithTimeout(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote->Address()),
+                       ok) ||
+      !ok) {
+    return false;
+  }
+  RECT header{};
+  if (!remote->Read(0, &header, sizeof(header))) return false;
+  const POINT centre{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+  if (!ClickAt(tab, centre)) return false;
+  return WaitUntil(kWaitMs, [&] { return TabSelection(tab) == index; });
+}
+
+bool SelectComboItem(HWND combo, int index) {
+  LRESULT selected = CB_ERR;
+  if (!SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0, selected) || selected != index) {
+    return false;
+  }
+  const WPARAM notification = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE);
+  return PostMessageW(GetParent(combo), WM_COMMAND, notification, reinterpret_cast<LPARAM>(combo)) != FALSE;
+}
+
+bool PostCommand(HWND window, int commandId) {
+  return PostMessageW(window, WM_COMMAND, MAKEWPARAM(commandId, 0), 0) != FALSE;
+}
+
+bool FocusControl(HWND control) {
+  const DWORD targetThread = GetWindowThreadProcessId(control, nullptr);
+  const DWORD ownThread = GetCurrentThreadId();
+  // Sharing the input state lets SetFocus reach a window of another thread.
+  const bool attached = AttachThreadInput(ownThread, targetThread, TRUE) != FALSE;
+  SetForegroundWindow(GetAncestor(control, GA_ROOT));
+  SetFocus(control);
+  if (attached) AttachThreadInput(ownThread, targetThread, FALSE);
+  return WaitUntil(2000, [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(targetThread, &info) && info.hwndFocus == control;
+  });
+}
+
+bool PressKey(WORD virtualKey) {
+  INPUT inputs[2] = {};
+  inputs[0].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = virtualKey;
+  inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+  inputs[1] = inputs[0];
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+bool PostKey(HWND window, WORD virtualKey) {
+  const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+  const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+  return PostMessageW(window, WM_KEYDOWN, virtualKey, down) && PostMessageW(window, WM_KEYUP, virtualKey, up);
+}
+
+// ---- Message boxes -------------------------------------------------------------
+
+std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
+  HWND box = nullptr;
+  WaitUntil(timeoutMs, [&] {
+    for (HWND window : AllTopLevel(processId)) {
+      if (ClassName(window) == L"#32770") {
+        box = window;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (!box) return std::nullopt;
+  MessageBoxInfo info;
+  info.window = box;
+  info.caption = WindowText(box);
+  for (const auto& control : ListControls(box)) {
+    if (_wcsicmp(control.className.c_str(), L"Static") == 0 && !control.text.empty()) {
+      info.texts.push_back(control.text);
+    } else if (_wcsicmp(control.className.c_str(), L"Button") == 0) {
+      info.buttons.push_back(control.text);
+    }
+  }
+  return info;
+}
+
+bool PressMessageBoxButton(const MessageBoxInfo& box, int buttonId) {
+  HWND button = GetDlgItem(box.window, buttonId);
+  return button && ClickButton(button);
+}
+
+// ---- Screenshots ---------------------------------------------------------------
+
+std::optional<std::wstring> SaveScreenshot(HWND window, std::wstring_view fileName) {
+  SetForegroundWindow(window);
+  BringWindowToTop(window);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Sleep(300);  // let the program paint
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) return std::nullopt;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return std::nullopt;
+
+  HDC screen = GetDC(nullptr);
+  if (!screen) return std::nullopt;
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  bool ok = memory && bitmap;
+  std::vector<BYTE> pixels;
+  if (ok) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    ok = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+    SelectObject(memory, previous);
+  }
+  if (ok) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    pixels.resize(stride * static_cast<size_t>(height));
+    ok = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) == height;
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!ok) return std::nullopt;
+
+  const std::wstring path = ArtifactsFolder() + L"\\" + std::wstring(fileName);
+  if (!WriteBmp(path, width, height, pixels)) return std::nullopt;
+  return path;
+}
+
+// ---- Registry ------------------------------------------------------------------
+
+std::unique_ptr<ScopedRegistryValue> ScopedRegistryValue::Set(HKEY root, const std::wstring& subKey,
+                                                              const std::wstring& name, const std::wstring& data) {
+  HKEY raw = nullptr;
+  if (RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  UniqueKey key(raw);
+  const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+  if (RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return std::unique_ptr<ScopedRegistryValue>(new ScopedRegistryValue(root, subKey, name));
+}
+
+ScopedRegistryValue::~ScopedRegistryValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
+
+std::unique_ptr<ScopedRegistryKey> ScopedRegistryKey::Create(HKEY root, const std::wstring& subKey) {
+  HKEY raw = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw, &disposition) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  UniqueKey key(raw);
+  if (disposition != REG_CREATED_NEW_KEY) return nullptr;
+  return std::unique_ptr<ScopedRegistryKey>(new ScopedRegistryKey(root, subKey));
+}
+
+// Removes the key itself together with everything below it.
+ScopedRegistryKey::~ScopedRegistryKey() { RegDeleteTreeW(root_, subKey_.c_str()); }
+
+bool ScopedRegistryKey::SetString(const std::wstring& relativeKey, const std::wstring& name,
+                                  const std::wstring& data) {
+  const std::wstring path = relativeKey.empty() ? subKey_ : subKey_ + L"\\" + relativeKey;
+  HKEY raw = nullptr;
+  if (RegCreateKeyExW(root_, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  UniqueKey key(raw);
+  const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(key.get(), name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(data.c_str()), bytes) == ERROR_SUCCESS;
+}
+
+}  // namespace kv::e2e

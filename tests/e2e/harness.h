@@ -1,0 +1,199 @@
+// End-to-end test harness: drives the real programs from another process.
+// Copies an install folder to a private program folder, starts programs in it,
+// finds their windows and reads or operates standard controls across the
+// process boundary (Wine or Windows). Every function returns its status and
+// leaves its outputs untouched when it fails.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::e2e {
+
+// How long a test waits for a program to react, in milliseconds. Wine starts
+// processes slowly, so this is generous.
+constexpr DWORD kWaitMs = 15000;
+
+// A path handed over by the build (a Unix path under Wine) as a Windows path.
+std::wstring WindowsPathOf(std::string_view buildPath);
+
+// The folder for kept screenshots, created on first use.
+std::wstring ArtifactsFolder();
+
+// ---- Program folder ------------------------------------------------------------
+
+// A fresh copy of an install folder under the temporary folder, removed again
+// when the object goes.
+class ProgramFolder {
+ public:
+  // leaveOut: file names (relative to the install folder) not copied.
+  static std::unique_ptr<ProgramFolder> CopyOf(const std::wstring& installFolder,
+                                               const std::vector<std::wstring>& leaveOut = {});
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  const std::wstring& Path() const { return path_; }       // no trailing backslash
+  std::wstring File(std::wstring_view relative) const;  // Path() + '\' + relative
+
+ private:
+  explicit ProgramFolder(std::wstring path) : path_(std::move(path)) {}
+  std::wstring path_;
+};
+
+// A whole file's bytes; nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::wstring& fileName);
+
+// A text file in the given code page split at CR LF, as UTF-16 lines.
+std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName, UINT codePage);
+
+// ---- Processes -----------------------------------------------------------------
+
+// A started program. Stopped (WM_CLOSE, then terminated) when the object goes.
+class Process {
+ public:
+  // Starts exe with args (already quoted as needed) in workFolder; output is not piped.
+  static std::unique_ptr<Process> Start(const std::wstring& exe, const std::wstring& args,
+                                        const std::wstring& workFolder);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  DWORD Id() const { return id_; }
+  bool WaitForExit(DWORD timeoutMs) const;
+  bool HasExited() const { return WaitForExit(0); }
+  // Posts WM_CLOSE to every top-level window and waits; terminates after the timeout.
+  // Returns true when the program ended by itself.
+  bool Stop(DWORD closeTimeoutMs = 5000);
+
+ private:
+  Process(HANDLE process, DWORD id) : process_(process), id_(id) {}
+  HANDLE process_;
+  DWORD id_;
+};
+
+// Visible top-level windows of a process (0: of every process).
+std::vector<HWND> TopLevelWindows(DWORD processId);
+
+// Visible top-level windows with exactly this caption (processId 0: any process).
+std::vector<HWND> WindowsWithCaption(std::wstring_view caption, DWORD processId = 0);
+
+// Waits for a visible top-level window with this caption; nullptr on timeout.
+HWND WaitForWindow(std::wstring_view caption, DWORD processId = 0, DWORD timeoutMs = kWaitMs);
+
+// ---- Reading controls ----------------------------------------------------------
+
+struct ControlInfo {
+  HWND window = nullptr;
+  std::wstring className;
+  int id = 0;
+  std::wstring text;
+  bool visible = false;
+  RECT screenRect{};
+};
+
+// Every descendant of parent, depth first.
+std::vector<ControlInfo> ListControls(HWND parent);
+
+// The first descendant with this control ID, or nullptr.
+HWND FindControl(HWND parent, int id);
+
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+std::optional<std::vector<std::wstring>> ComboItems(HWND combo);
+int ComboSelection(HWND combo);  // CB_ERR when nothing is selected
+
+struct ListRow {
+  std::vector<std::wstring> columns;  // column 0 is the caption
+  bool checked = false;
+};
+// Rows of a report-style list view in another process.
+std::optional<std::vector<ListRow>> ListViewRows(HWND list);
+
+int TabSelection(HWND tab);
+std::optional<std::vector<std::wstring>> TabTexts(HWND tab);
+
+// ---- Operating controls --------------------------------------------------------
+
+// BM_CLICK, posted so that a modal box the click opens does not block us.
+bool ClickButton(HWND button);
+// A real left click at a point of the window's client area (default: its centre).
+bool ClickAt(HWND window, std::optional<POINT> clientPoint = std::nullopt);
+// Clicks the tab's header and waits until the tab control reports it selected.
+bool SelectTab(HWND tab, int index);
+// CB_SETCURSEL, then CBN_SELCHANGE to the combo's parent as the user's choice would.
+bool SelectComboItem(HWND combo, int index);
+// A menu item or accelerator command to a window.
+bool PostCommand(HWND window, int commandId);
+// Makes window the foreground window and control the focus of its thread.
+bool FocusControl(HWND control);
+// A key press through the system input queue (goes to the focused control).
+bool PressKey(WORD virtualKey);
+// WM_KEYDOWN/WM_KEYUP posted straight to a window.
+bool PostKey(HWND window, WORD virtualKey);
+
+// ---- Message boxes -------------------------------------------------------------
+
+struct MessageBoxInfo {
+  HWND window = nullptr;
+  std::wstring caption;
+  std::vector<std::wstring> texts;    // non-empty static texts
+  std::vector<std::wstring> buttons;  // button captions, in window order
+};
+
+// Waits for a dialog box (class #32770) of the process; nullopt on timeout.
+std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs = kWaitMs);
+// Presses the box's button with this control ID (IDOK, IDCANCEL, ...).
+bool PressMessageBoxButton(const MessageBoxInfo& box, int buttonId);
+
+// ---- Screenshots ---------------------------------------------------------------
+
+// Brings the window to the front and saves what the screen shows of it as a
+// 24-bit BMP named fileName in ArtifactsFolder(); returns the full path.
+std::optional<std::wstring> SaveScreenshot(HWND window, std::wstring_view fileName);
+
+// ---- Registry ------------------------------------------------------------------
+
+// A string value that exists for the lifetime of the object; the value is
+// deleted afterwards (the key is left as it was found).
+class ScopedRegistryValue {
+ public:
+  static std::unique_ptr<ScopedRegistryValue> Set(HKEY root, const std::wstring& subKey,
+                                                  const std::wstring& name, const std::wstring& data);
+  ~ScopedRegistryValue();
+  ScopedRegistryValue(const ScopedRegistryValue&) = delete;
+  ScopedRegistryValue& operator=(const ScopedRegistryValue&) = delete;
+
+ private:
+  ScopedRegistryValue(HKEY root, std::wstring subKey, std::wstring name)
+      : root_(root), subKey_(std::move(subKey)), name_(std::move(name)) {}
+  HKEY root_;
+  std::wstring subKey_;
+  std::wstring name_;
+};
+
+// A key that did not exist before, removed with its whole tree afterwards.
+class ScopedRegistryKey {
+ public:
+  // Fails when the key already exists: we only remove what we made.
+  static std::unique_ptr<ScopedRegistryKey> Create(HKEY root, const std::wstring& subKey);
+  ~ScopedRegistryKey();
+  ScopedRegistryKey(const ScopedRegistryKey&) = delete;
+  ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
+
+  // Sets a string value in the key or in a subkey of it (created as needed).
+  bool SetString(const std::wstring& relativeKey, const std::wstring& name, const std::wstring& data);
+
+ private:
+  ScopedRegistryKey(HKEY root, std::wstring subKey) : root_(root), subKey_(std::move(subKey)) {}
+  HKEY root_;
+  std::wstring subKey_;
+};
+
+}  // namespace kv::e2e

@@ -1,0 +1,193 @@
+// The harness against its own small test window: every reading and operating
+// function once across the process boundary, so a kv6 test that fails points
+// at kv6 and not at the harness.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/testwin_ids.h"
+
+namespace kv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool StatusBecomes(HWND status, const std::wstring& expected) {
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (GetTickCount64() < end) {
+    if (WindowText(status) == expected) return true;
+    Sleep(50);
+  }
+  return WindowText(status) == expected;
+}
+
+class HarnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_E2E_TESTDIST));
+    ASSERT_TRUE(folder_);
+    program_ = Process::Start(folder_->File(L"e2e_testwin.exe"), L"", folder_->Path());
+    ASSERT_TRUE(program_);
+    window_ = WaitForWindow(kTestCaption, program_->Id());
+    ASSERT_TRUE(window_);
+    status_ = FindControl(window_, kTestStatus);
+    ASSERT_TRUE(status_);
+  }
+
+  std::unique_ptr<ProgramFolder> folder_;
+  std::unique_ptr<Process> program_;
+  HWND window_ = nullptr;
+  HWND status_ = nullptr;
+};
+
+TEST(ProgramFolderTest, CopiesTheTreeLeavesOutNamedFilesAndRemovesItself) {
+  std::wstring path;
+  {
+    auto folder = ProgramFolder::CopyOf(WindowsPathOf(KV_E2E_TESTDIST), {L"data.txt"});
+    ASSERT_TRUE(folder);
+    path = folder->Path();
+    EXPECT_TRUE(fs::exists(folder->File(L"e2e_testwin.exe")));
+    EXPECT_FALSE(fs::exists(folder->File(L"data.txt")));
+    const auto note = ReadWholeFile(folder->File(L"sub\\note.txt"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(*note, "first\r\nzw\xE4it\r\n\r\nlast");
+    const auto lines = ReadLines(folder->File(L"sub\\note.txt"), 1252);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (std::vector<std::wstring>{L"first", L"zw\u00e4it", L"", L"last"}));
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(ProgramFolder::CopyOf(L"C:\\no such folder\\at all"));
+}
+
+TEST_F(HarnessTest, ReadsStandardControlsOfAnotherProcess) {
+  EXPECT_EQ(TopLevelWindows(program_->Id()).size(), 1u);
+
+  bool sawList = false;
+  for (const auto& control : ListControls(window_)) {
+    if (control.id == kTestList) {
+      sawList = true;
+      EXPECT_EQ(control.className, L"SysListView32");
+      EXPECT_TRUE(control.visible);
+      EXPECT_GT(control.screenRect.right, control.screenRect.left);
+    }
+  }
+  EXPECT_TRUE(sawList);
+  EXPECT_EQ(WindowText(FindControl(window_, kTestButton)), L"Press");
+
+  HWND combo = FindControl(window_, kTestCombo);
+  const auto items = ComboItems(combo);
+  ASSERT_TRUE(items);
+  EXPECT_EQ(*items, (std::vector<std::wstring>{L"Alpha", L"B\u00e4ta", L"Gamma"}));
+  EXPECT_EQ(ComboSelection(combo), 1);
+
+  const auto rows = ListViewRows(FindControl(window_, kTestList));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].columns, (std::vector<std::wstring>{L"One", L"C:\\first.exe"}));
+  EXPECT_TRUE((*rows)[0].checked);
+  EXPECT_EQ((*rows)[1].columns, (std::vector<std::wstring>{L"\u00dcberwachung", L""}));
+  EXPECT_FALSE((*rows)[1].checked);
+
+  HWND tab = FindControl(window_, kTestTab);
+  EXPECT_EQ(TabSelection(tab), 0);
+  const auto tabs = TabTexts(tab);
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(*tabs, (std::vector<std::wstring>{L"Eins", L"Zwei", L"Drei"}));
+}
+
+TEST_F(HarnessTest, OperatesControlsTheWayAUserWould) {
+  HWND combo = FindControl(window_, kTestCombo);
+  ASSERT_TRUE(SelectComboItem(combo, 2));
+  EXPECT_TRUE(StatusBecomes(status_, L"combo 2"));
+  EXPECT_FALSE(SelectComboItem(combo, 7));
+
+  ASSERT_TRUE(SelectTab(FindControl(window_, kTestTab), 2));
+  EXPECT_TRUE(StatusBecomes(status_, L"tab 2"));
+
+  ASSERT_TRUE(PostCommand(window_, kTestMenuCommand));
+  EXPECT_TRUE(StatusBecomes(status_, L"menu"));
+
+  HWND list = FindControl(window_, kTestList);
+  ASSERT_TRUE(FocusControl(list));
+  ASSERT_TRUE(PressKey(VK_F1));
+  EXPECT_TRUE(StatusBecomes(status_, L"F1 in SysListView32"));
+  SetWindowTextW(status_, L"");
+  ASSERT_TRUE(PostKey(FindControl(window_, kTestButton), VK_F1));
+  EXPECT_TRUE(StatusBecomes(status_, L"F1 in Button"));
+
+  // A real click on the second row's check box flips its mark.
+  ASSERT_TRUE(ClickAt(list, POINT{8, 25}));
+  Sleep(500);
+  const auto rows = ListViewRows(list);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_TRUE((*rows)[1].checked);
+}
+
+TEST_F(HarnessTest, ReadsAndAnswersAMessageBox) {
+  ASSERT_TRUE(ClickButton(FindControl(window_, kTestButton)));
+  const auto box = WaitForMessageBox(program_->Id());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, L"Test box");
+  EXPECT_EQ(box->texts, std::vector<std::wstring>{L"Really?"});
+  EXPECT_EQ(box->buttons.size(), 2u);
+  ASSERT_TRUE(PressMessageBoxButton(*box, IDCANCEL));
+  EXPECT_TRUE(StatusBecomes(status_, L"cancel"));
+  EXPECT_FALSE(WaitForMessageBox(program_->Id(), 500));
+}
+
+TEST_F(HarnessTest, KeepsAScreenshotAsA24BitBmp) {
+  const auto path = SaveScreenshot(window_, L"e2e-testwin.bmp");
+  ASSERT_TRUE(path);
+  const auto bytes = ReadWholeFile(*path);
+  ASSERT_TRUE(bytes);
+  ASSERT_GT(bytes->size(), 54u);
+  EXPECT_EQ(bytes->substr(0, 2), "BM");
+  RECT rect{};
+  GetWindowRect(window_, &rect);
+  const size_t stride = (static_cast<size_t>(rect.right - rect.left) * 3 + 3) & ~size_t{3};
+  EXPECT_EQ(bytes->size(), 54 + stride * static_cast<size_t>(rect.bottom - rect.top));
+  // A window with controls is not one flat colour (a blank capture would be).
+  bool varied = false;
+  for (size_t i = 57; i < bytes->size() && !varied; i += 3) varied = bytes->compare(i, 3, *bytes, 54, 3) != 0;
+  EXPECT_TRUE(varied);
+}
+
+TEST_F(HarnessTest, StopsAProgramByClosingItsWindows) {
+  auto second = Process::Start(folder_->File(L"e2e_testwin.exe"), L"Second copy", folder_->Path());
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(WaitForWindow(L"Second copy", second->Id()));
+  EXPECT_EQ(WindowsWithCaption(kTestCaption).size(), 1u);
+  EXPECT_TRUE(second->Stop());
+  EXPECT_TRUE(second->HasExited());
+  EXPECT_TRUE(WindowsWithCaption(L"Second copy").empty());
+}
+
+TEST(RegistryTest, ScopedValueAndKeyLeaveNothingBehind) {
+  const std::wstring key = L"Software\\KelvaneE2E";
+  const auto valueExists = [&](const std::wstring& subKey, const wchar_t* name) {
+    return RegGetValueW(HKEY_CURRENT_USER, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+  };
+  {
+    auto scopedKey = ScopedRegistryKey::Create(HKEY_CURRENT_USER, key);
+    ASSERT_TRUE(scopedKey);
+    EXPECT_FALSE(ScopedRegistryKey::Create(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(scopedKey->SetString(L"shell\\open\\command", L"", L"x.exe \"%1\""));
+    EXPECT_TRUE(valueExists(key + L"\\shell\\open\\command", nullptr));
+    {
+      auto value = ScopedRegistryValue::Set(HKEY_CURRENT_USER, key, L"Planted", L"data");
+      ASSERT_TRUE(value);
+      EXPECT_TRUE(valueExists(key, L"Planted"));
+    }
+    EXPECT_FALSE(valueExists(key, L"Planted"));
+  }
+  HKEY opened = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+}
+
+}  // namespace
+}  // namespace kv::e2e
