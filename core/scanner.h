@@ -25,7 +25,8 @@ void ReadSystemDirs(ISystem& system, AutostartPaths& paths);
 // every entry active. `language` gives the caption of the group 8 entry (line
 // 9); without it the caption stays empty. A registry value that is not text is
 // listed with its data rendered as text, and the scan goes on.
-// Throws LanguageIndexError when the language has no line 9 and group 8 exists.
+// Throws LanguageIndexError when the language has no line 9 and group 8 exists;
+// the entries of groups 0 to 7 then stay in `entries`.
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
                    const LanguageStrings* language);
 
