@@ -1,0 +1,107 @@
+// TMainForm of kv6: the frame with its three pages. It only turns window
+// messages into calls; what they do is in core/ui/main_form_model.h and the
+// page models.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/entry.h"
+#include "core/language.h"
+#include "core/platform.h"
+#include "core/ui/main_form_model.h"
+#include "win32/ui/controls.h"
+#include "win32/ui/window.h"
+
+namespace kv {
+
+class MainForm final : public win::ui::Window, private ui::IFormStartSteps, private ui::ILanguageTarget {
+ public:
+  explicit MainForm(const Platform& platform);
+  ~MainForm() override;
+
+  // Builds the window and runs the start sequence. False when the program
+  // must end (no language file).
+  bool Create();
+  void Show(int showCommand);
+
+  void Status(std::string_view text);
+  void OpenManual();
+
+ private:
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Building and placing controls.
+  void CreateControls();
+  void CreateFonts();
+  void ApplyFonts();
+  HWND Add(HWND parent, int id, const wchar_t* className, std::string_view text, DWORD style,
+           DWORD exStyle = 0);
+  HWND Item(int id) const;
+  void Layout();
+  void LayoutAutostartPage(int width, int height);
+  void LayoutProcessPage(int width, int height);
+  void LayoutInformationPage(int width, int height);
+  void PlaceIn(int id, int left, int top, int width, int height);
+
+  // Events.
+  void OnCommand(int id, int code);
+  LRESULT OnNotify(const NMHDR& header);
+  LRESULT OnControlColor(HDC dc, HWND control);
+  bool OnSetCursor(HWND control);
+  void OnDpiChanged(const RECT& suggested);
+
+  // Frame behaviour.
+  void TabChange(bool force);
+  void RefreshAutostart(bool force);
+  void SelectASGroupComboChange();
+
+  // IFormStartSteps
+  void SetAppPath() override;
+  bool LanguageFileExists() override;
+  void ReportMissingLanguageFile() override;
+  void LoadLanguage() override;
+  void ApplyLanguage() override;
+  void FillGroupSelector() override;
+  void ScanAutostart() override;
+  void BackupStartupFiles() override;
+  void LoadDatabase() override;
+  void LoadInactiveList() override;
+  void SelectFirstTab() override;
+  void SelectFirstGroup() override;
+  void UpdateGuardState() override;
+  void ShowError(const std::string& text) override;
+
+  // ILanguageTarget
+  void SetText(ui::FrameControl control, ui::TextProperty property, int tabIndex,
+               const std::string& text) override;
+
+  Platform platform_;
+  std::string appPath_;
+  LanguageStrings language_;
+  AutostartTable entries_;
+  std::vector<uint16_t> listRowMap_;
+
+  win::ui::Dpi dpi_;
+  std::unordered_map<int, HWND> controls_;
+  HMENU addMenu_ = nullptr;  // ASPM1
+  HMENU delMenu_ = nullptr;  // ASPM2
+  win::ui::Hints hints_;
+  win::ui::UniqueImageList entryImages_;
+  win::ui::UniqueGdiObject bannerBitmap_;
+  win::ui::UniqueGdiObject bannerBitmapInfo_;
+  win::ui::UniqueGdiObject sponsorBitmap_;
+  win::ui::UniqueGdiObject background_;
+  win::ui::UniqueGdiObject boldFont_;
+  win::ui::UniqueGdiObject normalFont_;
+  win::ui::UniqueGdiObject selectorFont_;
+  win::ui::UniqueGdiObject statusFont_;
+  win::ui::UniqueGdiObject guardLabelFont_;
+  win::ui::UniqueGdiObject linkFont_;
+};
+
+}  // namespace kv

@@ -1,0 +1,106 @@
+// Small helpers around the standard controls: creation at 96-DPI positions,
+// scaling, fonts, hints and the few calls each form needs. Texts are ANSI
+// byte strings from the core, converted here.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/handles.h"
+
+namespace kv::win::ui {
+
+struct GdiObjectTraits {
+  using Value = HGDIOBJ;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { DeleteObject(v); }
+};
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+
+struct ImageListTraits {
+  using Value = HIMAGELIST;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { ImageList_Destroy(v); }
+};
+using UniqueImageList = UniqueHandle<ImageListTraits>;
+
+// A rectangle in 96-DPI logical pixels.
+struct LogicalRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Scaling from the 96-DPI layout to the window's monitor.
+class Dpi {
+ public:
+  explicit Dpi(int dpi = 96) : dpi_(dpi > 0 ? dpi : 96) {}
+  // GetDpiForWindow where the system has it, else the screen's DPI.
+  static Dpi ForWindow(HWND hwnd);
+  int Scale(int logical) const { return MulDiv(logical, dpi_, 96); }
+  int Unscale(int physical) const { return MulDiv(physical, 96, dpi_); }
+  int Value() const { return dpi_; }
+
+ private:
+  int dpi_;
+};
+
+HWND CreateControl(HWND parent, const wchar_t* className, std::string_view text, DWORD style,
+                   DWORD exStyle, int id, const LogicalRect& rect, const Dpi& dpi);
+void Place(HWND control, const LogicalRect& rect, const Dpi& dpi);
+// Client width in logical pixels.
+int ClientWidth(HWND control, const Dpi& dpi);
+
+struct FontSpec {
+  const wchar_t* face = L"Arial";
+  int pixelHeight = 12;  // logical pixels
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+};
+UniqueGdiObject MakeFont(const FontSpec& spec, const Dpi& dpi);
+void SetFont(HWND control, HGDIOBJ font);
+
+void SetText(HWND control, std::string_view text);
+void SetChecked(HWND button, bool checked);
+bool IsChecked(HWND button);
+
+// Combo box (drop-down list).
+void ComboSetItems(HWND combo, const std::vector<std::string>& items);
+void ComboSelect(HWND combo, int index);
+int ComboSelected(HWND combo);
+
+// Tab control.
+void TabAdd(HWND tab, int index, std::string_view text);
+void TabSetText(HWND tab, int index, std::string_view text);
+
+// Report-style list view.
+void ListViewInit(HWND list, int columnCount, DWORD extraStyle);
+int ListViewColumnCount(HWND list);
+void ListViewSetColumnWidth(HWND list, int column, int width);
+// Appends a row; returns its index.
+int ListViewAddRow(HWND list, std::string_view caption, int image);
+void ListViewSetSubItem(HWND list, int row, int column, std::string_view text);
+void ListViewSetChecked(HWND list, int row, bool checked);
+
+// A 16x16 image list from bitmap resources (no mask).
+UniqueImageList LoadBitmapImageList(const std::vector<int>& bitmapIds);
+
+// Hints: one tooltip control per form.
+class Hints {
+ public:
+  void Create(HWND owner);
+  void Set(HWND tool, std::string_view text);
+  ~Hints();
+
+ private:
+  HWND tip_ = nullptr;
+  HWND owner_ = nullptr;
+};
+
+}  // namespace kv::win::ui
