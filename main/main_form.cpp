@@ -9,6 +9,7 @@
 #include "main/control_ids.h"
 #include "main/resource.h"
 #include "win32/strconv.h"
+#include "win32/ui/language_file.h"
 #include "win32/ui/message_box.h"
 #include "win32/ui/picture.h"
 
@@ -81,6 +82,7 @@ constexpr LanguageControl kLanguageControls[] = {
     {ui::FrameControl::AddSurvBtn, kIdAddSurvBtn},
     {ui::FrameControl::FinishSurvBtn, kIdFinishSurvBtn},
     {ui::FrameControl::SurvSelectAllChk, kIdSurvSelectAllChk},
+    {ui::FrameControl::CPLbl, kIdCPLbl},
     {ui::FrameControl::KVUpdateBtn, kIdKVUpdateBtn},
 };
 
@@ -544,13 +546,11 @@ bool MainForm::LanguageFileExists() { return platform_.files.FileExists(appPath_
 
 void MainForm::ReportMissingLanguageFile() {
   ShowWindow(Handle(), SW_HIDE);
-  MessageBoxW(nullptr, L"Language file not found. Please reinstall Kelvane 6!", L"Kelvane 6",
-              MB_ICONERROR | MB_OK);
+  win::ui::ShowLanguageFileMissing();
 }
 
 void MainForm::LoadLanguage() {
-  std::string bytes;
-  if (platform_.files.ReadWhole(appPath_ + "kv6.lng", bytes)) language_ = LanguageStrings::FromText(bytes);
+  win::ui::LoadLanguageFile(platform_.files, appPath_, "kv6.lng", language_);
 }
 
 void MainForm::ApplyLanguage() { ui::ApplyLanguage(language_, *this); }

@@ -58,6 +58,8 @@ constexpr LanguageBinding kFrameLanguage[] = {
     {116, C::FinishSurvBtn, P::Hint, 0},
     {117, C::SurvSelectAllChk, P::Caption, 0},
     {118, C::SurvSelectAllChk, P::Hint, 0},
+    // The information page's notice is a frame text too.
+    {119, C::CPLbl, P::Caption, 0},
     {120, C::KVUpdateBtn, P::Caption, 0},
     {121, C::KVUpdateBtn, P::Hint, 0},
 };

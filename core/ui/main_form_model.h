@@ -24,7 +24,7 @@ enum class FrameControl {
   ASEditBtn, ASEditorBtn, ASDelBtn, AddEntryToDBBtn, DelEntryFromDBBtn,
   AddAllMenu, AddSingleMenu, DelAllMenu, DelSingleMenu, ReportBtn, ProcSurvBox,
   ProcRefreshBtn, ProcKillBtn, ProcInfoBtn, SwitchSurvBtn, AddSurvBtn, FinishSurvBtn,
-  SurvSelectAllChk, KVUpdateBtn,
+  SurvSelectAllChk, CPLbl, KVUpdateBtn,
 };
 
 enum class TextProperty { Caption, Hint, TabText, MenuItem };

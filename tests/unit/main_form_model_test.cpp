@@ -63,6 +63,7 @@ TEST(MainFormLanguage, EveryFrameTextComesFromItsLine) {
       {113, C::AddSurvBtn, P::Caption, 0},       {114, C::AddSurvBtn, P::Hint, 0},
       {115, C::FinishSurvBtn, P::Caption, 0},    {116, C::FinishSurvBtn, P::Hint, 0},
       {117, C::SurvSelectAllChk, P::Caption, 0}, {118, C::SurvSelectAllChk, P::Hint, 0},
+      {119, C::CPLbl, P::Caption, 0},
       {120, C::KVUpdateBtn, P::Caption, 0},      {121, C::KVUpdateBtn, P::Hint, 0},
   };
   RecordingTarget target;
