@@ -105,8 +105,10 @@ const bool kHasClmul = CpuHasClmul();
 // Below this the folding set-up costs more than the table.
 constexpr size_t kClmulMinimum = 64;
 
-// Big enough to hide the per-read cost, small enough to stay in the cache.
-constexpr size_t kFileChunk = 256 * 1024;
+// Big enough to hide the per-read cost, small enough that the checksum reads
+// the bytes from the cache the copy just put them in (128 KiB measured
+// fastest of 32 KiB to 1 MiB, see docs/performance.md).
+constexpr size_t kFileChunk = 128 * 1024;
 
 }  // namespace
 
