@@ -654,4 +654,47 @@ bool ScopedRegistryKey::SetString(const std::wstring& relativeKey, const std::ws
                         reinterpret_cast<const BYTE*>(data.c_str()), bytes) == ERROR_SUCCESS;
 }
 
+namespace {
+std::vector<std::unique_ptr<ScopedRegistryKey>> RegisterFileTypeUnder(HKEY root, const std::wstring& extension,
+                                                                     const std::wstring& progId,
+                                                                     const std::wstring& openCommand) {
+  const std::wstring classes = L"Software\\Classes\\";
+  auto progIdKey = ScopedRegistryKey::Create(root, classes + progId);
+  if (!progIdKey || !progIdKey->SetString(L"shell\\open\\command", L"", openCommand)) return {};
+  auto extensionKey = ScopedRegistryKey::Create(root, classes + extension);
+  if (!extensionKey || !extensionKey->SetString(L"", L"", progId)) return {};
+  std::vector<std::unique_ptr<ScopedRegistryKey>> keys;
+  keys.push_back(std::move(extensionKey));
+  keys.push_back(std::move(progIdKey));
+  return keys;
+}
+}  // namespace
+
+std::unique_ptr<ScopedFileType> ScopedFileType::Register(const std::wstring& extension, const std::wstring& progId,
+                                                         const std::wstring& openCommand) {
+  auto keys = RegisterFileTypeUnder(HKEY_CURRENT_USER, extension, progId, openCommand);
+  if (keys.empty()) return nullptr;
+  // Wine's HKEY_CLASSES_ROOT shows only the machine's classes, so the type goes
+  // there too when the machine does not have it yet (Windows prefers the
+  // user's anyway).
+  for (auto& key : RegisterFileTypeUnder(HKEY_LOCAL_MACHINE, extension, progId, openCommand)) {
+    keys.push_back(std::move(key));
+  }
+  return std::unique_ptr<ScopedFileType>(new ScopedFileType(std::move(keys)));
+}
+
+// ---- Recorder ------------------------------------------------------------------
+
+std::wstring RecorderCommand(const std::wstring& outputFile) {
+  return L"\"" + WindowsPathOf(KV_E2E_RECORDER) + L"\" \"" + outputFile + L"\" \"%1\"";
+}
+
+std::optional<std::vector<std::wstring>> WaitForRecording(const std::wstring& outputFile, DWORD timeoutMs) {
+  // The recorder moves its finished file into place, so existence means complete.
+  if (!WaitUntil(timeoutMs, [&] { return GetFileAttributesW(outputFile.c_str()) != INVALID_FILE_ATTRIBUTES; })) {
+    return std::nullopt;
+  }
+  return ReadLines(outputFile, CP_UTF8);
+}
+
 }  // namespace kv::e2e

@@ -196,4 +196,26 @@ class ScopedRegistryKey {
   std::wstring subKey_;
 };
 
+// A file type of the current user (HKCU\Software\Classes) whose "open"
+// command is openCommand; the keys are removed afterwards. Fails when the
+// extension or the ProgID is already registered for the user.
+class ScopedFileType {
+ public:
+  static std::unique_ptr<ScopedFileType> Register(const std::wstring& extension, const std::wstring& progId,
+                                                  const std::wstring& openCommand);
+
+ private:
+  explicit ScopedFileType(std::vector<std::unique_ptr<ScopedRegistryKey>> keys) : keys_(std::move(keys)) {}
+  std::vector<std::unique_ptr<ScopedRegistryKey>> keys_;
+};
+
+// ---- Recorder ------------------------------------------------------------------
+
+// An open command that runs the recorder program, which writes the opened
+// file's path (and any further arguments) to outputFile, one per line.
+std::wstring RecorderCommand(const std::wstring& outputFile);
+// Waits until the recorder has written outputFile and returns its lines.
+std::optional<std::vector<std::wstring>> WaitForRecording(const std::wstring& outputFile,
+                                                          DWORD timeoutMs = kWaitMs);
+
 }  // namespace kv::e2e

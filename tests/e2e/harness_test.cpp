@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <filesystem>
 
@@ -187,6 +188,29 @@ TEST(RegistryTest, ScopedValueAndKeyLeaveNothingBehind) {
   }
   HKEY opened = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+}
+
+TEST(FileTypeTest, ShellOpenOfARegisteredTypeRunsTheRecorder) {
+  auto folder = ProgramFolder::CopyOf(WindowsPathOf(KV_E2E_TESTDIST));
+  ASSERT_TRUE(folder);
+  const std::wstring document = folder->File(L"sub\\note.kve2e");
+  ASSERT_TRUE(CopyFileW(folder->File(L"sub\\note.txt").c_str(), document.c_str(), TRUE));
+  const std::wstring recording = folder->File(L"opened.txt");
+  {
+    auto type = ScopedFileType::Register(L".kve2e", L"KelvaneE2E.Document", RecorderCommand(recording));
+    ASSERT_TRUE(type);
+    EXPECT_FALSE(ScopedFileType::Register(L".kve2e", L"KelvaneE2E.Other", L"x.exe"));
+    ASSERT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", document.c_str(), nullptr, nullptr,
+                                                      SW_SHOWNORMAL)),
+              32);
+    const auto lines = WaitForRecording(recording);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, std::vector<std::wstring>{document});
+  }
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    HKEY opened = nullptr;
+    EXPECT_NE(RegOpenKeyExW(root, L"Software\\Classes\\.kve2e", 0, KEY_READ, &opened), ERROR_SUCCESS);
+  }
 }
 
 }  // namespace
