@@ -31,14 +31,30 @@ std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
 
 namespace {
 
-// Icon 0 of a file, large and small; false unless both came.
+bool IsIcon(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return false;
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return true;
+}
+
+// Icon 0 of a file, large and small; false unless both came. On failure the
+// outputs may hold garbage (Wine writes them even when it finds nothing), so
+// they are only trusted as far as the count says.
 bool ExtractBoth(const std::wstring& file, UniqueIcon& large, UniqueIcon& small) {
   HICON bigIcon = nullptr;
   HICON smallIcon = nullptr;
   const UINT count = ExtractIconExW(file.c_str(), 0, &bigIcon, &smallIcon, 1);
+  if (count == 0 || count == UINT_MAX) return false;
+  if (count == 1) {
+    if (IsIcon(bigIcon)) DestroyIcon(bigIcon);
+    if (IsIcon(smallIcon)) DestroyIcon(smallIcon);
+    return false;
+  }
   large.Reset(bigIcon);
   small.Reset(smallIcon);
-  return count != UINT_MAX && count >= 2;
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+// kvscan as a user runs it: a separate process with its output in files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "win32/strconv.h"
+#include "win_test_support.h"
+
+namespace kv::win {
+namespace {
+
+using wintest::OwnedFile;
+using wintest::OwnedRegValue;
+using wintest::ProcessResult;
+using wintest::ReadBytes;
+using wintest::RunProcess;
+using wintest::TempFolder;
+using wintest::WriteBytes;
+
+// The build names the program by its host path; Wine sees the host's root as Z:.
+std::string KvscanPath() {
+  std::string path = KV_KVSCAN_EXE;
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+using JsonObject = std::vector<std::pair<std::string, std::string>>;
+
+// A strict reader for the flat objects kvscan prints: string and integer values only.
+class FlatJsonReader {
+ public:
+  explicit FlatJsonReader(std::string_view text) : text_(text) {}
+
+  bool Read(JsonObject& object) {
+    if (!Take('{')) return false;
+    if (Take('}')) return AtEnd();
+    do {
+      std::string key, value;
+      if (!String(key) || !Take(':')) return false;
+      if (Peek() == '"') {
+        if (!String(value)) return false;
+      } else if (!Number(value)) {
+        return false;
+      }
+      object.emplace_back(std::move(key), std::move(value));
+    } while (Take(','));
+    return Take('}') && AtEnd();
+  }
+
+ private:
+  char Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  bool Take(char c) {
+    if (Peek() != c) return false;
+    ++pos_;
+    return true;
+  }
+  bool AtEnd() const { return pos_ == text_.size(); }
+  bool Number(std::string& out) {
+    const size_t start = pos_;
+    while (Peek() >= '0' && Peek() <= '9') ++pos_;
+    out = std::string(text_.substr(start, pos_ - start));
+    return pos_ > start;
+  }
+  bool String(std::string& out) {
+    if (!Take('"')) return false;
+    for (;;) {
+      if (pos_ >= text_.size()) return false;
+      const char c = text_[pos_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) return false;  // raw control characters are not JSON
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      const char e = Peek();
+      ++pos_;
+      switch (e) {
+        case '"': case '\\': case '/': out.push_back(e); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          if (pos_ + 4 > text_.size()) return false;
+          const unsigned long code = std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
+          pos_ += 4;
+          if (code >= 0x80) return false;  // kvscan escapes control characters only
+          out.push_back(static_cast<char>(code));
+          break;
+        }
+        default: return false;
+      }
+    }
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "last line without its line end";
+  return lines;
+}
+
+std::vector<JsonObject> ParseAll(const std::string& out) {
+  std::vector<JsonObject> objects;
+  for (const std::string& line : Lines(out)) {
+    JsonObject object;
+    EXPECT_TRUE(FlatJsonReader(line).Read(object)) << line;
+    objects.push_back(std::move(object));
+  }
+  return objects;
+}
+
+std::string Field(const JsonObject& object, std::string_view key) {
+  for (const auto& [k, v] : object)
+    if (k == key) return v;
+  return "<absent>";
+}
+
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TEST(Kvscan, PrintsEachEntryAsOneJsonLineInUtf8WithTheKeysInOrder) {
+  // Quotes, backslashes, a tab and a character outside ASCII in one value.
+  OwnedRegValue value =
+      OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, L"KvJson", L"C:\\Prog \"x\"\\caf\u00e9.exe\t1");
+  TempFolder scratch;
+  const ProcessResult run = RunProcess(KvscanPath(), {}, scratch.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+
+  const std::vector<std::string> keys = {"Kind",    "FileName", "RootOrSection", "KeyPath",
+                                         "ValueName", "Value",  "WarnOnDelete",  "Active",
+                                         "Caption", "Detail",   "Group",         "Checksum"};
+  const std::vector<JsonObject> objects = ParseAll(run.out);
+  ASSERT_FALSE(objects.empty());
+  int found = 0;
+  for (const JsonObject& object : objects) {
+    std::vector<std::string> seen;
+    for (const auto& field : object) seen.push_back(field.first);
+    EXPECT_EQ(seen, keys);
+    if (Field(object, "ValueName") != "KvJson") continue;
+    ++found;
+    EXPECT_EQ(Field(object, "Value"), "C:\\Prog \"x\"\\caf\xc3\xa9.exe\t1");
+    EXPECT_EQ(Field(object, "Group"), "0");
+    EXPECT_EQ(Field(object, "Active"), "1");
+    EXPECT_EQ(Field(object, "RootOrSection"), "2147483649");
+  }
+  EXPECT_EQ(found, 1);
+}
+
+TEST(Kvscan, WrittenRecordFileDumpsToTheSameLines) {
+  TempFolder scratch;
+  const std::string records = scratch / "scan.dat";
+  const ProcessResult written = RunProcess(KvscanPath(), {"--write", records}, scratch.Path());
+  ASSERT_EQ(written.exitCode, 0u) << written.err;
+  EXPECT_EQ(written.out, "");
+  const std::string bytes = ReadBytes(records);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.size() % 1800, 0u);
+
+  const ProcessResult dumped = RunProcess(KvscanPath(), {"--dump", records}, scratch.Path());
+  const ProcessResult scanned = RunProcess(KvscanPath(), {}, scratch.Path());
+  ASSERT_EQ(dumped.exitCode, 0u) << dumped.err;
+  EXPECT_EQ(dumped.out, scanned.out);
+  EXPECT_EQ(Lines(dumped.out).size(), bytes.size() / 1800);
+}
+
+TEST(Kvscan, BadArgumentsAndUnusableFilesFailWithAMessage) {
+  TempFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "empty.dat", ""));
+  struct Case {
+    std::vector<std::string> args;
+    DWORD exitCode;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, 2},
+      {{"scan"}, 2},
+      {{"--dump"}, 2},
+      {{"--write"}, 2},
+      {{"--dump", "a.dat", "b.dat"}, 2},
+      {{"--help", "x"}, 2},
+      {{"--dump", scratch / "missing.dat"}, 1},
+      {{"--write", scratch / "no folder\\scan.dat"}, 1},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    const ProcessResult run = RunProcess(KvscanPath(), c.args, scratch.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("kvscan: ", 0), 0u) << run.err;
+  }
+
+  const ProcessResult empty = RunProcess(KvscanPath(), {"--dump", scratch / "empty.dat"}, scratch.Path());
+  EXPECT_EQ(empty.exitCode, 0u);
+  EXPECT_EQ(empty.out, "");
+  const ProcessResult help = RunProcess(KvscanPath(), {"--help"}, scratch.Path());
+  EXPECT_EQ(help.exitCode, 0u);
+  EXPECT_NE(help.out.find("Usage: kvscan"), std::string::npos);
+}
+
+TEST(Kvscan, ExplorerInTheRootTakesItsCaptionFromKv6LngBesideTheProgram) {
+  // A private copy of the program, so the language file beside it is ours.
+  TempFolder install;
+  const std::string exe = install / "kvscan.exe";
+  ASSERT_TRUE(CopyFileW(Widen(KvscanPath()).c_str(), Widen(exe).c_str(), TRUE));
+  OwnedFile explorer("c:\\explorer.exe", "MZ");
+  auto group8Captions = [](const std::string& out) {
+    std::vector<std::string> captions;
+    for (const JsonObject& object : ParseAll(out))
+      if (Field(object, "Group") == "8") captions.push_back(Field(object, "Caption"));
+    return captions;
+  };
+
+  ProcessResult run = RunProcess(exe, {}, install.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(group8Captions(run.out), std::vector<std::string>{""});
+
+  std::string language;
+  for (int i = 0; i < 9; ++i) language += "line " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(WriteBytes(install / "kv6.lng", language));  // lines 0 to 8 only
+  run = RunProcess(exe, {}, install.Path());
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.err.find("too short"), std::string::npos) << run.err;
+
+  ASSERT_TRUE(WriteBytes(install / "kv6.lng", language + "Explorer im Stammverzeichnis \xfc\r\n"));
+  run = RunProcess(exe, {}, install.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(group8Captions(run.out), std::vector<std::string>{"Explorer im Stammverzeichnis \xc3\xbc"});
+}
+
+}  // namespace
+}  // namespace kv::win

@@ -1,0 +1,230 @@
+// The scanner against the real registry, ini files and startup folder.
+#include "core/scanner.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/language.h"
+#include "win32/handles.h"
+#include "win32/platform.h"
+#include "win_test_support.h"
+
+namespace kv::win {
+namespace {
+
+using wintest::OwnedFile;
+using wintest::OwnedRegValue;
+using wintest::ReadBytes;
+using wintest::TempFolder;
+using wintest::WriteBytes;
+
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+AutostartTable Scan() {
+  Win32Platform machine;
+  AutostartPaths paths;
+  AutostartTable entries;
+  ScanAutostart(machine.Get(), paths, entries, nullptr);
+  return entries;
+}
+
+std::vector<size_t> Where(const AutostartTable& entries, uint8_t group, std::string_view valueNameOrCaption) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TAutostartEntry& e = entries[i];
+    const std::string_view key = group == 0 ? e.ValueName.View() : e.Caption.View();
+    if (e.Group == group && key == valueNameOrCaption) found.push_back(i);
+  }
+  return found;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+TEST(ScanAutostartOnWindows, SameRunValueNameUnderUserAndMachineGivesTwoEntries) {
+  OwnedRegValue user = OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, L"KvSameName", L"C:\\cu.exe /x");
+  OwnedRegValue machine = OwnedRegValue::Text(HKEY_LOCAL_MACHINE, kRunKey, L"KvSameName", L"C:\\lm.exe");
+  const AutostartTable entries = Scan();
+  const std::vector<size_t> found = Where(entries, 0, "KvSameName");
+  ASSERT_EQ(found.size(), 2u);
+  const TAutostartEntry& first = entries[found[0]];
+  const TAutostartEntry& second = entries[found[1]];
+  EXPECT_EQ(first.RootOrSection.View(), "2147483649");
+  EXPECT_EQ(second.RootOrSection.View(), "2147483650");
+  EXPECT_EQ(first.KeyPath.View(), "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  EXPECT_EQ(second.KeyPath.View(), first.KeyPath.View());
+  EXPECT_EQ(first.Value.View(), "C:\\cu.exe /x");
+  EXPECT_EQ(first.Detail.View(), "C:\\cu.exe /x");
+  EXPECT_EQ(first.Caption.View(), "KvSameName");
+  EXPECT_EQ(second.Value.View(), "C:\\lm.exe");
+  EXPECT_EQ(first.Kind, kRegistryValue);
+  EXPECT_EQ(first.Active, 1);
+}
+
+TEST(ScanAutostartOnWindows, ANumberInARunKeyIsListedAsTextAndTheValuesAfterItFollow) {
+  const DWORD number = 42;
+  OwnedRegValue dword(HKEY_CURRENT_USER, kRunKey, L"KvNumber", REG_DWORD, &number, sizeof number);
+  // Values enumerate in name order here, so this one comes after the number.
+  OwnedRegValue after = OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, L"KvNumberZ", L"after.exe");
+  const AutostartTable entries = Scan();
+  const std::vector<size_t> numberAt = Where(entries, 0, "KvNumber");
+  const std::vector<size_t> afterAt = Where(entries, 0, "KvNumberZ");
+  ASSERT_EQ(numberAt.size(), 1u);
+  ASSERT_EQ(afterAt.size(), 1u);
+  EXPECT_EQ(entries[numberAt[0]].Value.View(), "42");
+  EXPECT_EQ(entries[afterAt[0]].Value.View(), "after.exe");
+  EXPECT_LT(numberAt[0], afterAt[0]);
+}
+
+// The user's startup folder as the registry names it, created for the test when missing.
+class UserStartupFolder {
+ public:
+  UserStartupFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    DWORD size = sizeof folder - sizeof(wchar_t);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                      KEY_READ, &key) == ERROR_SUCCESS) {
+      if (RegQueryValueExW(key, L"Startup", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size) ==
+          ERROR_SUCCESS)
+        path_ = Narrow(folder);
+      RegCloseKey(key);
+    }
+    if (!path_.empty() && GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES)
+      made_ = SHCreateDirectoryExW(nullptr, folder, nullptr) == ERROR_SUCCESS;
+  }
+  ~UserStartupFolder() {
+    if (made_) RemoveDirectoryW(Widen(path_).c_str());
+  }
+  const std::string& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "\\" + std::string(name); }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+bool MakeLink(const std::string& linkPath, const std::string& target) {
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> file;
+  return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    link.PutVoid())) &&
+         SUCCEEDED(link->SetPath(Widen(target).c_str())) && SUCCEEDED(link.As(file)) &&
+         SUCCEEDED(file->Save(Widen(linkPath).c_str(), TRUE));
+}
+
+class RemovedAtEnd {
+ public:
+  explicit RemovedAtEnd(std::string path) : path_(std::move(path)) {}
+  ~RemovedAtEnd() {
+    SetFileAttributesW(Widen(path_).c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(Widen(path_).c_str())) RemoveDirectoryW(Widen(path_).c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(ScanAutostartOnWindows, StartupFolderListsLinksHiddenFilesAndSubfolders) {
+  ComScope com;
+  UserStartupFolder startup;
+  ASSERT_FALSE(startup.Path().empty()) << "no Startup value under Shell Folders";
+  TempFolder targets;
+  const std::string tool = targets / "tool.exe";
+  ASSERT_TRUE(WriteBytes(tool, "123456789"));  // its CRC-32 is CBF43926
+
+  ASSERT_TRUE(MakeLink(startup / "KvTool.lnk", tool));
+  RemovedAtEnd link(startup / "KvTool.lnk");
+  ASSERT_TRUE(MakeLink(startup / "KvMixed.Lnk", tool));
+  RemovedAtEnd mixed(startup / "KvMixed.Lnk");
+  OwnedFile desktopIni(startup / "desktop.ini", "[.ShellClassInfo]\r\n");
+  if (desktopIni.Made())
+    SetFileAttributesW(Widen(startup / "desktop.ini").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  ASSERT_TRUE(CreateDirectoryW(Widen(startup / "KvSubfolder").c_str(), nullptr));
+  RemovedAtEnd subfolder(startup / "KvSubfolder");
+
+  const AutostartTable entries = Scan();
+  for (const char* name : {"KvTool.lnk", "KvMixed.Lnk"}) {
+    SCOPED_TRACE(name);
+    const std::vector<size_t> found = Where(entries, 5, name);
+    ASSERT_EQ(found.size(), 1u);
+    const TAutostartEntry& e = entries[found[0]];
+    EXPECT_EQ(e.Kind, kFile);
+    EXPECT_EQ(e.FileName.Str(), startup / name);
+    EXPECT_EQ(Lower(e.Detail.View()), Lower(tool));
+    EXPECT_EQ(e.Checksum, 0xCBF43926u);
+  }
+  const std::vector<size_t> ini = Where(entries, 5, "desktop.ini");
+  ASSERT_EQ(ini.size(), 1u);
+  EXPECT_EQ(entries[ini[0]].Detail.View(), "desktop.ini");
+  EXPECT_EQ(entries[ini[0]].Checksum, 0xFFFFFFFFu);  // bare name, not in the current folder
+  const std::vector<size_t> sub = Where(entries, 5, "KvSubfolder");
+  ASSERT_EQ(sub.size(), 1u);
+  EXPECT_EQ(entries[sub[0]].Checksum, 0xFFFFFFFFu);
+}
+
+// win.ini replaced for the test and put back byte for byte.
+class WinIniReplaced {
+ public:
+  explicit WinIniReplaced(std::string_view content) {
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    path_ = Narrow(windows) + "\\win.ini";
+    existed_ = GetFileAttributesW(Widen(path_).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (existed_) original_ = ReadBytes(path_);
+    written_ = WriteBytes(path_, content);
+  }
+  ~WinIniReplaced() {
+    if (existed_)
+      WriteBytes(path_, original_);
+    else
+      DeleteFileW(Widen(path_).c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Widen(path_).c_str());
+  }
+  bool Written() const { return written_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string original_;
+  bool existed_ = false;
+  bool written_ = false;
+};
+
+TEST(ScanAutostartOnWindows, WinIniWithEmptyLoadAndRunGivesTwoEmptyEntries) {
+  WinIniReplaced winIni("[windows]\r\nload=\r\nrun=\r\ndevice=x\r\n");
+  ASSERT_TRUE(winIni.Written());
+  const AutostartTable entries = Scan();
+  std::vector<const TAutostartEntry*> fromWinIni;
+  for (const TAutostartEntry& e : entries)
+    if (e.Group == 6 && Lower(e.FileName.View()) == Lower(winIni.Path())) fromWinIni.push_back(&e);
+  ASSERT_EQ(fromWinIni.size(), 2u);
+  EXPECT_EQ(fromWinIni[0]->Caption.View(), "[WIN.INI] [WINDOWS] LOAD");
+  EXPECT_EQ(fromWinIni[0]->ValueName.View(), "load");
+  EXPECT_EQ(fromWinIni[1]->Caption.View(), "[WIN.INI] [WINDOWS] RUN");
+  EXPECT_EQ(fromWinIni[1]->ValueName.View(), "run");
+  for (const TAutostartEntry* e : fromWinIni) {
+    EXPECT_EQ(e->Kind, kIniValue);
+    EXPECT_EQ(e->RootOrSection.View(), "windows");
+    EXPECT_EQ(e->Value.View(), "");
+    EXPECT_EQ(e->Detail.View(), "");
+  }
+}
+
+TEST(ScanAutostartOnWindows, WinIniWithoutTheKeysGivesNoEntries) {
+  WinIniReplaced winIni("[windows]\r\ndevice=x\r\n[other]\r\nload=x\r\n");
+  ASSERT_TRUE(winIni.Written());
+  const AutostartTable entries = Scan();
+  for (const TAutostartEntry& e : entries)
+    EXPECT_NE(Lower(e.FileName.View()), Lower(winIni.Path())) << e.Caption.Str();
+}
+
+}  // namespace
+}  // namespace kv::win
