@@ -1,0 +1,172 @@
+// kv6 started from a private copy of the install folder: the main window and
+// its group selector, the planted Run value in the entry list, one instance
+// per folder, the missing language file, F1 and a picture of each page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "main/control_ids.h"
+#include "tests/e2e/harness.h"
+
+namespace kv::e2e {
+namespace {
+
+constexpr wchar_t kMainCaption[] = L"Kelvane 6";
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+bool SameTextIgnoringCase(std::wstring a, std::wstring b) {
+  const auto lower = [](std::wstring& text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
+  };
+  lower(a);
+  lower(b);
+  return a == b;
+}
+
+std::wstring Join(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const auto& line : lines) text += L"[" + line + L"] ";
+  return text;
+}
+
+class Kv6Test : public ::testing::Test {
+ protected:
+  // A fresh program folder, optionally without some of its files, and kv6 started in it.
+  void StartKv6(const std::vector<std::wstring>& leaveOut = {}) {
+    folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST), leaveOut);
+    ASSERT_TRUE(folder_) << "cannot copy the install folder";
+    kv6_ = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
+    ASSERT_TRUE(kv6_) << "cannot start kv6.exe";
+  }
+
+  void WaitForMainWindow() {
+    window_ = WaitForWindow(kMainCaption, kv6_->Id());
+    ASSERT_TRUE(window_) << "no top-level window \"Kelvane 6\"";
+  }
+
+  HWND Control(int id) const { return FindControl(window_, id); }
+
+  // Processes end before their folder goes.
+  void TearDown() override {
+    kv6_.reset();
+    folder_.reset();
+  }
+
+  std::unique_ptr<ProgramFolder> folder_;
+  std::unique_ptr<Process> kv6_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
+  const std::wstring name = L"KelvaneE2EPlanted";
+  const std::wstring data = L"\"C:\\Program Files\\E2E\\planted.exe\" /tray";
+  auto planted = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, data);
+  ASSERT_TRUE(planted);
+  StartKv6();
+  WaitForMainWindow();
+
+  const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
+  ASSERT_TRUE(lines);
+  ASSERT_GE(lines->size(), 9u);
+  const std::vector<std::wstring> groupNames(lines->begin(), lines->begin() + 9);
+  HWND combo = Control(kIdSelectASGroupCombo);
+  ASSERT_TRUE(combo) << "no SelectASGroupCombo";
+  EXPECT_EQ(ClassName(combo), L"ComboBox");
+  const auto items = ComboItems(combo);
+  ASSERT_TRUE(items);
+  EXPECT_EQ(*items, groupNames);
+  EXPECT_EQ(ComboSelection(combo), 0);
+  EXPECT_EQ(TabSelection(Control(kIdTab)), 0);
+
+  HWND list = Control(kIdASList);
+  ASSERT_TRUE(list) << "no ASList";
+  EXPECT_EQ(ClassName(list), L"SysListView32");
+  EXPECT_TRUE(IsWindowVisible(list));
+  const auto rows = ListViewRows(list);
+  ASSERT_TRUE(rows);
+  const auto row = std::find_if(rows->begin(), rows->end(),
+                                [&](const ListRow& r) { return !r.columns.empty() && r.columns[0] == name; });
+  ASSERT_NE(row, rows->end()) << "the planted Run value is not listed";
+  ASSERT_EQ(row->columns.size(), 2u);
+  EXPECT_EQ(row->columns[1], data);
+  EXPECT_TRUE(row->checked);
+}
+
+TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
+  StartKv6();
+  WaitForMainWindow();
+
+  auto second = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->WaitForExit(10000)) << "a second start from the same folder keeps running";
+  EXPECT_EQ(WindowsWithCaption(kMainCaption), std::vector<HWND>{window_});
+  EXPECT_EQ(TopLevelWindows(kv6_->Id()).size(), 1u);
+
+  auto otherFolder = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
+  ASSERT_TRUE(otherFolder);
+  auto copy = Process::Start(otherFolder->File(L"kv6.exe"), L"", otherFolder->Path());
+  ASSERT_TRUE(copy);
+  HWND copyWindow = WaitForWindow(kMainCaption, copy->Id());
+  EXPECT_TRUE(copyWindow) << "a copy in another folder does not show its window";
+  EXPECT_NE(copyWindow, window_);
+  EXPECT_EQ(WindowsWithCaption(kMainCaption).size(), 2u);
+  EXPECT_TRUE(copy->Stop());
+}
+
+TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {
+  StartKv6({L"kv6.lng"});
+  const auto box = WaitForMessageBox(kv6_->Id());
+  ASSERT_TRUE(box) << "no message box";
+  EXPECT_EQ(box->texts.back(), L"Language file not found. Please reinstall Kelvane 6!") << Join(box->texts);
+  EXPECT_EQ(box->buttons.size(), 1u) << Join(box->buttons);
+  EXPECT_EQ(TopLevelWindows(kv6_->Id()), std::vector<HWND>{box->window}) << "more than the error box is shown";
+
+  ASSERT_TRUE(PressMessageBoxButton(*box, IDOK));
+  EXPECT_TRUE(kv6_->WaitForExit(kWaitMs)) << "kv6 keeps running after OK";
+  EXPECT_TRUE(WindowsWithCaption(kMainCaption, kv6_->Id()).empty());
+}
+
+TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
+  StartKv6();
+  const std::wstring recording = folder_->File(L"opened-by-shell.txt");
+  auto htmlType = ScopedFileType::Register(L".html", L"KelvaneE2E.Manual", RecorderCommand(recording));
+  ASSERT_TRUE(htmlType) << ".html is already registered for the user";
+  WaitForMainWindow();
+
+  HWND list = Control(kIdASList);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(FocusControl(list)) << "cannot give the entry list the focus";
+  ASSERT_TRUE(PressKey(VK_F1));
+  const auto opened = WaitForRecording(recording);
+  ASSERT_TRUE(opened) << "F1 opened nothing";
+  ASSERT_EQ(opened->size(), 1u) << Join(*opened);
+  const std::wstring path = opened->front();
+  EXPECT_TRUE(SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe/handbuch.html") ||
+              SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe\\handbuch.html"))
+      << "opened: " << path;
+}
+
+TEST_F(Kv6Test, EachPageShowsItsPanelAndIsKeptAsAScreenshot) {
+  StartKv6();
+  WaitForMainWindow();
+  HWND tab = Control(kIdTab);
+  ASSERT_TRUE(tab) << "no Tab";
+  const int panels[] = {kIdPagePnl0, kIdPagePnl1, kIdPagePnl2};
+  for (int page : {1, 2, 0}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(SelectTab(tab, page));
+    Sleep(500);  // the page refreshes itself when shown
+    for (int other = 0; other < 3; ++other) {
+      HWND panel = Control(panels[other]);
+      ASSERT_TRUE(panel);
+      EXPECT_EQ(IsWindowVisible(panel) != FALSE, other == page) << "panel " << other;
+    }
+    EXPECT_TRUE(SaveScreenshot(window_, L"kv6-page" + std::to_wstring(page) + L".bmp"));
+  }
+}
+
+}  // namespace
+}  // namespace kv::e2e
