@@ -450,7 +450,8 @@ std::optional<std::vector<std::wstring>> TabTexts(HWND tab) {
 
 // ---- Operating controls --------------------------------------------------------
 
-bool ClickButton(HWND button) { return PostMessageW(button, BM_CLICK, 0, 0) != FALSE; }
+// A null window would post to our own thread and report success.
+bool ClickButton(HWND button) { return button && PostMessageW(button, BM_CLICK, 0, 0); }
 
 bool ClickAt(HWND window, std::optional<POINT> clientPoint) {
   POINT point{};
@@ -494,7 +495,7 @@ bool SelectComboItem(HWND combo, int index) {
 }
 
 bool PostCommand(HWND window, int commandId) {
-  return PostMessageW(window, WM_COMMAND, MAKEWPARAM(commandId, 0), 0) != FALSE;
+  return window && PostMessageW(window, WM_COMMAND, MAKEWPARAM(commandId, 0), 0);
 }
 
 bool FocusControl(HWND control) {
@@ -523,6 +524,7 @@ bool PressKey(WORD virtualKey) {
 }
 
 bool PostKey(HWND window, WORD virtualKey) {
+  if (!window) return false;
   const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
   const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
   const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -30,6 +31,34 @@ std::wstring Join(const std::vector<std::wstring>& lines) {
   std::wstring text;
   for (const auto& line : lines) text += L"[" + line + L"] ";
   return text;
+}
+
+bool HasRowNamed(HWND list, const std::wstring& name) {
+  const auto rows = ListViewRows(list);
+  return rows && std::any_of(rows->begin(), rows->end(),
+                             [&](const ListRow& r) { return !r.columns.empty() && r.columns[0] == name; });
+}
+
+bool WaitForRowNamed(HWND list, const std::wstring& name) {
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (GetTickCount64() < end) {
+    if (HasRowNamed(list, name)) return true;
+    Sleep(100);
+  }
+  return HasRowNamed(list, name);
+}
+
+RECT ClientRectOnScreen(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+RECT RectOnScreen(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
 }
 
 class Kv6Test : public ::testing::Test {
@@ -79,6 +108,7 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
   ASSERT_TRUE(items);
   EXPECT_EQ(*items, groupNames);
   EXPECT_EQ(ComboSelection(combo), 0);
+  EXPECT_EQ(WindowText(combo), groupNames[0]);
   EXPECT_EQ(TabSelection(Control(kIdTab)), 0);
 
   HWND list = Control(kIdASList);
@@ -147,6 +177,68 @@ TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
   EXPECT_TRUE(SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe/handbuch.html") ||
               SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe\\handbuch.html"))
       << "opened: " << path;
+}
+
+TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
+  StartKv6();
+  WaitForMainWindow();
+  HWND list = Control(kIdASList);
+  HWND tab = Control(kIdTab);
+  ASSERT_TRUE(list && tab);
+  const std::wstring name = L"KelvaneE2ELate";
+  auto planted = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, L"C:\\late.exe");
+  ASSERT_TRUE(planted);
+
+  ASSERT_TRUE(SelectTab(tab, 1));
+  ASSERT_TRUE(SelectTab(tab, 0));
+  Sleep(500);
+  EXPECT_FALSE(HasRowNamed(list, name)) << "switching pages scanned again";
+
+  ASSERT_TRUE(ClickButton(Control(kIdASRefreshBtn)));
+  EXPECT_TRUE(WaitForRowNamed(list, name)) << "ASRefreshBtn did not scan again";
+  EXPECT_EQ(ComboSelection(Control(kIdSelectASGroupCombo)), 0);
+}
+
+TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
+  StartKv6();
+  WaitForMainWindow();
+  HWND topPanel = Control(kIdAdTopPnl);
+  HWND banner = Control(kIdAdImg);
+  HWND bottomPanel = Control(kIdBottomPnl);
+  HWND guardButton = Control(kIdKVGuardBtn);
+  HWND guardLabel = Control(kIdKVGuardLbl);
+  HWND tab = Control(kIdTab);
+  HWND helpButton = Control(kIdHelpBtn);
+  HWND list = Control(kIdASList);
+  ASSERT_TRUE(topPanel && banner && bottomPanel && guardButton && guardLabel && tab && helpButton && list);
+
+  const RECT start = RectOnScreen(window_);
+  // An odd extra width as well, for the truncating divisions.
+  for (int extra : {200, 333}) {
+    SCOPED_TRACE(extra);
+    const int width = start.right - start.left + extra;
+    ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, width, start.bottom - start.top,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    Sleep(500);
+    const RECT now = RectOnScreen(window_);
+    ASSERT_EQ(now.right - now.left, width);
+
+    const RECT top = ClientRectOnScreen(topPanel);
+    const RECT bannerRect = RectOnScreen(banner);
+    EXPECT_EQ(bannerRect.left - top.left, (top.right - top.left) / 2 - (bannerRect.right - bannerRect.left) / 2);
+
+    const RECT bottom = ClientRectOnScreen(bottomPanel);
+    EXPECT_EQ(RectOnScreen(guardButton).right, bottom.right);
+    EXPECT_EQ(RectOnScreen(guardLabel).right, bottom.right);
+    EXPECT_EQ(RectOnScreen(helpButton).right, ClientRectOnScreen(tab).right);
+
+    RECT listClient{};
+    GetClientRect(list, &listClient);
+    const LRESULT half = listClient.right / 2;
+    EXPECT_GT(half, 0);
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), half);
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), half);
+  }
 }
 
 TEST_F(Kv6Test, EachPageShowsItsPanelAndIsKeptAsAScreenshot) {
