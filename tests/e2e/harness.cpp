@@ -414,6 +414,21 @@ std::optional<std::vector<ListRow>> ListViewRows(HWND list) {
   return rows;
 }
 
+std::optional<RECT> ListViewRowRect(HWND list, int row, int part) {
+  auto remote = RemoteBuffer::For(list, sizeof(RECT));
+  if (!remote) return std::nullopt;
+  RECT rect{};
+  rect.left = part;  // LVM_GETITEMRECT takes the part in the rectangle
+  LRESULT ok = 0;
+  if (!remote->Write(0, &rect, sizeof(rect)) ||
+      !SendWithTimeout(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote->Address()),
+                       ok) ||
+      !ok || !remote->Read(0, &rect, sizeof(rect))) {
+    return std::nullopt;
+  }
+  return rect;
+}
+
 int TabSelection(HWND tab) {
   LRESULT selection = -1;
   if (!SendWithTimeout(tab, TCM_GETCURSEL, 0, 0, selection)) return -1;
@@ -466,6 +481,18 @@ bool ClickAt(HWND window, std::optional<POINT> clientPoint) {
   SetForegroundWindow(GetAncestor(window, GA_ROOT));
   if (!SetCursorPos(point.x, point.y)) return false;
   return SendMouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+}
+
+bool ClickListRow(HWND list, int row) {
+  const auto label = ListViewRowRect(list, row, LVIR_LABEL);
+  return label && ClickAt(list, POINT{(label->left + label->right) / 2, (label->top + label->bottom) / 2});
+}
+
+bool ClickListCheckBox(HWND list, int row) {
+  const auto bounds = ListViewRowRect(list, row, LVIR_BOUNDS);
+  // The check box is the state image at the row's left edge, 16 pixels wide.
+  constexpr int kStateImageCentre = 8;
+  return bounds && ClickAt(list, POINT{bounds->left + kStateImageCentre, (bounds->top + bounds->bottom) / 2});
 }
 
 bool SelectTab(HWND tab, int index) {

@@ -116,6 +116,9 @@ struct ListRow {
 // Rows of a report-style list view in another process.
 std::optional<std::vector<ListRow>> ListViewRows(HWND list);
 
+// A row's rectangle in the list's client coordinates (LVIR_BOUNDS, LVIR_LABEL, ...).
+std::optional<RECT> ListViewRowRect(HWND list, int row, int part);
+
 int TabSelection(HWND tab);
 std::optional<std::vector<std::wstring>> TabTexts(HWND tab);
 
@@ -125,6 +128,9 @@ std::optional<std::vector<std::wstring>> TabTexts(HWND tab);
 bool ClickButton(HWND button);
 // A real left click at a point of the window's client area (default: its centre).
 bool ClickAt(HWND window, std::optional<POINT> clientPoint = std::nullopt);
+// Real clicks on a list view row: on its label (selects it) or on its check box.
+bool ClickListRow(HWND list, int row);
+bool ClickListCheckBox(HWND list, int row);
 // Clicks the tab's header and waits until the tab control reports it selected.
 bool SelectTab(HWND tab, int index);
 // CB_SETCURSEL, then CBN_SELCHANGE to the combo's parent as the user's choice would.

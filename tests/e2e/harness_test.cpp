@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <filesystem>
@@ -119,13 +120,18 @@ TEST_F(HarnessTest, OperatesControlsTheWayAUserWould) {
   ASSERT_TRUE(PostKey(FindControl(window_, kTestButton), VK_F1));
   EXPECT_TRUE(StatusBecomes(status_, L"F1 in Button"));
 
-  // A real click on the second row's check box flips its mark.
-  ASSERT_TRUE(ClickAt(list, POINT{8, 25}));
+  // A real click on the second row's check box flips its mark; one on the
+  // first row's label selects that row and leaves its mark alone.
+  ASSERT_TRUE(ClickListCheckBox(list, 1));
+  ASSERT_TRUE(ClickListRow(list, 0));
   Sleep(500);
   const auto rows = ListViewRows(list);
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);
+  EXPECT_TRUE((*rows)[0].checked);
   EXPECT_TRUE((*rows)[1].checked);
+  EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
+  EXPECT_FALSE(ListViewRowRect(list, 5, LVIR_BOUNDS));
 }
 
 TEST_F(HarnessTest, ReadsAndAnswersAMessageBox) {
