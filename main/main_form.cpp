@@ -330,20 +330,20 @@ void MainForm::LayoutAutostartPage(int width, int height) {
   PlaceIn(kIdPage0MainPnl, kPageBorder, kPageBorder, mainWidth, mainHeight);
   PlaceIn(kIdPage0MenuPnl, kPageBorder + mainWidth, kPageBorder, kMenuColumnWidth, mainHeight);
 
-  ui::ResizeInput in;
-  in.selectASBoxClientWidth = mainWidth;
-  in.asListClientWidth = mainWidth - 16 - 4;  // inside the frame, less the list's edges
-  in.asListColumnCount = win::ui::ListViewColumnCount(Item(kIdASList));
-  const ui::ResizeLayout rules = ui::ComputeResize(in);
   PlaceIn(kIdSelectASBox, 0, 0, mainWidth, 53);
-  PlaceIn(kIdSelectASGroupCombo, 4, 20, rules.selectASGroupComboWidth, 200);
   PlaceIn(kIdASListBox, 0, 53, mainWidth, mainHeight - 53);
   PlaceIn(kIdASList, 8, 53 + 18, mainWidth - 16, mainHeight - 53 - 26);
+  // The rules work on client widths, so they run once the list has its size.
   RECT listClient{};
   GetClientRect(Item(kIdASList), &listClient);
-  const int columnWidth = dpi_.Unscale(listClient.right) / std::max(in.asListColumnCount, 1);
+  ui::ResizeInput in;
+  in.selectASBoxClientWidth = mainWidth;
+  in.asListClientWidth = dpi_.Unscale(listClient.right);
+  in.asListColumnCount = win::ui::ListViewColumnCount(Item(kIdASList));
+  const ui::ResizeLayout rules = ui::ComputeResize(in);
+  PlaceIn(kIdSelectASGroupCombo, 4, 20, rules.selectASGroupComboWidth, 200);
   for (int column = 0; column < in.asListColumnCount; ++column) {
-    win::ui::ListViewSetColumnWidth(Item(kIdASList), column, dpi_.Scale(columnWidth));
+    win::ui::ListViewSetColumnWidth(Item(kIdASList), column, dpi_.Scale(rules.asListColumnWidth));
   }
 
   PlaceIn(kIdASRefreshBtn, 16, 12, 117, 29);
