@@ -37,13 +37,13 @@ std::string FormatTemplate(std::string_view templ, std::initializer_list<std::st
   for (size_t i = 0; i < templ.size(); ++i) {
     const char c = templ[i];
     if (c == '%' && i + 1 < templ.size()) {
-      const char spec = templ[i + 1];
-      if (spec == 's' || spec == 'd') {
+      const char kind = templ[i + 1];
+      if (kind == 's' || kind == 'd') {
         if (next != args.end()) out.append(*next++);
         ++i;
         continue;
       }
-      if (spec == '%') {
+      if (kind == '%') {
         out.push_back('%');
         ++i;
         continue;

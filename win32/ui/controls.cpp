@@ -39,15 +39,15 @@ int ClientWidth(HWND control, const Dpi& dpi) {
   return dpi.Unscale(rc.right - rc.left);
 }
 
-UniqueGdiObject MakeFont(const FontSpec& spec, const Dpi& dpi) {
+UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi) {
   LOGFONTW lf{};
-  lf.lfHeight = -dpi.Scale(spec.pixelHeight);
-  lf.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = spec.italic;
-  lf.lfUnderline = spec.underline;
+  lf.lfHeight = -dpi.Scale(font.pixelHeight);
+  lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = font.italic;
+  lf.lfUnderline = font.underline;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(lf.lfFaceName, spec.face, LF_FACESIZE);
+  lstrcpynW(lf.lfFaceName, font.face, LF_FACESIZE);
   return UniqueGdiObject(CreateFontIndirectW(&lf));
 }
 

@@ -63,7 +63,7 @@ struct FontSpec {
   bool italic = false;
   bool underline = false;
 };
-UniqueGdiObject MakeFont(const FontSpec& spec, const Dpi& dpi);
+UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi);
 void SetFont(HWND control, HGDIOBJ font);
 
 void SetText(HWND control, std::string_view text);
