@@ -73,20 +73,19 @@ void ComboSetItems(HWND combo, const std::vector<std::string>& items) {
 void ComboSelect(HWND combo, int index) { SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 int ComboSelected(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
 
-void TabAdd(HWND tab, int index, std::string_view text) {
+namespace {
+// TCM_INSERTITEMW or TCM_SETITEMW with a text-only item.
+void SendTabText(HWND tab, UINT message, int index, std::string_view text) {
   std::wstring wide = Widen(text);
   TCITEMW item{};
   item.mask = TCIF_TEXT;
   item.pszText = wide.data();
-  SendMessageW(tab, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(tab, message, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
-void TabSetText(HWND tab, int index, std::string_view text) {
-  std::wstring wide = Widen(text);
-  TCITEMW item{};
-  item.mask = TCIF_TEXT;
-  item.pszText = wide.data();
-  SendMessageW(tab, TCM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-}
+}  // namespace
+
+void TabAdd(HWND tab, int index, std::string_view text) { SendTabText(tab, TCM_INSERTITEMW, index, text); }
+void TabSetText(HWND tab, int index, std::string_view text) { SendTabText(tab, TCM_SETITEMW, index, text); }
 
 void ListViewInit(HWND list, int columnCount, DWORD extraStyle) {
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extraStyle, extraStyle);
