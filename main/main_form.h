@@ -5,21 +5,28 @@
 
 #include <windows.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
-#include "core/entry.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/ui/main_form_model.h"
+#include "main/autostart_page.h"
+#include "main/info_page.h"
+#include "main/main_page.h"
+#include "main/process_page.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/window.h"
 
 namespace kv {
 
-class MainForm final : public win::ui::Window, private ui::IFormStartSteps, private ui::ILanguageTarget {
+class MainForm final : public win::ui::Window,
+                       public PageHost,
+                       private ui::IFormStartSteps,
+                       private ui::ILanguageTarget {
  public:
   explicit MainForm(const Platform& platform);
   ~MainForm() override;
@@ -29,7 +36,7 @@ class MainForm final : public win::ui::Window, private ui::IFormStartSteps, priv
   bool Create();
   void Show(int showCommand);
 
-  void Status(std::string_view text);
+  void Status(std::string_view text) override;
   void OpenManual();
 
  private:
@@ -39,14 +46,18 @@ class MainForm final : public win::ui::Window, private ui::IFormStartSteps, priv
   void CreateControls();
   void CreateFonts();
   void ApplyFonts();
-  HWND Add(HWND parent, int id, const wchar_t* className, std::string_view text, DWORD style,
-           DWORD exStyle = 0);
-  HWND Item(int id) const;
   void Layout();
-  void LayoutAutostartPage(int width, int height);
-  void LayoutProcessPage(int width, int height);
-  void LayoutInformationPage(int width, int height);
-  void PlaceIn(int id, int left, int top, int width, int height);
+
+  // PageHost
+  HWND Frame() const override;
+  HWND Add(HWND parent, int id, const wchar_t* className, std::string_view text, DWORD style,
+           DWORD exStyle = 0) override;
+  HWND Item(int id) const override;
+  void PlaceIn(int id, int left, int top, int width, int height) override;
+  const win::ui::Dpi& Scaling() const override;
+  const kv::Platform& PlatformBundle() const override;
+  const LanguageStrings& Language() const override;
+  const std::string& AppPath() const override;
 
   // Events.
   void OnCommand(int id, int code);
@@ -57,8 +68,6 @@ class MainForm final : public win::ui::Window, private ui::IFormStartSteps, priv
 
   // Frame behaviour.
   void TabChange(bool force);
-  void RefreshAutostart(bool force);
-  void SelectASGroupComboChange();
 
   // IFormStartSteps
   void SetAppPath() override;
@@ -74,7 +83,7 @@ class MainForm final : public win::ui::Window, private ui::IFormStartSteps, priv
   void SelectFirstTab() override;
   void SelectFirstGroup() override;
   void UpdateGuardState() override;
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text) override;  // also PageHost
 
   // ILanguageTarget
   void SetText(ui::FrameControl control, ui::TextProperty property, int tabIndex,
@@ -83,15 +92,13 @@ class MainForm final : public win::ui::Window, private ui::IFormStartSteps, priv
   Platform platform_;
   std::string appPath_;
   LanguageStrings language_;
-  AutostartTable entries_;
-  std::vector<uint16_t> listRowMap_;
+  // The pages in tab order; the autostart page also runs start steps.
+  std::array<std::unique_ptr<MainPage>, 3> pages_;
+  AutostartPage* autostart_ = nullptr;
 
   win::ui::Dpi dpi_;
   std::unordered_map<int, HWND> controls_;
-  HMENU addMenu_ = nullptr;  // ASPM1
-  HMENU delMenu_ = nullptr;  // ASPM2
   win::ui::Hints hints_;
-  win::ui::UniqueImageList entryImages_;
   win::ui::UniqueGdiObject bannerBitmap_;
   win::ui::UniqueGdiObject bannerBitmapInfo_;
   win::ui::UniqueGdiObject sponsorBitmap_;
