@@ -21,5 +21,8 @@ bool Confirm(HWND owner, std::string_view text) {
 }
 void Inform(HWND owner, std::string_view text) { Show(owner, text, MB_ICONINFORMATION | MB_OK); }
 void Warn(HWND owner, std::string_view text) { Show(owner, text, MB_ICONWARNING | MB_OK); }
+bool WarnOkCancel(HWND owner, std::string_view text) {
+  return Show(owner, text, MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+}
 
 }  // namespace kv::win::ui
