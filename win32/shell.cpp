@@ -34,6 +34,16 @@ std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
   wchar_t target[MAX_PATH] = {};
   if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
   target[MAX_PATH - 1] = L'\0';
+  // A link may keep its path only in the ANSI code page, with look-alikes for
+  // what it cannot hold ("Lukasz" for "Łukasz"; Wine and older tools write
+  // them so). Its item list names the real file: take that when only it exists.
+  if (target[0] != L'\0' && GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
+    PIDLIST_ABSOLUTE items = nullptr;
+    wchar_t fromItems[MAX_PATH] = {};
+    const bool listed = SUCCEEDED(link->GetIDList(&items)) && items && SHGetPathFromIDListW(items, fromItems);
+    CoTaskMemFree(items);
+    if (listed && GetFileAttributesW(fromItems) != INVALID_FILE_ATTRIBUTES) return Narrow(fromItems);
+  }
   return Narrow(target);
 }
 
