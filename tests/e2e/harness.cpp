@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,34 @@ std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName,
 
 // ---- Processes -----------------------------------------------------------------
 
+namespace {
+thread_local std::string lastStartFailure;
+
+std::string Narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
+                        nullptr);
+  }
+  return narrow;
+}
+
+std::string SystemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : L"no text";
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return Narrow(text);
+}
+}  // namespace
+
+std::string Process::LastStartFailure() { return lastStartFailure; }
+
 std::unique_ptr<Process> Process::Start(const std::wstring& exe, const std::wstring& args,
                                         const std::wstring& workFolder) {
   std::wstring commandLine = L"\"" + exe + L"\"";
@@ -237,6 +266,12 @@ std::unique_ptr<Process> Process::Start(const std::wstring& exe, const std::wstr
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       workFolder.c_str(), &startup, &info)) {
+    const DWORD error = GetLastError();
+    lastStartFailure = "cannot start " + Narrow(exe) + ": CreateProcessW failed with error " +
+                       std::to_string(error) + " (" + SystemMessage(error) + ")";
+    // Also in the test's output, for a caller that does not pass it on.
+    std::fprintf(stderr, "%s\n", lastStartFailure.c_str());
+    std::fflush(stderr);
     return nullptr;
   }
   CloseHandle(info.hThread);

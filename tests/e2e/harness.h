@@ -58,8 +58,11 @@ std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName,
 class Process {
  public:
   // Starts exe with args (already quoted as needed) in workFolder; output is not piped.
+  // nullptr when it cannot be started; LastStartFailure() then says why.
   static std::unique_ptr<Process> Start(const std::wstring& exe, const std::wstring& args,
                                         const std::wstring& workFolder);
+  // The last failed Start of this thread: the program, GetLastError's code and its text.
+  static std::string LastStartFailure();
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;

@@ -63,15 +63,29 @@ RECT RectOnScreen(HWND window) {
 
 class Kv6Test : public ::testing::Test {
  protected:
-  // A fresh program folder, optionally without some of its files, and kv6 started in it.
-  void StartKv6(const std::vector<std::wstring>& leaveOut = {}) {
+  // The helpers assert: call them through ASSERT_NO_FATAL_FAILURE, so that a
+  // test never goes on without its process or window.
+
+  // A fresh program folder, optionally without some of its files.
+  void CopyProgramFolder(const std::vector<std::wstring>& leaveOut = {}) {
     folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST), leaveOut);
     ASSERT_TRUE(folder_) << "cannot copy the install folder";
+  }
+
+  // kv6 started in the program folder.
+  void StartKv6InFolder() {
+    ASSERT_TRUE(folder_);
     kv6_ = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-    ASSERT_TRUE(kv6_) << "cannot start kv6.exe";
+    ASSERT_TRUE(kv6_) << Process::LastStartFailure();
+  }
+
+  void StartKv6(const std::vector<std::wstring>& leaveOut = {}) {
+    ASSERT_NO_FATAL_FAILURE(CopyProgramFolder(leaveOut));
+    ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
   }
 
   void WaitForMainWindow() {
+    ASSERT_TRUE(kv6_);
     window_ = WaitForWindow(kMainCaption, kv6_->Id());
     ASSERT_TRUE(window_) << "no top-level window \"Kelvane 6\"";
   }
@@ -94,8 +108,8 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
   const std::wstring data = L"\"C:\\Program Files\\E2E\\planted.exe\" /tray";
   auto planted = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, data);
   ASSERT_TRUE(planted);
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
   ASSERT_TRUE(lines);
@@ -126,11 +140,11 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
 }
 
 TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   auto second = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-  ASSERT_TRUE(second);
+  ASSERT_TRUE(second) << Process::LastStartFailure();
   EXPECT_TRUE(second->WaitForExit(10000)) << "a second start from the same folder keeps running";
   EXPECT_EQ(WindowsWithCaption(kMainCaption), std::vector<HWND>{window_});
   EXPECT_EQ(TopLevelWindows(kv6_->Id()).size(), 1u);
@@ -138,16 +152,16 @@ TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
   auto otherFolder = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
   ASSERT_TRUE(otherFolder);
   auto copy = Process::Start(otherFolder->File(L"kv6.exe"), L"", otherFolder->Path());
-  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy) << Process::LastStartFailure();
   HWND copyWindow = WaitForWindow(kMainCaption, copy->Id());
-  EXPECT_TRUE(copyWindow) << "a copy in another folder does not show its window";
+  ASSERT_TRUE(copyWindow) << "a copy in another folder does not show its window";
   EXPECT_NE(copyWindow, window_);
   EXPECT_EQ(WindowsWithCaption(kMainCaption).size(), 2u);
   EXPECT_TRUE(copy->Stop());
 }
 
 TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {
-  StartKv6({L"kv6.lng"});
+  ASSERT_NO_FATAL_FAILURE(StartKv6({L"kv6.lng"}));
   const auto box = WaitForMessageBox(kv6_->Id());
   ASSERT_TRUE(box) << "no message box";
   EXPECT_EQ(box->texts.back(), L"Language file not found. Please reinstall Kelvane 6!") << Join(box->texts);
@@ -160,11 +174,11 @@ TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {
 }
 
 TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
-  StartKv6();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
   const std::wstring recording = folder_->File(L"opened-by-shell.txt");
   auto htmlType = ScopedFileType::Register(L".html", L"KelvaneE2E.Manual", RecorderCommand(recording));
   ASSERT_TRUE(htmlType) << ".html is already registered for the user";
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   HWND list = Control(kIdASList);
   ASSERT_TRUE(list);
@@ -180,8 +194,8 @@ TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
 }
 
 TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND list = Control(kIdASList);
   HWND tab = Control(kIdTab);
   ASSERT_TRUE(list && tab);
@@ -200,8 +214,8 @@ TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
 }
 
 TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND topPanel = Control(kIdAdTopPnl);
   HWND banner = Control(kIdAdImg);
   HWND bottomPanel = Control(kIdBottomPnl);
@@ -242,8 +256,8 @@ TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
 }
 
 TEST_F(Kv6Test, EachPageShowsItsPanelAndIsKeptAsAScreenshot) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND tab = Control(kIdTab);
   ASSERT_TRUE(tab) << "no Tab";
   const int panels[] = {kIdPagePnl0, kIdPagePnl1, kIdPagePnl2};
