@@ -287,6 +287,12 @@ bool Process::WaitForExit(DWORD timeoutMs) const {
   return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
 }
 
+std::optional<DWORD> Process::ExitCode() const {
+  DWORD code = 0;
+  if (!HasExited() || !GetExitCodeProcess(process_, &code)) return std::nullopt;
+  return code;
+}
+
 bool Process::Stop(DWORD closeTimeoutMs) {
   if (HasExited()) return true;
   for (HWND window : AllTopLevel(id_)) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -579,14 +585,22 @@ bool FocusControl(HWND control) {
   });
 }
 
-bool PressKey(WORD virtualKey) {
-  INPUT inputs[2] = {};
-  inputs[0].type = INPUT_KEYBOARD;
-  inputs[0].ki.wVk = virtualKey;
-  inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-  inputs[1] = inputs[0];
-  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  return SendInput(2, inputs, sizeof(INPUT)) == 2;
+bool PressKey(WORD virtualKey, WORD modifier) {
+  const auto key = [](WORD vk, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    return input;
+  };
+  std::vector<INPUT> inputs;
+  if (modifier) inputs.push_back(key(modifier, 0));
+  inputs.push_back(key(virtualKey, 0));
+  inputs.push_back(key(virtualKey, KEYEVENTF_KEYUP));
+  if (modifier) inputs.push_back(key(modifier, KEYEVENTF_KEYUP));
+  const auto count = static_cast<UINT>(inputs.size());
+  return SendInput(count, inputs.data(), sizeof(INPUT)) == count;
 }
 
 bool PostKey(HWND window, WORD virtualKey) {

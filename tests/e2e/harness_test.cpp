@@ -173,6 +173,17 @@ TEST_F(HarnessTest, StopsAProgramByClosingItsWindows) {
   EXPECT_TRUE(WindowsWithCaption(L"Second copy").empty());
 }
 
+// The prefix starts no debugger for a crash (scripts/wine-env): a crashing
+// program ends at once with its exception code, so a crash never holds a run.
+TEST(CrashTest, ACrashingProgramEndsAtOnceWithItsExceptionCode) {
+  auto folder = ProgramFolder::CopyOf(WindowsPathOf(KV_E2E_TESTDIST));
+  ASSERT_TRUE(folder);
+  auto crasher = Process::Start(WindowsPathOf(KV_E2E_CRASHER), L"", folder->Path());
+  ASSERT_TRUE(crasher) << Process::LastStartFailure();
+  ASSERT_TRUE(crasher->WaitForExit(kWaitMs)) << "the crash is held, by a debugger or its dialog";
+  EXPECT_EQ(crasher->ExitCode(), std::optional<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
 TEST(RegistryTest, ScopedValueAndKeyLeaveNothingBehind) {
   const std::wstring key = L"Software\\KelvaneE2E";
   const auto valueExists = [&](const std::wstring& subKey, const wchar_t* name) {
