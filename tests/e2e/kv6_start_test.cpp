@@ -1,6 +1,7 @@
 // kv6 started from a private copy of the install folder: the main window and
 // its group selector, the planted Run value in the entry list, one instance
-// per folder, the missing language file, F1 and a picture of each page.
+// per folder, the missing or unreadable language file, F1 and Alt+F1 and a
+// picture of each page.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -173,7 +174,25 @@ TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {
   EXPECT_TRUE(WindowsWithCaption(kMainCaption, kv6_->Id()).empty());
 }
 
-TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
+TEST_F(Kv6Test, ALanguageFileThatCannotBeReadIsNamedInTheErrorBox) {
+  ASSERT_NO_FATAL_FAILURE(CopyProgramFolder());
+  // Held open without sharing, as another program may hold it: it exists but cannot be read.
+  const std::wstring languageFile = folder_->File(L"kv6.lng");
+  HANDLE held = CreateFileW(languageFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
+  const auto box = WaitForMessageBox(kv6_->Id());
+  CloseHandle(held);
+  ASSERT_TRUE(box) << "no message box";
+  ASSERT_FALSE(box->texts.empty());
+  const std::wstring& text = box->texts.back();
+  EXPECT_NE(text.find(L"cannot be read"), std::wstring::npos) << text;
+  EXPECT_NE(text.find(L"kv6.lng"), std::wstring::npos) << text;
+  EXPECT_EQ(text.find(L"index"), std::wstring::npos) << text;
+  ASSERT_TRUE(PressMessageBoxButton(*box, IDOK));
+}
+
+TEST_F(Kv6Test, F1AndAltF1InTheEntryListOpenTheManualOfTheProgramFolder) {
   ASSERT_NO_FATAL_FAILURE(StartKv6());
   const std::wstring recording = folder_->File(L"opened-by-shell.txt");
   auto htmlType = ScopedFileType::Register(L".html", L"KelvaneE2E.Manual", RecorderCommand(recording));
@@ -182,15 +201,24 @@ TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
 
   HWND list = Control(kIdASList);
   ASSERT_TRUE(list);
-  ASSERT_TRUE(FocusControl(list)) << "cannot give the entry list the focus";
-  ASSERT_TRUE(PressKey(VK_F1));
-  const auto opened = WaitForRecording(recording);
-  ASSERT_TRUE(opened) << "F1 opened nothing";
-  ASSERT_EQ(opened->size(), 1u) << Join(*opened);
-  const std::wstring path = opened->front();
-  EXPECT_TRUE(SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe/handbuch.html") ||
-              SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe\\handbuch.html"))
-      << "opened: " << path;
+  // Alt+F1 arrives as WM_SYSKEYDOWN, not WM_KEYDOWN.
+  const struct {
+    const char* name;
+    WORD modifier;
+  } presses[] = {{"F1", 0}, {"Alt+F1", VK_MENU}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.name);
+    DeleteFileW(recording.c_str());
+    ASSERT_TRUE(FocusControl(list)) << "cannot give the entry list the focus";
+    ASSERT_TRUE(PressKey(VK_F1, press.modifier));
+    const auto opened = WaitForRecording(recording);
+    ASSERT_TRUE(opened) << press.name << " opened nothing";
+    ASSERT_EQ(opened->size(), 1u) << Join(*opened);
+    const std::wstring path = opened->front();
+    EXPECT_TRUE(SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe/handbuch.html") ||
+                SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe\\handbuch.html"))
+        << "opened: " << path;
+  }
 }
 
 TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
