@@ -553,8 +553,13 @@ bool SelectTab(HWND tab, int index) {
   RECT header{};
   if (!remote->Read(0, &header, sizeof(header))) return false;
   const POINT centre{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
-  if (!ClickAt(tab, centre)) return false;
-  return WaitUntil(kWaitMs, [&] { return TabSelection(tab) == index; });
+  // Under a busy Wine a click now and then never reaches the tab; click again
+  // rather than fail the test on it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!ClickAt(tab, centre)) return false;
+    if (WaitUntil(kWaitMs / 3, [&] { return TabSelection(tab) == index; })) return true;
+  }
+  return false;
 }
 
 bool SelectComboItem(HWND combo, int index) {
