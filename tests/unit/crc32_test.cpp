@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,52 @@ TEST(Crc32Update, MatchesZlibForEveryLengthOffsetAndStartValue) {
           << "length " << length << " offset " << offset << " start " << std::hex << start;
     }
   }
+}
+
+// Every method this CPU can run, forced, against zlib. The lengths cover each
+// wide step's tails: what is left after the 256-, 128- and 64-byte loops, the
+// 16-byte blocks, the last bytes, and lengths just under each step's minimum.
+class Crc32Methods : public testing::TestWithParam<Crc32Method> {};
+
+std::string MethodTestName(const testing::TestParamInfo<Crc32Method>& method) {
+  const char* names[] = {"Table", "Fold128", "Fold256", "Fold512"};
+  return names[static_cast<int>(method.param)];
+}
+
+TEST_P(Crc32Methods, MatchesZlibForEveryLengthOffsetAndStartValue) {
+  const Crc32Method method = GetParam();
+  if (!Crc32MethodAvailable(method)) GTEST_SKIP() << Crc32MethodName(method) << " does not run on this CPU or build";
+  std::mt19937 random(20240608);
+  std::vector<unsigned char> data(70000);
+  for (unsigned char& b : data) b = static_cast<unsigned char>(random());
+
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 1300; ++n) lengths.push_back(n);
+  for (size_t n : {4095u, 4096u, 4111u, 65536u, 65536u + 255u, 69000u}) lengths.push_back(n);
+
+  for (size_t length : lengths) {
+    for (size_t offset : {0u, 1u, 15u, 32u, 63u}) {
+      if (offset + length > data.size()) continue;
+      const uint32_t start = (length % 3 == 0) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+      const unsigned char* p = data.data() + offset;
+      ASSERT_EQ(Crc32UpdateWith(method, start, p, length), ZlibRegister(start, p, length))
+          << Crc32MethodName(method) << " length " << length << " offset " << offset;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Crc32Methods,
+                         testing::Values(Crc32Method::Table, Crc32Method::Fold128, Crc32Method::Fold256,
+                                         Crc32Method::Fold512),
+                         MethodTestName);
+
+TEST(Crc32Update, TakesTheWidestAvailableMethod) {
+  const Crc32Method best = Crc32BestMethod();
+  EXPECT_TRUE(Crc32MethodAvailable(best));
+  for (int wider = static_cast<int>(best) + 1; wider <= static_cast<int>(Crc32Method::Fold512); ++wider) {
+    EXPECT_FALSE(Crc32MethodAvailable(static_cast<Crc32Method>(wider))) << wider;
+  }
+  std::cout << "[   INFO   ] Crc32Update uses " << Crc32MethodName(best) << "\n";
 }
 
 TEST(Crc32Update, PiecesChainToTheWholeAndLengthZeroChangesNothing) {
@@ -113,6 +160,78 @@ TEST(FileCrc32, ReadsABigFileInBoundedChunksAndGivesUpOnAReadError) {
   files.reads = 0;
   files.failAtRead = 2;
   EXPECT_EQ(FileCrc32(files, "C:\\big.bin"), 0xFFFFFFFFu);
+}
+
+// A stream that lends its content in windows of a chosen size, and can stop
+// lending (or fail a read) at a chosen call.
+class LendingFiles : public fake::FakeFileSystem {
+ public:
+  size_t window = 0;
+  int stopLendingAt = -1;  // the first Lend call that says no
+  int failReadAt = -1;
+  int lends = 0, reads = 0;
+
+  std::unique_ptr<IReadStream> OpenRead(std::string_view path) override {
+    std::string content;
+    if (!ReadWhole(path, content)) return nullptr;
+    return std::make_unique<Stream>(*this, std::move(content));
+  }
+
+ private:
+  class Stream : public IReadStream {
+   public:
+    Stream(LendingFiles& owner, std::string content) : owner_(owner), content_(std::move(content)) {}
+    bool Lend(const void*& data, size_t& got) override {
+      if (owner_.lends == owner_.stopLendingAt) return false;
+      ++owner_.lends;
+      got = std::min(owner_.window, content_.size() - pos_);
+      data = content_.data() + pos_;
+      pos_ += got;
+      return true;
+    }
+    bool Read(void* buffer, size_t capacity, size_t& got) override {
+      if (owner_.reads++ == owner_.failReadAt) return false;
+      got = std::min(capacity, content_.size() - pos_);
+      std::copy_n(content_.data() + pos_, got, static_cast<char*>(buffer));
+      pos_ += got;
+      return true;
+    }
+
+   private:
+    LendingFiles& owner_;
+    std::string content_;
+    size_t pos_ = 0;
+  };
+};
+
+TEST(FileCrc32, TakesLentWindowsAndReadsOnWhereTheStreamStopsLending) {
+  std::string content(5 * 1024 * 1024 + 77, '\0');
+  std::mt19937 random(11);
+  for (char& c : content) c = static_cast<char>(random());
+  const uint32_t expected = static_cast<uint32_t>(
+      crc32_z(0, reinterpret_cast<const unsigned char*>(content.data()), content.size()));
+
+  struct Case { int stopLendingAt; int failReadAt; uint32_t crc; int lends; bool read; };
+  const Case cases[] = {
+      {-1, -1, expected, 6 + 1, false},   // lent to the end (an odd-sized last window, then 0)
+      {2, -1, expected, 2, true},         // two windows lent, the rest read
+      {0, -1, expected, 0, true},         // never lends: plain reads
+      {3, 4, 0xFFFFFFFFu, 3, true},       // a read fails after lending stopped
+  };
+  for (const Case& c : cases) {
+    LendingFiles files;
+    files.AddFile("C:\\big.bin", content);
+    files.window = 1024 * 1024 + 3;  // windows that end inside a 16-byte block
+    files.stopLendingAt = c.stopLendingAt;
+    files.failReadAt = c.failReadAt;
+    EXPECT_EQ(FileCrc32(files, "C:\\big.bin"), c.crc) << c.stopLendingAt;
+    EXPECT_EQ(files.lends, c.lends) << c.stopLendingAt;
+    EXPECT_EQ(files.reads > 0, c.read) << c.stopLendingAt;
+  }
+  LendingFiles files;
+  files.AddFile("C:\\empty.bin", "");
+  files.window = 4096;
+  EXPECT_EQ(FileCrc32(files, "C:\\empty.bin"), 0xFFFFFFFFu);
 }
 
 }  // namespace
