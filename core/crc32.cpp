@@ -295,7 +295,7 @@ Crc32Method BestAvailable(Crc32Method wanted) {
 
 const Crc32Method kBest = BestAvailable(Crc32Method::Fold512);
 
-// The Read fallback's buffer: big enough to hide the per-read cost, small
+// The read buffer: big enough to hide the per-read cost, small
 // enough that the checksum reads the bytes from the cache the copy just put
 // them in (128 KiB measured fastest of 32 KiB to 1 MiB, see
 // docs/performance.md).
@@ -367,22 +367,14 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length) {
 uint32_t FileCrc32(IFileSystem& files, std::string_view path) {
   auto stream = files.OpenRead(path);
   if (!stream) return 0xFFFFFFFFu;
-  // Lent windows spare the copy; once the stream stops lending, read into a
-  // buffer of our own from there on.
-  std::unique_ptr<unsigned char[]> buffer;
+  const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kFileChunk]);
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t total = 0;
   for (;;) {
-    const void* data = nullptr;
     size_t got = 0;
-    if (buffer || !stream->Lend(data, got)) {
-      if (!buffer) buffer.reset(new unsigned char[kFileChunk]);
-      got = 0;
-      if (!stream->Read(buffer.get(), kFileChunk, got)) return 0xFFFFFFFFu;
-      data = buffer.get();
-    }
+    if (!stream->Read(buffer.get(), kFileChunk, got)) return 0xFFFFFFFFu;
     if (got == 0) break;
-    crc = Crc32Update(crc, data, got);
+    crc = Crc32Update(crc, buffer.get(), got);
     total += got;
   }
   // An empty file counts like a missing one.

@@ -14,8 +14,7 @@ class IFileSystem;
 // returns crc unchanged. Takes the widest method this CPU offers.
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t length);
 
-// CRC-32 of a whole file: in windows the stream lends where it can, else
-// read in bounded chunks. An empty file and any file that cannot be opened or
+// CRC-32 of a whole file, read in bounded chunks. An empty file and any file that cannot be opened or
 // read give FFFFFFFF.
 uint32_t FileCrc32(IFileSystem& files, std::string_view path);
 

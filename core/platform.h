@@ -96,15 +96,6 @@ class IReadStream {
   virtual ~IReadStream() = default;
   // Reads up to capacity bytes; got is 0 at the end. False on a read error.
   virtual bool Read(void* buffer, size_t capacity, size_t& got) = 0;
-  // Lends the next bytes in place instead of copying them out: data points at
-  // got bytes (a window the stream chooses) that stay valid until the next
-  // call; got is 0 at the end. False when the stream cannot lend them: then
-  // nothing was taken, and Read gives the same bytes.
-  virtual bool Lend(const void*& data, size_t& got) {
-    (void)data;
-    (void)got;
-    return false;
-  }
 };
 
 class IFileSystem {
