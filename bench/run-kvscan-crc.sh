@@ -3,7 +3,8 @@
 # in the page cache, against a zlib reader in 4 MiB blocks (kv_crc_read.exe)
 # run the same way. Prints the medians of several rounds and the ratios.
 # Usage: bench/run-kvscan-crc.sh [build folder] [rounds]
-#   KEEP=1 keeps the 2 GiB file (in the benchmark's own prefix) for the next run.
+#   KEEP=1 keeps the 2 GiB file (in the benchmark's own prefix) for the next run;
+#   FILL=small writes it in small blocks instead of 4 MiB ones (see below).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build/win64"}
@@ -29,15 +30,25 @@ tiny="$prefix/drive_c/kvbench-tiny.bin"
 out=$(mktemp -d)
 cleanup() {
   [ -f "$aside" ] && mv "$aside" "$big"
-  [ "${KEEP:-0}" = 1 ] || rm -f "$big"
+  [ "${KEEP:-0}" = 1 ] || rm -f "$big" "$prefix/kvbench-2g.fill"
   rm -rf "$out" "$tiny"
   kv_wine_teardown "$prefix"
 }
 trap cleanup EXIT
 
 size=$((2 * 1024 * 1024 * 1024))
-if [ "$(stat -c %s "$big" 2>/dev/null || echo 0)" != "$size" ]; then
-  head -c "$size" /dev/urandom >"$big"
+# How the file is written decides how Linux caches it, and that decides the
+# cost of every read (the copy out of the page cache): written in 4 MiB blocks
+# it lands in large folios and copies out about four times faster here than
+# written in the small blocks of `head -c` (FILL=small, for comparison).
+fill=${FILL:-large}
+if [ "$(stat -c %s "$big" 2>/dev/null || echo 0)" != "$size" ] || [ "$(cat "$prefix/kvbench-2g.fill" 2>/dev/null)" != "$fill" ]; then
+  if [ "$fill" = small ]; then
+    head -c "$size" /dev/urandom >"$big"
+  else
+    dd if=/dev/urandom of="$big" bs=4M count=$((size / 4194304)) iflag=fullblock status=none
+  fi
+  echo "$fill" >"$prefix/kvbench-2g.fill"
 fi
 printf x >"$tiny"
 cat "$big" >/dev/null  # into the page cache
