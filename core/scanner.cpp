@@ -239,15 +239,17 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
   platform_.files.ListFolder(folder.text, items);
   for (const FolderItem& item : items) {
     const std::string path = folder.text + "\\" + item.name;
-    // A link counts by its target; anything else by its bare name, which is
-    // looked up in the current folder (and then usually not found).
-    const std::string detail = HasLinkExtension(item.name) ? platform_.shell.ResolveShortcut(path) : item.name;
+    // A link is shown and checksummed by its target; anything else is shown by
+    // its bare name and checksummed where it lies, so a changed program file in
+    // the folder changes its entry.
+    const bool isLink = HasLinkExtension(item.name);
+    const std::string detail = isLink ? platform_.shell.ResolveShortcut(path) : item.name;
     entry_.Kind = kFile;
     entry_.FileName.Assign(path);
     entry_.Caption.Assign(item.name);
     entry_.Detail.Assign(detail);
     entry_.Group = 5;
-    entry_.Checksum = FileCrc32(platform_.files, detail);
+    entry_.Checksum = FileCrc32(platform_.files, isLink ? detail : path);
     Add();
   }
 }

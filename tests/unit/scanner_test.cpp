@@ -129,6 +129,7 @@ class FullMachine : public ::testing::Test {
                   "C:\\ProgramData\\Startup");
     pc.files.AddFile("C:\\Users\\u\\Startup\\desktop.ini", "[.ShellClassInfo]", attr::Hidden | attr::System);
     pc.files.AddFolder("C:\\Users\\u\\Startup\\Sub");
+    // A file of the same name in the current folder must not stand in for it.
     pc.files.AddFile("C:\\Users\\u\\Startup\\prog.exe", "in the startup folder");
     pc.files.AddFile(pc.files.currentFolder + "\\prog.exe", "in the current folder");
     pc.files.AddFile("C:\\ProgramData\\Startup\\Tool.lnk", "link");
@@ -187,8 +188,8 @@ TEST_F(FullMachine, ListsEveryLocationInGroupOrderWithItsFields) {
       Reg(kCU, kIcqApps, "Mail", "mail.exe", "Mail", "mail.exe", 1, 4),
       Reg(kCU, std::string(kIcqApps) + "\\test", "Pager", "pager.exe", "Pager", "pager.exe", 1, 4),
 
-      File("C:\\Users\\u\\Startup\\desktop.ini", "desktop.ini", "desktop.ini", 0, 5, kNoFile),
-      File("C:\\Users\\u\\Startup\\prog.exe", "prog.exe", "prog.exe", 0, 5, Crc("in the current folder")),
+      File("C:\\Users\\u\\Startup\\desktop.ini", "desktop.ini", "desktop.ini", 0, 5, Crc("[.ShellClassInfo]")),
+      File("C:\\Users\\u\\Startup\\prog.exe", "prog.exe", "prog.exe", 0, 5, Crc("in the startup folder")),
       File("C:\\Users\\u\\Startup\\Sub", "Sub", "Sub", 0, 5, kNoFile),
       File("C:\\ProgramData\\Startup\\Other.Lnk", "Other.Lnk", "C:\\Tools\\gone.exe", 0, 5, kNoFile),
       File("C:\\ProgramData\\Startup\\Tool.lnk", "Tool.lnk", "C:\\Tools\\tool.exe", 0, 5, Crc("tool program")),
@@ -351,16 +352,16 @@ TEST(ScanAutostart, AStartupFolderListingCutShortKeepsTheNamesFoundAndTheScanGoe
   pc.registry.SetString(HKCU, kShellFolders, "Startup", "C:\\Users\\u\\Startup");
   pc.registry.SetString(HKLM, "Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders",
                         "Common Startup", "C:\\ProgramData\\Startup");
-  for (const char* name : {"a.exe", "b.exe", "c.exe"}) pc.files.AddFile(std::string("C:\\Users\\u\\Startup\\") + name);
-  pc.files.AddFile("C:\\ProgramData\\Startup\\common.exe");
+  for (const char* name : {"a.exe", "b.exe", "c.exe"}) pc.files.AddFile(std::string("C:\\Users\\u\\Startup\\") + name, name);
+  pc.files.AddFile("C:\\ProgramData\\Startup\\common.exe", "common.exe");
   pc.files.FailListingAfter("C:\\Users\\u\\Startup", 2);
   AutostartPaths paths;
   AutostartTable table;
   ScanAutostart(pc.platform(), paths, table, nullptr);
   const std::vector<Row> expected = {
-      File("C:\\Users\\u\\Startup\\a.exe", "a.exe", "a.exe", 0, 5, kNoFile),
-      File("C:\\Users\\u\\Startup\\b.exe", "b.exe", "b.exe", 0, 5, kNoFile),
-      File("C:\\ProgramData\\Startup\\common.exe", "common.exe", "common.exe", 0, 5, kNoFile),
+      File("C:\\Users\\u\\Startup\\a.exe", "a.exe", "a.exe", 0, 5, Crc("a.exe")),
+      File("C:\\Users\\u\\Startup\\b.exe", "b.exe", "b.exe", 0, 5, Crc("b.exe")),
+      File("C:\\ProgramData\\Startup\\common.exe", "common.exe", "common.exe", 0, 5, Crc("common.exe")),
   };
   EXPECT_EQ(Rows(table), expected);
 }

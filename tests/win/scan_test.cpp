@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/language.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
@@ -165,7 +167,11 @@ TEST(ScanAutostartOnWindows, StartupFolderListsLinksHiddenFilesAndSubfolders) {
   const std::vector<size_t> ini = Where(entries, 5, "desktop.ini");
   ASSERT_EQ(ini.size(), 1u);
   EXPECT_EQ(entries[ini[0]].Detail.View(), "desktop.ini");
-  EXPECT_EQ(entries[ini[0]].Checksum, 0xFFFFFFFFu);  // bare name, not in the current folder
+  // Checksummed where it lies, not by its bare name in the current folder.
+  if (desktopIni.Made()) {
+    const char content[] = "[.ShellClassInfo]\r\n";
+    EXPECT_EQ(entries[ini[0]].Checksum, crc32(0, reinterpret_cast<const Bytef*>(content), sizeof content - 1));
+  }
   const std::vector<size_t> sub = Where(entries, 5, "KvSubfolder");
   ASSERT_EQ(sub.size(), 1u);
   EXPECT_EQ(entries[sub[0]].Checksum, 0xFFFFFFFFu);
