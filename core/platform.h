@@ -51,9 +51,12 @@ class IRegistryKey {
   virtual bool DeleteValue(std::string_view name) = 0;
   // The value `name` reaches, with its real name and its data exactly, both in
   // UTF-8 (a string's characters as stored; other types as ReadValue renders them).
+  // A name of 255 characters, as records cut them, also reaches the first
+  // value whose name begins with it.
   virtual bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) = 0;
   // A string value whose name and data are given exactly, in UTF-8.
   virtual bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) = 0;
+  virtual bool DeleteValueExact(std::string_view nameUtf8) = 0;
 };
 
 class IRegistry {

@@ -118,10 +118,13 @@ class Win32RegistryKey final : public IRegistryKey {
   }
 
   bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
-    const std::wstring realName = Widen(name);
+    std::wstring realName = Widen(name);
     DWORD type = REG_NONE;
     std::vector<unsigned char> data;
-    if (!QueryRaw(realName, type, data)) return false;
+    if (!QueryRaw(realName, type, data) && !(name.size() == 255 && FindByCutName(name, realName) &&
+                                             QueryRaw(realName, type, data))) {
+      return false;
+    }
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
       dataUtf8 = NarrowUtf8(WideUpToNul(data.data(), data.size()));
     } else {
@@ -129,6 +132,10 @@ class Win32RegistryKey final : public IRegistryKey {
     }
     realNameUtf8 = NarrowUtf8(realName);
     return true;
+  }
+
+  bool DeleteValueExact(std::string_view nameUtf8) override {
+    return RegDeleteValueW(key_.Get(), WidenUtf8(nameUtf8).c_str()) == ERROR_SUCCESS;
   }
 
   bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
@@ -139,6 +146,28 @@ class Win32RegistryKey final : public IRegistryKey {
   }
 
  private:
+  // The first value whose name, in ANSI, begins with a name cut to 255 characters.
+  bool FindByCutName(std::string_view cut, std::wstring& realName) {
+    DWORD maxName = 0;
+    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+    std::vector<wchar_t> buffer(maxName + 2);
+    for (DWORD index = 0;; ++index) {
+      DWORD length = static_cast<DWORD>(buffer.size());
+      const LONG status = RegEnumValueW(key_.Get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) return false;
+      const std::wstring candidate(buffer.data(), length);
+      const std::string ansi = Narrow(candidate);
+      if (ansi.size() >= cut.size() &&
+          CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, ansi.data(), static_cast<int>(cut.size()), cut.data(),
+                         static_cast<int>(cut.size())) == CSTR_EQUAL) {
+        realName = candidate;
+        return true;
+      }
+    }
+  }
+
   // The type and bytes of a value. The value may grow between the calls; ask
   // again with the size reported.
   bool QueryRaw(const std::wstring& wideName, DWORD& type, std::vector<unsigned char>& bytes) {

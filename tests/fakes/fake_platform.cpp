@@ -77,14 +77,19 @@ class FakeKeyHandle : public IRegistryKey {
   // The fake's names and texts are exact already.
   bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
     const auto it = key_.valueIndex.find(Lower(name));
-    if (it == key_.valueIndex.end()) return false;
-    realNameUtf8 = key_.values[it->second].first;
-    dataUtf8 = key_.values[it->second].second.text;
+    size_t at = it == key_.valueIndex.end() ? key_.values.size() : it->second;
+    for (size_t i = 0; at == key_.values.size() && name.size() == 255 && i < key_.values.size(); ++i) {
+      if (Lower(key_.values[i].first).starts_with(Lower(name))) at = i;
+    }
+    if (at == key_.values.size()) return false;
+    realNameUtf8 = key_.values[at].first;
+    dataUtf8 = key_.values[at].second.text;
     return true;
   }
   bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
     return WriteString(nameUtf8, dataUtf8);
   }
+  bool DeleteValueExact(std::string_view nameUtf8) override { return DeleteValue(nameUtf8); }
 
  private:
   FakeRegistry::Key& key_;
