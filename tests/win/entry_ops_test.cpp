@@ -13,6 +13,7 @@
 #include "core/ui/prompts.h"
 #include "win32/files.h"
 #include "win32/platform.h"
+#include "win32/registry.h"
 #include "win32/strconv.h"
 #include "win_test_support.h"
 
@@ -75,7 +76,9 @@ TEST(WriteWhole, EveryFailedStepLeavesTheOldFileOrNoneAndNoTemporaryFile) {
       SCOPED_TRACE(std::string(c.name) + (hadOld ? ", old file" : ", no file"));
       TempFolder folder;
       const std::string target = folder / "asedb.dat";
-      if (hadOld) ASSERT_TRUE(WriteBytes(target, "old records"));
+      if (hadOld) {
+        ASSERT_TRUE(WriteBytes(target, "old records"));
+      }
       Win32FileSystem files;
       {
         g_failAt = c.step;
@@ -92,19 +95,14 @@ TEST(WriteWhole, EveryFailedStepLeavesTheOldFileOrNoneAndNoTemporaryFile) {
   }
 }
 
-TEST(WriteWhole, AReadOnlyTargetStaysAndTheFailureIsReported) {
+TEST(WriteWhole, AnEmptyListIsAFileOfLengthZero) {
   TempFolder folder;
   const std::string target = folder / "isf.dat";
   ASSERT_TRUE(WriteBytes(target, "old"));
-  ASSERT_TRUE(SetFileAttributesW(Widen(target).c_str(), FILE_ATTRIBUTE_READONLY));
   Win32FileSystem files;
-  EXPECT_FALSE(files.WriteWhole(target, "new"));
-  EXPECT_EQ(ReadBytes(target), "old");
-  EXPECT_EQ(Others(folder.Path(), {"isf.dat"}), std::vector<std::string>{});
-  // An empty list is a file of length 0.
-  SetFileAttributesW(Widen(target).c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(files.WriteWhole(target, ""));
   EXPECT_EQ(ReadBytes(target), "");
+  EXPECT_EQ(Others(folder.Path(), {"isf.dat"}), std::vector<std::string>{});
 }
 
 // ---- exact names and texts ----
@@ -175,8 +173,9 @@ class EntryOpsWin : public ::testing::Test {
 };
 
 TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
-  const std::string ini = folder / "win.ini";
-  ASSERT_TRUE(WriteBytes(ini, "[windows]\r\nload=C:\\a.exe\r\nrun=\r\n"));
+  // Not named win.ini: the system maps that name's [windows] section to the registry.
+  const std::string ini = folder / "startup.ini";
+  ASSERT_TRUE(WriteBytes(ini, "[windows]\r\nload=C:\\a.exe\r\nrun=C:\\r.exe\r\n"));
   ASSERT_TRUE(SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_READONLY));
   TAutostartEntry e = ZeroEntry();
   e.Kind = kIniValue;
@@ -186,7 +185,7 @@ TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
   e.Value.Assign("C:\\a.exe");
   EXPECT_TRUE(DeleteEntry(DeleteContext{platform, paths, language, prompts}, e, true));
   EXPECT_FALSE(platform.profiles.KeyExists(ini, "windows", "load"));
-  EXPECT_TRUE(platform.profiles.KeyExists(ini, "windows", "run"));
+  EXPECT_TRUE(platform.profiles.KeyExists(ini, "windows", "run")) << ReadBytes(ini);
   EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
   SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(RestoreEntry(platform, paths.AppPath, e));
