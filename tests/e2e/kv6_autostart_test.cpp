@@ -168,6 +168,24 @@ TEST_F(Kv6AutostartTest, ClearingTheCheckMarkTakesTheValueOutAndTickingItWritesI
   DeactivateRestartReactivate(name, name, data);
 }
 
+TEST_F(Kv6AutostartTest, TheSpaceBarActsLikeAClickOnTheCheckBox) {
+  const std::wstring name = L"KelvaneE2ESpace";
+  const std::wstring data = L"C:\\e2e\\space.exe";
+  auto planted = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, data);
+  ASSERT_TRUE(planted);
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  const auto row = Row(name);
+  ASSERT_TRUE(row) << "the Run value is not listed";
+  ASSERT_TRUE(ClickListRow(list_, row->first));
+  ASSERT_TRUE(FocusControl(list_));
+  ASSERT_TRUE(PressKey(VK_SPACE));
+  EXPECT_TRUE(WaitUntil([&] { return !RunValue(name); })) << "the space bar only changed the mark";
+  EXPECT_EQ(FileSize(folder_->File(L"aseinactive.dat")), kRecordSize);
+  ASSERT_TRUE(PressKey(VK_SPACE));
+  EXPECT_TRUE(WaitUntil([&] { return RunValue(name).has_value(); })) << "the value did not come back";
+  EXPECT_EQ(RunValue(name).value_or(L"<missing>"), data);
+}
+
 TEST_F(Kv6AutostartTest, ACyrillicNameWithALongPolishPathComesBackByteExact) {
   const std::wstring name = L"\x0410\x0432\x0442\x043E\x0437\x0430\x043F\x0443\x0441\x043A";
   std::wstring data = L"C:\\Users\\\x0141ukasz\\Za\x017C\x00F3\x0142\x0107 g\x0119\x015Bl\x0105 ja\x017A\x0144\\";
