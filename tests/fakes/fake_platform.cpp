@@ -85,6 +85,22 @@ class FakeKeyHandle : public IRegistryKey {
     return true;
   }
   bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
+  // The fake's names and texts are exact already.
+  bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
+    const auto it = key_.valueIndex.find(Lower(name));
+    size_t at = it == key_.valueIndex.end() ? key_.values.size() : it->second;
+    for (size_t i = 0; at == key_.values.size() && name.size() == 255 && i < key_.values.size(); ++i) {
+      if (Lower(key_.values[i].first).starts_with(Lower(name))) at = i;
+    }
+    if (at == key_.values.size()) return false;
+    realNameUtf8 = key_.values[at].first;
+    dataUtf8 = key_.values[at].second.text;
+    return true;
+  }
+  bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
+    return WriteString(nameUtf8, dataUtf8);
+  }
+  bool DeleteValueExact(std::string_view nameUtf8) override { return DeleteValue(nameUtf8); }
 
  private:
   FakeRegistry::Key& key_;
@@ -341,13 +357,14 @@ bool FakeFileSystem::CopyNew(std::string_view from, std::string_view to) {
   if (FindNode(target) || !ParentExists(target)) return false;
   Node copy = *source;
   copy.path = target;
+  copy.locked = false;  // the lock belongs to the program that holds the source
   nodes_.emplace(Lower(target), std::move(copy));
   return true;
 }
 
 bool FakeFileSystem::Delete(std::string_view path) {
   const Node* node = FindNode(path);
-  if (!node || node->folder || (node->attributes & attr::ReadOnly)) return false;
+  if (!node || node->folder || node->locked || (node->attributes & attr::ReadOnly)) return false;
   nodes_.erase(Lower(Resolve(path)));
   return true;
 }
@@ -378,15 +395,23 @@ bool FakeFileSystem::ReadWhole(std::string_view path, std::string& data) {
   return true;
 }
 
+bool FakeFileSystem::ExactPath(std::string_view path, std::string& utf8) {
+  const Node* node = FindNode(path);
+  if (!node || node->folder) return false;
+  utf8 = node->path;
+  return true;
+}
+
 bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
   const std::string resolved = Resolve(path);
+  if (failWrite && failWrite(resolved)) return false;
   if (Node* node = FindNode(resolved)) {
     if (node->folder || (node->attributes & attr::ReadOnly)) return false;
     node->content = std::string(data);
     return true;
   }
   if (resolved.empty() || !ParentExists(resolved)) return false;
-  nodes_.emplace(Lower(resolved), Node{resolved, false, std::string(data), attr::Archive, false});
+  nodes_.emplace(Lower(resolved), Node{resolved, false, std::string(data), attr::Archive, false, false});
   return true;
 }
 
@@ -401,7 +426,7 @@ void FakeFileSystem::AddFile(std::string_view path, std::string_view content, ui
   const std::string parent = ParentOf(resolved);
   if (!parent.empty()) CreateFolders(parent);
   Node& node = nodes_[Lower(resolved)];
-  node = Node{resolved, false, std::string(content), attributes & ~attr::Directory, false};
+  node = Node{resolved, false, std::string(content), attributes & ~attr::Directory, false, false};
 }
 
 void FakeFileSystem::AddFolder(std::string_view path, uint32_t attributes) {
@@ -415,6 +440,10 @@ void FakeFileSystem::FailListingAfter(std::string_view folder, size_t count) {
 
 void FakeFileSystem::SetUnreadable(std::string_view path, bool unreadable) {
   if (Node* node = FindNode(path)) node->unreadable = unreadable;
+}
+
+void FakeFileSystem::SetLocked(std::string_view path, bool locked) {
+  if (Node* node = FindNode(path)) node->locked = locked;
 }
 
 // ---- FakeProfiles ----
