@@ -49,6 +49,9 @@ class IRegistryKey {
   virtual bool WriteString(std::string_view name, std::string_view text) = 0;
   virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
   virtual bool DeleteValue(std::string_view name) = 0;
+  // Gives a value a new name, keeping its data and its type. Fails when `from`
+  // does not exist or `to` already does; both names are then as they were.
+  virtual bool MoveValue(std::string_view from, std::string_view to) = 0;
 };
 
 class IRegistry {

@@ -117,7 +117,45 @@ class Win32RegistryKey final : public IRegistryKey {
     return RegDeleteValueW(key_.Get(), Widen(name).c_str()) == ERROR_SUCCESS;
   }
 
+  bool MoveValue(std::string_view from, std::string_view to) override {
+    const std::wstring fromW = Widen(from);
+    const std::wstring toW = Widen(to);
+    if (RegQueryValueExW(key_.Get(), toW.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
+      return false;
+    DWORD type = REG_NONE;
+    std::vector<unsigned char> data;
+    if (!ReadRaw(fromW, type, data)) return false;
+    if (RegSetValueExW(key_.Get(), toW.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+                       static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
+      return false;
+    if (RegDeleteValueW(key_.Get(), fromW.c_str()) == ERROR_SUCCESS) return true;
+    RegDeleteValueW(key_.Get(), toW.c_str());  // keep one value, not two
+    return false;
+  }
+
  private:
+  // The value's type and bytes, for moving it whole (same retry as ReadValue).
+  bool ReadRaw(const std::wstring& name, DWORD& type, std::vector<unsigned char>& data) {
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) return false;
+    std::vector<unsigned char> bytes;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      bytes.resize(size);
+      DWORD got = size;
+      status = RegQueryValueExW(key_.Get(), name.c_str(), nullptr, &type, bytes.empty() ? nullptr : bytes.data(),
+                                &got);
+      if (status == ERROR_SUCCESS) {
+        if (got < bytes.size()) bytes.resize(got);
+        data = std::move(bytes);
+        return true;
+      }
+      if (status != ERROR_MORE_DATA) return false;
+      size = got > size ? got : size * 2 + 16;
+    }
+    return false;
+  }
+
   // Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from
   // RegQueryInfoKey; a name added meanwhile may be longer, so the buffer grows.
   template <typename EnumFn>

@@ -74,6 +74,14 @@ class FakeKeyHandle : public IRegistryKey {
     return true;
   }
   bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
+  bool MoveValue(std::string_view from, std::string_view to) override {
+    const RegValue* found = key_.Find(from);
+    if (!writable_ || !found || key_.Find(to)) return false;
+    RegValue moved = *found;
+    key_.Erase(from);
+    key_.Set(to, std::move(moved));
+    return true;
+  }
 
  private:
   FakeRegistry::Key& key_;
