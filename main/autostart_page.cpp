@@ -4,10 +4,14 @@
 
 #include "core/platform.h"
 #include "core/ui/main_form_model.h"
+#include "main/as_edit_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "win32/ui/window.h"
+#include "main/report_form.h"
 #include "main/resource.h"
+#include "main/textfile_edit_form.h"
+#include "win32/guard_messages.h"
 #include "win32/strconv.h"
 
 namespace kv {
@@ -91,6 +95,15 @@ bool AutostartPage::OnCommand(int id, int code) {
     case kIdSelectASGroupCombo:
       if (code == CBN_SELCHANGE) SelectASGroupComboChange();
       return true;
+    case kIdASEditBtn:
+      if (code == BN_CLICKED) ASEditBtnClick();
+      return true;
+    case kIdASEditorBtn:
+      if (code == BN_CLICKED) ASEditorBtnClick();
+      return true;
+    case kIdReportBtn:
+      if (code == BN_CLICKED) ShowReportForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), host_.AppPath(), entries_);
+      return true;
     default:
       return false;
   }
@@ -120,6 +133,27 @@ void AutostartPage::SelectASGroupComboChange() {
   InvalidateRect(list, nullptr, TRUE);
   win::ui::SetText(host_.Item(kIdASListBox), ui::EntryListCaption(host_.Language(), fill.rows.size()));
   for (int id : {kIdASEditBtn, kIdASEditorBtn, kIdASDelBtn}) EnableWindow(host_.Item(id), FALSE);
+}
+
+const TAutostartEntry* AutostartPage::SelectedEntry() const {
+  const int row = static_cast<int>(SendMessageW(host_.Item(kIdASList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  if (row < 0 || static_cast<size_t>(row) >= listRowMap_.size()) return nullptr;
+  const size_t index = listRowMap_[static_cast<size_t>(row)];
+  return index < entries_.size() ? &entries_[index] : nullptr;
+}
+
+void AutostartPage::ASEditBtnClick() {
+  const TAutostartEntry* selected = SelectedEntry();
+  if (!selected) return;
+  if (!ShowASEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), *selected)) return;
+  win::PostToGuard(win::kGuardMsgEntriesEdited);
+  Refresh(true);  // a new scan, listed for the same group
+}
+
+void AutostartPage::ASEditorBtnClick() {
+  const TAutostartEntry* selected = SelectedEntry();
+  if (!selected) return;
+  ShowTextfileEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), selected->FileName.Str());
 }
 
 void AutostartPage::FillGroupSelector() {

@@ -41,6 +41,10 @@ class AutostartPage final : public MainPage {
 
  private:
   void SelectASGroupComboChange();
+  // The entry of the list's selected row, or nullptr.
+  const TAutostartEntry* SelectedEntry() const;
+  void ASEditBtnClick();
+  void ASEditorBtnClick();
 
   PageHost& host_;
   AutostartPaths paths_;
