@@ -16,7 +16,8 @@ namespace kv {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TReportForm";
-constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// No WS_CLIPCHILDREN: the form paints the ground inside the group frame, which draws none.
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr int kRightPnlWidth = 130;
 
 class TReportForm final : public win::ui::Window {
