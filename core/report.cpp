@@ -57,7 +57,9 @@ std::string HeadingLine(int group, const LanguageStrings& language) {
 
 std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language, IFileSystem& files) {
   const auto esc = [](const ShortString& s) { return HtmlEscape(s.View()); };
-  if (e.Group <= 4) return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
+  if (e.Group <= 4) {
+    return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
+  }
   if (e.Group == 5) return F3(HtmlEscape(FolderPart(e.FileName.View())), esc(e.Caption), esc(e.Detail));
   if (e.Group == 6) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
   if (e.Group == 7) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));

@@ -102,7 +102,9 @@ bool AutostartPage::OnCommand(int id, int code) {
       if (code == BN_CLICKED) ASEditorBtnClick();
       return true;
     case kIdReportBtn:
-      if (code == BN_CLICKED) ShowReportForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), host_.AppPath(), entries_);
+      if (code == BN_CLICKED) {
+        ShowReportForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), host_.AppPath(), entries_);
+      }
       return true;
     default:
       return false;
@@ -136,7 +138,8 @@ void AutostartPage::SelectASGroupComboChange() {
 }
 
 const TAutostartEntry* AutostartPage::SelectedEntry() const {
-  const int row = static_cast<int>(SendMessageW(host_.Item(kIdASList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  const int row = static_cast<int>(
+      SendMessageW(host_.Item(kIdASList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
   if (row < 0 || static_cast<size_t>(row) >= listRowMap_.size()) return nullptr;
   const size_t index = listRowMap_[static_cast<size_t>(row)];
   return index < entries_.size() ? &entries_[index] : nullptr;

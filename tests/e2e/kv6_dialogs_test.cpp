@@ -91,6 +91,14 @@ class Kv6DialogsTest : public ::testing::Test {
     ASSERT_TRUE(selected) << "cannot select the row " << Narrow(caption);
   }
 
+  // Selects a location group and waits until the list shows it.
+  void SelectGroup(int group) {
+    HWND combo = FindControl(window_, kIdSelectASGroupCombo);
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(WaitUntil([&] { return ComboItems(combo).has_value() && ComboItems(combo)->size() > 8u; }));
+    ASSERT_TRUE(SelectComboItem(combo, group));
+  }
+
   // The edit dialog for the selected row. The button is enabled by the list's
   // selection handling; the command reaches the page either way.
   HWND OpenEditDialog() {
@@ -154,8 +162,10 @@ TEST_F(Kv6DialogsTest, EditedRunValueIsWrittenListedAndTheGuardIsTold) {
     const auto rows = ListViewRows(list);
     if (!rows) return false;
     for (const ListRow& row : *rows) {
-      if (row.columns.at(0) == name && row.columns.size() > 1 && row.columns[1].find(L"C:\\new\\tool.exe") != std::wstring::npos)
+      if (row.columns.at(0) == name && row.columns.size() > 1 &&
+          row.columns[1].find(L"C:\\new\\tool.exe") != std::wstring::npos) {
         return true;
+      }
     }
     return false;
   })) << "the list does not show the new command";
@@ -216,6 +226,68 @@ TEST_F(Kv6DialogsTest, ReportIsWrittenKeptAsArtefactAndRemovedByClose) {
   } else {
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(file); })) << "Close left report.html";
   }
+}
+
+// A start-up file of group 7 that this test makes and removes; skipped when
+// the prefix already has one there.
+TEST_F(Kv6DialogsTest, TextFileOpensWriteProtectedAndSavesByteExact) {
+  const std::wstring path = L"C:\\win.bat";
+  if (FileExists(path)) GTEST_SKIP() << "C:\\win.bat exists; it is not ours to change";
+  struct Remove {
+    std::wstring path;
+    ~Remove() {
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
+    }
+  } remove{path};
+  {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const char text[] = "@ECHO OFF\nSET A=1\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof(text) - 1, &written, nullptr);
+    CloseHandle(file);
+  }
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+  guard_ = Process::Start(WindowsPathOf(KV_E2E_TESTDIST) + L"\\e2e_testwin.exe", kGuardCaption,
+                          WindowsPathOf(KV_E2E_TESTDIST));
+  ASSERT_TRUE(guard_);
+  HWND guardWindow = WaitForWindow(kGuardCaption, guard_->Id());
+  ASSERT_TRUE(guardWindow);
+  SetWindowPos(guardWindow, HWND_BOTTOM, 0, GetSystemMetrics(SM_CYSCREEN) - 380, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND guardStatus = FindControl(guardWindow, kTestStatus);
+
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(SelectGroup(7));
+  ASSERT_NO_FATAL_FAILURE(SelectRow(L"c:\\win.bat"));
+  ASSERT_TRUE(PostCommand(window_, kIdASEditorBtn));
+  HWND editor = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (HWND shown : TopLevelWindows(kv6_->Id())) {
+      if (ClassName(shown) == L"TTextfileEditForm") editor = shown;
+    }
+    return editor != nullptr;
+  })) << "no text editor";
+  HWND memo = FindControl(editor, kIdEditMemo);
+  HWND protect = FindControl(editor, kIdWriteProtectChk);
+  ASSERT_TRUE(memo && protect);
+  EXPECT_NE(WindowText(editor).find(L"c:\\win.bat"), std::wstring::npos);
+  EXPECT_EQ(WindowText(memo), L"@ECHO OFF\r\nSET A=1\r\n");
+  EXPECT_FALSE(IsWindowEnabled(memo)) << "opened without write protection";
+  EXPECT_EQ(SendMessageW(protect, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SaveScreenshot(editor, L"kv6-textfile-editor.bmp");
+
+  ASSERT_TRUE(ClickButton(protect));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(memo) != FALSE; })) << "the memo stays disabled";
+  ASSERT_TRUE(SetControlText(memo, L"@ECHO OFF\r\nSET A=2"));
+  ASSERT_TRUE(ClickButton(FindControl(editor, kIdTextfileSaveBtn)));
+  EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(path) == std::string("@ECHO OFF\r\nSET A=2"); }))
+      << "saved: " << ReadWholeFile(path).value_or("(unreadable)");
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(guardStatus) == L"message 3027 0 0"; }))
+      << "the guard's window got: " << Narrow(WindowText(guardStatus));
+  ASSERT_TRUE(ClickButton(FindControl(editor, kIdTextfileCloseBtn)));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
 }
 
 }  // namespace
