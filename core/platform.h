@@ -79,6 +79,9 @@ class IRegistryKey {
   // A string value whose name and data are given exactly, in UTF-8.
   virtual bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) = 0;
   virtual bool DeleteValueExact(std::string_view nameUtf8) = 0;
+  // Gives a value a new name, keeping its data and its type. Fails when `from`
+  // does not exist or `to` already does; both names are then as they were.
+  virtual bool MoveValue(std::string_view from, std::string_view to) = 0;
 };
 
 class IRegistry {

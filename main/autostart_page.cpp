@@ -4,10 +4,15 @@
 
 #include "core/platform.h"
 #include "core/ui/main_form_model.h"
+#include "main/as_edit_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "win32/ui/window.h"
+#include "main/report_form.h"
 #include "main/resource.h"
+#include "main/textfile_edit_form.h"
+#include "win32/guard_messages.h"
+#include "win32/strconv.h"
 
 namespace kv {
 
@@ -100,8 +105,15 @@ bool AutostartPage::OnCommand(int id, int code) {
       if (code == BN_CLICKED) ASDelBtnClick();
       return true;
     case kIdASEditBtn:
+      if (code == BN_CLICKED) ASEditBtnClick();
+      return true;
     case kIdASEditorBtn:
-      // The edit dialogs are wired in by the frame when they exist.
+      if (code == BN_CLICKED) ASEditorBtnClick();
+      return true;
+    case kIdReportBtn:
+      if (code == BN_CLICKED) {
+        ShowReportForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), host_.AppPath(), Entries());
+      }
       return true;
     case kIdAddEntryToDBBtn:
       if (code == BN_CLICKED) AddEntryToDBBtnClick(addMenu_);
@@ -228,6 +240,24 @@ void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
 
 // The guard control fills this in.
 void AutostartPage::NotifyGuardDatabaseChanged() {}
+
+void AutostartPage::ASEditBtnClick() {
+  const TAutostartEntry* selected = model_->RowEntry(SelectedRow());
+  if (!selected) return;
+  const TAutostartEntry entry = *selected;  // the rescan below replaces the table
+  if (!ShowASEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), entry)) return;
+  win::PostToGuard(win::kGuardMsgEntriesEdited);
+  Refresh(true);  // a new scan, listed for the same group
+}
+
+void AutostartPage::ASEditorBtnClick() {
+  const std::optional<size_t> row = SelectedRow();
+  const TAutostartEntry* selected = model_->RowEntry(row);
+  if (!selected) return;
+  const std::string fileName = selected->FileName.Str();
+  model_->WarnIfNeeded(*row);
+  ShowTextfileEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), fileName);
+}
 
 void AutostartPage::FillGroupSelector() {
   win::ui::ComboSetItems(host_.Item(kIdSelectASGroupCombo), ui::GroupSelectorItems(host_.Language()));

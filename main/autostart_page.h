@@ -55,6 +55,8 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void AddSingleMenuClick(DatabaseCommand command);
   std::optional<size_t> SelectedRow() const;
   void NotifyGuardDatabaseChanged() override;
+  void ASEditBtnClick();
+  void ASEditorBtnClick();
 
   PageHost& host_;
   std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;  // owned by the frame window

@@ -3,11 +3,15 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "core/platform.h"
+#include "core/ui/info_page_model.h"
 #include "core/ui/maker.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "win32/ui/controls.h"
+#include "win32/system_info.h"
 #include "win32/ui/window.h"
 
 namespace kv {
@@ -71,6 +75,44 @@ void InfoPage::Layout(int width, int height) {
 }
 
 // The system figures are read again on every visit.
-void InfoPage::Refresh(bool) {}
+void InfoPage::Refresh(bool) { FillInfoPage(); }
+
+void InfoPage::FillInfoPage() {
+  win::ui::SetText(host_.Item(kIdKVVersionLbl), ui::kVersionText);
+  const std::vector<ui::InfoRow> rows = ui::BuildInfoRows(host_.Language(), win::ReadMemoryFigures(),
+                                                          win::ReadVersionFigures(), host_.PlatformBundle().registry);
+  HWND list = host_.Item(kIdSysInfoList);
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  for (const ui::InfoRow& row : rows) {
+    const int index = win::ui::ListViewAddRow(list, row.caption, -1);
+    win::ui::ListViewSetSubItem(list, index, 1, row.value);
+  }
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+bool InfoPage::OnCommand(int id, int code) {
+  ui::InfoLink link{};
+  switch (id) {
+    case kIdKVWebsiteLbl:
+      link = ui::InfoLink::Website;
+      break;
+    case kIdKVEmailLbl:
+      link = ui::InfoLink::Email;
+      break;
+    case kIdKVBugreportMailLbl:
+      link = ui::InfoLink::Bugreport;
+      break;
+    case kIdSponsorLbl:
+      link = ui::InfoLink::Sponsor;
+      break;
+    default:
+      return false;
+  }
+  // A link that fails to open is not reported.
+  if (code == STN_CLICKED) host_.PlatformBundle().shell.RunFile(ui::InfoLinkTarget(link));
+  return true;
+}
 
 }  // namespace kv

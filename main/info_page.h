@@ -15,8 +15,11 @@ class InfoPage final : public MainPage {
   void CreateControls(HWND panel) override;
   void Layout(int width, int height) override;
   void Refresh(bool force) override;
+  bool OnCommand(int id, int code) override;
 
  private:
+  void FillInfoPage();
+
   PageHost& host_;
   HBITMAP banner_;
 };

@@ -185,6 +185,22 @@ class Win32RegistryKey final : public IRegistryKey {
                           reinterpret_cast<const BYTE*>(wide.c_str()), bytes) == ERROR_SUCCESS;
   }
 
+  bool MoveValue(std::string_view from, std::string_view to) override {
+    const std::wstring fromW = Widen(from);
+    const std::wstring toW = Widen(to);
+    if (RegQueryValueExW(key_.Get(), toW.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
+      return false;
+    DWORD type = REG_NONE;
+    std::vector<unsigned char> data;
+    if (!QueryRaw(fromW, type, data)) return false;
+    if (RegSetValueExW(key_.Get(), toW.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+                       static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
+      return false;
+    if (RegDeleteValueW(key_.Get(), fromW.c_str()) == ERROR_SUCCESS) return true;
+    RegDeleteValueW(key_.Get(), toW.c_str());  // keep one value, not two
+    return false;
+  }
+
  private:
   static std::vector<std::string> NarrowAll(const std::vector<std::wstring>& wide) {
     std::vector<std::string> names;

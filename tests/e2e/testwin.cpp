@@ -1,7 +1,8 @@
 // A small window with the standard controls the harness drives: a combo box,
 // a list view with check boxes, a button that opens a message box, a tab
 // control and a status line that reports what happened. Proves the harness
-// without the real programs.
+// without the real programs, and stands in for another program's window (the
+// caption is the command line) that records the messages posted to it.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -89,6 +90,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       PostQuitMessage(0);
       return 0;
     default:
+      // Stands in for another program's window (the guard's): messages of the
+      // application range are reported with their parameters.
+      if (message >= WM_USER && message < WM_APP) {
+        Report(L"message " + std::to_wstring(message) + L" " + std::to_wstring(wParam) + L" " +
+               std::to_wstring(lParam));
+        return 0;
+      }
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }

@@ -101,6 +101,14 @@ class FakeKeyHandle : public IRegistryKey {
     return WriteString(nameUtf8, dataUtf8);
   }
   bool DeleteValueExact(std::string_view nameUtf8) override { return DeleteValue(nameUtf8); }
+  bool MoveValue(std::string_view from, std::string_view to) override {
+    const RegValue* found = key_.Find(from);
+    if (!writable_ || !found || key_.Find(to)) return false;
+    RegValue moved = *found;
+    key_.Erase(from);
+    key_.Set(to, std::move(moved));
+    return true;
+  }
 
  private:
   FakeRegistry::Key& key_;

@@ -227,5 +227,39 @@ TEST(RenderRegValue, EmptyDataOfEveryTypeIsEmptyText) {
   }
 }
 
+TEST(Win32Registry, MoveValueKeepsTypeAndBytesAndRefusesAnExistingName) {
+  TestKey fixture;
+  const std::wstring expand = L"%SystemRoot%\\a.exe";
+  SetRaw(fixture.Get(), L"Old", REG_EXPAND_SZ,
+         std::string(reinterpret_cast<const char*>(expand.c_str()), (expand.size() + 1) * sizeof(wchar_t)));
+  SetRaw(fixture.Get(), L"Taken", REG_DWORD, std::string("\x07\x00\x00\x00", 4));
+
+  Win32Registry registry;
+  auto key = registry.Open(RootKey::CurrentUser, fixture.Path(), RegAccess::ReadWrite);
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(key->MoveValue("Old", "taken")) << "another value's name";
+  EXPECT_FALSE(key->MoveValue("Missing", "New"));
+  EXPECT_TRUE(key->HasValue("Old"));
+  EXPECT_FALSE(key->HasValue("New"));
+
+  ASSERT_TRUE(key->MoveValue("Old", "New"));
+  EXPECT_FALSE(key->HasValue("Old"));
+  DWORD type = 0;
+  wchar_t data[64] = {};
+  DWORD size = sizeof(data);
+  ASSERT_EQ(RegQueryValueExW(fixture.Get(), L"New", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(std::wstring(data), expand) << "expanded or changed on the way";
+  RegValue taken;
+  ASSERT_TRUE(key->ReadValue("Taken", taken));
+  EXPECT_EQ(taken.text, "7");
+
+  auto readOnly = registry.Open(RootKey::CurrentUser, fixture.Path(), RegAccess::ReadOnly);
+  ASSERT_TRUE(readOnly);
+  EXPECT_FALSE(readOnly->MoveValue("New", "Other"));
+  EXPECT_TRUE(readOnly->HasValue("New"));
+}
+
 }  // namespace
 }  // namespace kv::win

@@ -58,6 +58,15 @@ void SetText(HWND control, std::string_view text) {
   SetWindowTextW(control, wide.c_str());
 }
 
+std::string GetText(HWND control) {
+  const int length = GetWindowTextLengthW(control);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(control, wide.data(), length + 1);
+  wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return Narrow(wide);
+}
+
 void SetChecked(HWND button, bool checked) {
   SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }

@@ -67,6 +67,7 @@ UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi);
 void SetFont(HWND control, HGDIOBJ font);
 
 void SetText(HWND control, std::string_view text);
+std::string GetText(HWND control);
 void SetChecked(HWND button, bool checked);
 bool IsChecked(HWND button);
 

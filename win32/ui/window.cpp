@@ -38,6 +38,37 @@ bool Window::CreateTopLevel(const wchar_t* className, const wchar_t* caption, DW
                          nullptr, GetModuleHandleW(nullptr), this) != nullptr;
 }
 
+bool Window::CreateOwned(HWND owner, const wchar_t* className, const wchar_t* caption, DWORD style, DWORD exStyle,
+                         int width, int height) {
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return CreateWindowExW(exStyle | WS_EX_CONTROLPARENT, className, caption, style, x, y, width, height, owner,
+                         nullptr, GetModuleHandleW(nullptr), this) != nullptr;
+}
+
+void RunModal(HWND owner, HWND dialog, const bool& done) {
+  const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  ShowWindow(dialog, SW_SHOW);
+  SetForegroundWindow(dialog);
+  MSG msg;
+  while (!done) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got < 0) break;
+    if (IsDialogMessageW(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // The owner is enabled before the dialog goes, so the activation returns to it.
+  if (ownerWasEnabled) EnableWindow(owner, TRUE);
+  ShowWindow(dialog, SW_HIDE);
+  if (owner) SetForegroundWindow(owner);
+}
+
 LRESULT Window::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }

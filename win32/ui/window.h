@@ -21,6 +21,9 @@ class Window {
   static bool RegisterClassOnce(const wchar_t* className, HICON icon, COLORREF background);
   bool CreateTopLevel(const wchar_t* className, const wchar_t* caption, DWORD style, int width,
                       int height);
+  // A window owned by `owner` (a dialog), centred on the screen; sizes are the outer ones.
+  bool CreateOwned(HWND owner, const wchar_t* className, const wchar_t* caption, DWORD style, DWORD exStyle,
+                   int width, int height);
   virtual LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
@@ -33,6 +36,11 @@ class Window {
 // so every control's events reach the form whichever panel holds it.
 bool RegisterPanelClass();
 inline constexpr wchar_t kPanelClass[] = L"KvPanel";
+
+// Shows `dialog` modally over `owner`: the owner is disabled and messages are
+// handled until `done` turns true (set by the dialog's own events). A WM_QUIT
+// met meanwhile ends the loop and is posted again for the outer loop.
+void RunModal(HWND owner, HWND dialog, const bool& done);
 
 // The manual's key: F1, also with Alt held, which the system sends as
 // WM_SYSKEYDOWN.

@@ -1,0 +1,140 @@
+#include "core/report.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "core/language.h"
+#include "core/platform.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+
+std::string FolderPart(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+// The text lines of a group 7 file, each followed by <br>; line 61 for a file
+// without lines (or one that can no longer be read).
+std::string FileContentCell(IFileSystem& files, std::string_view path, const LanguageStrings& language) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  if (files.ReadWhole(path, bytes)) lines = SplitLines(bytes);
+  if (lines.empty()) return language.At(kReportEmptyFileLine);
+  std::string cell;
+  for (const std::string& line : lines) cell += HtmlEscape(line) + "<br>";
+  return cell;
+}
+
+std::string Heading(const LanguageStrings& language, std::initializer_list<size_t> lines) {
+  std::string row;
+  for (size_t line : lines) row += "<td>" + language.At(line) + "</td>";
+  return row + "</tr>";
+}
+
+std::string F4(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+  return "<tr><td nowrap>" + a + "</td><td nowrap>" + b + "</td><td nowrap>&nbsp;" + c + "</td><td nowrap>" + d +
+         "</td></tr>";
+}
+
+std::string F3(const std::string& a, const std::string& b, const std::string& c) {
+  return "<tr><td nowrap>" + a + "</td><td nowrap>" + b + "</td><td nowrap>&nbsp;" + c + "</td></tr>";
+}
+
+std::string F2(const std::string& a, const std::string& b) {
+  return "<tr><td valign=\"top\" nowrap>" + a + "</td><td nowrap>" + b + "</td></tr>";
+}
+
+std::string HeadingLine(int group, const LanguageStrings& language) {
+  if (group <= 4) return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
+  if (group == 5) return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
+  if (group == 6) return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
+  if (group == 7) return Heading(language, {kReportFileLine, kReportValueLine});
+  return "<td>" + language.At(kReportFolderLine) + "</td><td>&nbsp;</td></tr>";
+}
+
+std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language, IFileSystem& files) {
+  const auto esc = [](const ShortString& s) { return HtmlEscape(s.View()); };
+  if (e.Group <= 4) {
+    return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
+  }
+  if (e.Group == 5) return F3(HtmlEscape(FolderPart(e.FileName.View())), esc(e.Caption), esc(e.Detail));
+  if (e.Group == 6) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
+  if (e.Group == 7) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
+  return F2(esc(e.FileName), esc(e.Caption));
+}
+
+}  // namespace
+
+std::string RootKeyName(std::string_view text) {
+  int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
+  switch (number) {
+    case 2147483648:
+      return "HKEY_CLASSES_ROOT";
+    case 2147483649:
+      return "HKEY_CURRENT_USER";
+    case 2147483650:
+      return "HKEY_LOCAL_MACHINE";
+    default:
+      return {};
+  }
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c); break;
+    }
+  }
+  return out;
+}
+
+std::string BuildReport(const AutostartTable& entries, const LanguageStrings& language, std::string_view created,
+                        IFileSystem& files) {
+  std::string contents = "<b>" + language.At(kReportContentsLine) +
+                         "</b><div style=\"margin-left:50px;font-size:10px\">";
+  for (int g = 0; g < kGroupCount; ++g) {
+    contents += "<a href=\"#chapter" + std::to_string(g) + "\">" + language.At(static_cast<size_t>(g)) + "</a>";
+    if (g + 1 < kGroupCount) contents += "<br>";
+  }
+  contents += "</div>";
+
+  std::string doc;
+  const auto line = [&doc](std::string_view text) {
+    doc += text;
+    doc += kEol;
+  };
+  line("<html><head><title>Kelvane 6 Report</title><style>h1 {font-size:15px;font-weight:bold} table "
+       "{font-family:arial,verdana;font-size:12px}</style></head><body style=\"font-family:arial,verdana;"
+       "font-size:14px\" topmargin=\"0\" leftmargin=\"5\"><a name=\"top\">&nbsp;</a>");
+  line("<p style=\"font-size:18px;font-weight:bold;text-align:center\">Kelvane 6 Report<br><span "
+       "style=\"font-size:14px\">");
+  line("Created: " + std::string(created) + "</span></p>");
+  line(contents + "<hr>");
+  for (int g = 0; g < kGroupCount; ++g) {
+    line("<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
+    line("<h1>" + language.At(static_cast<size_t>(g)) + "</h1>");
+    line("<table style=\"margin-left:30px\" border=\"1\" cellpadding=\"5\" cellspacing=\"0\" width=\"90%\">\t"
+         "<tr style=\"font-weight:bold\" bgcolor=\"#f0f0f0\">");
+    line(HeadingLine(g, language));
+    for (const TAutostartEntry& e : entries) {
+      if (e.Group == g) line(EntryLine(e, language, files));
+    }
+    line("</table><br>");
+    line("<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">Top</a></div>");
+  }
+  line("</body></html>");
+  return doc;
+}
+
+}  // namespace kv

@@ -1,0 +1,97 @@
+#include "core/ui/as_edit_model.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace kv::ui {
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+ASEditResult Fail(std::string text) { return ASEditResult{false, std::move(text)}; }
+
+ASEditResult WriteRegistryValue(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
+                                std::string_view value) {
+  RootKey root{};
+  if (!ParseRootKey(entry.RootOrSection.View(), root)) {
+    return Fail("The root key " + Quoted(entry.RootOrSection.View()) + " is not valid.");
+  }
+  const std::string keyPath = entry.KeyPath.Str();
+  auto opened = platform.registry.Open(root, keyPath, RegAccess::ReadWrite);
+  if (!opened) return Fail("The registry key " + Quoted(keyPath) + " cannot be opened for writing.");
+  const std::string oldName = entry.ValueName.Str();
+  // Names compare without regard to case in the registry: a change of case
+  // only is the same value and is written in place.
+  if (key != oldName && !SameNameIgnoringCase(key, oldName)) {
+    if (opened->HasValue(key)) {
+      return Fail("The key already holds a value named " + Quoted(key) + "; it is left as it is.");
+    }
+    if (opened->HasValue(oldName) && !opened->MoveValue(oldName, key)) {
+      return Fail("The value " + Quoted(oldName) + " cannot be renamed to " + Quoted(key) + ".");
+    }
+  }
+  if (!opened->WriteString(key, value)) return Fail("The value " + Quoted(key) + " cannot be written.");
+  return ASEditResult{true, {}};
+}
+
+}  // namespace
+
+bool ParseRootKey(std::string_view text, RootKey& root) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number > 0xFFFFFFFFull) return false;
+  root = static_cast<RootKey>(static_cast<uint32_t>(number));
+  return true;
+}
+
+ASEditFields ASEditFormShow(const Platform& platform, const TAutostartEntry& entry) {
+  ASEditFields fields;
+  fields.keyEditEnabled = entry.Kind == kRegistryValue && entry.Group != 1;
+  fields.key = entry.ValueName.Str();
+  fields.value = entry.Value.Str();
+  if (entry.Kind == kRegistryValue) {
+    RootKey root{};
+    if (!ParseRootKey(entry.RootOrSection.View(), root)) return fields;
+    auto opened = platform.registry.Open(root, entry.KeyPath.View(), RegAccess::ReadOnly);
+    RegValue live;
+    if (opened && opened->ReadValue(fields.key, live)) fields.value = live.text;
+  } else if (entry.Kind == kIniValue) {
+    std::string live;
+    if (platform.profiles.ReadString(entry.FileName.View(), entry.RootOrSection.View(), fields.key, live)) {
+      fields.value = live;
+    }
+  }
+  return fields;
+}
+
+ASEditResult ASEditOk(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
+                      std::string_view value) {
+  switch (entry.Kind) {
+    case kRegistryValue:
+      return WriteRegistryValue(platform, entry, key, value);
+    case kIniValue:
+      // The file's attributes stay: a read-only ini file refuses the write.
+      if (!platform.profiles.WriteString(entry.FileName.View(), entry.RootOrSection.View(), entry.ValueName.View(),
+                                         value)) {
+        return Fail("The entry cannot be written to " + Quoted(entry.FileName.View()) + ".");
+      }
+      return ASEditResult{true, {}};
+    default:
+      return ASEditResult{true, {}};
+  }
+}
+
+}  // namespace kv::ui

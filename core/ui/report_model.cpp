@@ -1,0 +1,39 @@
+#include "core/ui/report_model.h"
+
+#include "core/language.h"
+#include "core/report.h"
+
+namespace kv::ui {
+
+ReportModel::ReportModel(IFileSystem& files, const std::string& appPath)
+    : files_(files), path_(appPath + "report.html") {}
+
+bool ReportModel::Write(const AutostartTable& entries, const LanguageStrings& language, const std::string& created,
+                        std::string& error) {
+  const std::string document = BuildReport(entries, language, created, files_);
+  if (files_.FileExists(path_)) {
+    files_.SetAttributes(path_, attr::Normal);
+    files_.Delete(path_);
+  }
+  if (!files_.WriteWhole(path_, document)) {
+    error = "The report \"" + path_ + "\" cannot be written.";
+    return false;
+  }
+  return true;
+}
+
+bool ReportModel::SaveCopy(const std::string& target, const LanguageStrings& language, IPrompts& prompts) {
+  std::string document;
+  if (!files_.ReadWhole(path_, document) || !files_.WriteWhole(target, document)) {
+    prompts.Error("The report cannot be saved as \"" + target + "\".");
+    return false;
+  }
+  prompts.Inform(language.At(kReportSavedLine));
+  return true;
+}
+
+void ReportModel::Close() {
+  if (!shownOutside_) files_.Delete(path_);
+}
+
+}  // namespace kv::ui

@@ -1,0 +1,158 @@
+#include "core/ui/as_edit_model.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/fake_platform.h"
+
+namespace kv::ui {
+namespace {
+
+constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+TAutostartEntry RunEntry(std::string_view name, std::string_view value) {
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kRegistryValue;
+  e.Group = 0;
+  e.RootOrSection.Assign("2147483649");
+  e.KeyPath.Assign(kRun);
+  e.ValueName.Assign(name);
+  e.Value.Assign(value);
+  return e;
+}
+
+class ASEditTest : public ::testing::Test {
+ protected:
+  fake::FakePlatform machine;
+  Platform platform = machine.platform();
+  const RegValue* Value(std::string_view name) { return machine.registry.FindValue(RootKey::CurrentUser, kRun, name); }
+};
+
+TEST_F(ASEditTest, ChangingOnlyTheValueWritesItUnderTheSameName) {
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "A", "old.exe");
+  const ASEditResult result = ASEditOk(platform, RunEntry("A", "old.exe"), "A", "new.exe /x");
+  EXPECT_TRUE(result.done) << result.error;
+  ASSERT_NE(Value("A"), nullptr);
+  EXPECT_EQ(Value("A")->text, "new.exe /x");
+  EXPECT_EQ(Value("A")->type, RegType::String);
+}
+
+TEST_F(ASEditTest, RenameToANewNameMovesTheValue) {
+  machine.registry.SetExpandString(RootKey::CurrentUser, kRun, "A", "%windir%\\a.exe");
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "Other", "other.exe");
+  const ASEditResult result = ASEditOk(platform, RunEntry("A", "x"), "B", "b.exe");
+  EXPECT_TRUE(result.done) << result.error;
+  EXPECT_EQ(Value("A"), nullptr);
+  ASSERT_NE(Value("B"), nullptr);
+  EXPECT_EQ(Value("B")->text, "b.exe");
+  // Written as a plain string whatever the value's type was.
+  EXPECT_EQ(Value("B")->type, RegType::String);
+  EXPECT_EQ(Value("Other")->text, "other.exe");
+}
+
+TEST_F(ASEditTest, RenameOntoAnExistingNameIsRefusedAndWritesNothing) {
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "A", "a.exe");
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "B", "b.exe");
+  const ASEditResult result = ASEditOk(platform, RunEntry("A", "a.exe"), "b", "changed.exe");
+  EXPECT_FALSE(result.done);
+  EXPECT_NE(result.error.find("\"b\""), std::string::npos) << result.error;
+  EXPECT_EQ(Value("A")->text, "a.exe");
+  EXPECT_EQ(Value("B")->text, "b.exe");
+}
+
+TEST_F(ASEditTest, ChangingOnlyTheCaseOfTheNameWritesTheSameValue) {
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "Tool", "t.exe");
+  const ASEditResult result = ASEditOk(platform, RunEntry("Tool", "t.exe"), "TOOL", "t2.exe");
+  EXPECT_TRUE(result.done) << result.error;
+  EXPECT_EQ(Value("tool")->text, "t2.exe");
+  EXPECT_EQ(machine.registry.FindKey(RootKey::CurrentUser, kRun)->values.size(), 1u);
+}
+
+TEST_F(ASEditTest, RenameOfAVanishedValueWritesTheNewName) {
+  machine.registry.AddKey(RootKey::CurrentUser, kRun);
+  EXPECT_TRUE(ASEditOk(platform, RunEntry("Gone", "g.exe"), "New", "n.exe").done);
+  ASSERT_NE(Value("New"), nullptr);
+  EXPECT_EQ(Value("New")->text, "n.exe");
+}
+
+TEST_F(ASEditTest, AKeyThatDoesNotOpenOrABadRootIsAnErrorAndWritesNothing) {
+  ASEditResult result = ASEditOk(platform, RunEntry("A", "a.exe"), "A", "b.exe");
+  EXPECT_FALSE(result.done);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(machine.registry.FindKey(RootKey::CurrentUser, kRun), nullptr) << "the key was created";
+
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "A", "a.exe");
+  for (const char* root : {"", "x2147483649", "4294967296", "-1", "2147483649 "}) {
+    SCOPED_TRACE(root);
+    TAutostartEntry e = RunEntry("A", "a.exe");
+    e.RootOrSection.Assign(root);
+    result = ASEditOk(platform, e, "A", "b.exe");
+    EXPECT_FALSE(result.done);
+    EXPECT_FALSE(result.error.empty());
+  }
+  EXPECT_EQ(Value("A")->text, "a.exe");
+}
+
+TEST_F(ASEditTest, GroupOneWritesTheDefaultValueAndItsNameCannotChange) {
+  TAutostartEntry e = RunEntry("", "\"%1\" %*");
+  e.Group = 1;
+  e.RootOrSection.Assign("2147483648");
+  e.KeyPath.Assign("exefile\\shell\\open\\command");
+  machine.registry.SetString(RootKey::ClassesRoot, "exefile\\shell\\open\\command", "", "\"%1\" %*");
+  const ASEditFields fields = ASEditFormShow(platform, e);
+  EXPECT_FALSE(fields.keyEditEnabled);
+  EXPECT_TRUE(ASEditOk(platform, e, fields.key, "\"%1\" /safe %*").done);
+  EXPECT_EQ(machine.registry.FindValue(RootKey::ClassesRoot, "exefile\\shell\\open\\command", "")->text,
+            "\"%1\" /safe %*");
+}
+
+TEST_F(ASEditTest, TheValueBoxShowsTheLiveValueNotTheCutRecord) {
+  const std::string longCommand = "C:\\tool.exe " + std::string(300, 'x');
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "Long", longCommand);
+  const TAutostartEntry e = RunEntry("Long", longCommand);  // the record keeps 255 characters
+  ASSERT_EQ(e.Value.length, 255);
+  const ASEditFields fields = ASEditFormShow(platform, e);
+  EXPECT_TRUE(fields.keyEditEnabled);
+  EXPECT_EQ(fields.key, "Long");
+  EXPECT_EQ(fields.value, longCommand);
+
+  // Gone from the registry: the record's text.
+  machine.registry.FindKey(RootKey::CurrentUser, kRun)->Erase("Long");
+  EXPECT_EQ(ASEditFormShow(platform, e).value, e.Value.Str());
+}
+
+TEST_F(ASEditTest, IniValueIsWrittenInItsSectionAndItsNameCannotChange) {
+  machine.files.AddFile("C:\\WINDOWS\\win.ini", "[windows]\r\nload=\r\nrun=old.exe\r\n");
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kIniValue;
+  e.Group = 6;
+  e.FileName.Assign("C:\\WINDOWS\\win.ini");
+  e.RootOrSection.Assign("windows");
+  e.ValueName.Assign("run");
+  e.Value.Assign("old.exe");
+  const ASEditFields fields = ASEditFormShow(platform, e);
+  EXPECT_FALSE(fields.keyEditEnabled);
+  EXPECT_EQ(fields.value, "old.exe");
+  EXPECT_TRUE(ASEditOk(platform, e, "ignored", "new.exe").done);
+  std::string value;
+  ASSERT_TRUE(machine.profiles.ReadString("C:\\WINDOWS\\win.ini", "windows", "run", value));
+  EXPECT_EQ(value, "new.exe");
+  EXPECT_FALSE(machine.profiles.KeyExists("C:\\WINDOWS\\win.ini", "windows", "ignored"));
+
+  // A read-only ini file keeps its attributes and refuses the write.
+  ASSERT_TRUE(machine.files.SetAttributes("C:\\WINDOWS\\win.ini", attr::ReadOnly));
+  const ASEditResult refused = ASEditOk(platform, e, "run", "other.exe");
+  EXPECT_FALSE(refused.done);
+  EXPECT_FALSE(refused.error.empty());
+  ASSERT_TRUE(machine.profiles.ReadString("C:\\WINDOWS\\win.ini", "windows", "run", value));
+  EXPECT_EQ(value, "new.exe");
+}
+
+TEST_F(ASEditTest, FileEntriesWriteNothing) {
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kFile;
+  e.Group = 5;
+  EXPECT_TRUE(ASEditOk(platform, e, "x", "y").done);
+}
+
+}  // namespace
+}  // namespace kv::ui

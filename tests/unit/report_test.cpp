@@ -1,0 +1,220 @@
+#include "core/report.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/language.h"
+#include "core/ui/report_model.h"
+#include "tests/fakes/fake_platform.h"
+
+namespace kv {
+namespace {
+
+LanguageStrings Language() {
+  std::vector<std::string> lines(140, "-");
+  for (int g = 0; g < kGroupCount; ++g) lines[static_cast<size_t>(g)] = "Group" + std::to_string(g);
+  lines[58] = "Saved.";
+  lines[61] = "(empty)";
+  const char* headings[] = {"Root", "Key", "Name", "Value", "Folder", "File", "Command", "Contents"};
+  for (size_t i = 0; i < 8; ++i) lines[64 + i] = headings[i];
+  return LanguageStrings(std::move(lines));
+}
+
+std::vector<std::string> Lines(const std::string& doc) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = doc.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(doc.substr(start, end - start));
+  }
+  EXPECT_EQ(start, doc.size()) << "text after the last CR LF";
+  return lines;
+}
+
+TAutostartEntry Entry(uint8_t group, uint8_t kind) {
+  TAutostartEntry e = ZeroEntry();
+  e.Group = group;
+  e.Kind = kind;
+  return e;
+}
+
+size_t Count(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  fake::FakePlatform machine;
+  LanguageStrings language = Language();
+  std::string Build(const AutostartTable& entries) {
+    return BuildReport(entries, language, "15.12.2026 04:56:53", machine.files);
+  }
+};
+
+TEST(RootKeyName, OnlyTheThreeNumbersHaveNames) {
+  EXPECT_EQ(RootKeyName("2147483648"), "HKEY_CLASSES_ROOT");
+  EXPECT_EQ(RootKeyName("2147483649"), "HKEY_CURRENT_USER");
+  EXPECT_EQ(RootKeyName("2147483650"), "HKEY_LOCAL_MACHINE");
+  for (const char* other : {"", "2147483651", "0", "-2147483647", "x", "2147483649x", "99999999999999999999"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(RootKeyName(other), "");
+  }
+}
+
+TEST(HtmlEscape, ReplacesTheFourSpecialCharacters) {
+  EXPECT_EQ(HtmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
+  EXPECT_EQ(HtmlEscape(""), "");
+}
+
+TEST_F(ReportTest, EmptyTableGivesTitleContentsAndNineEmptyChapters) {
+  const auto lines = Lines(Build({}));
+  ASSERT_EQ(lines.size(), 4u + 9u * 6u + 1u);
+  EXPECT_EQ(lines[0].rfind("<html><head><title>Kelvane 6 Report</title>", 0), 0u);
+  EXPECT_NE(lines[0].find("</head><body style=\"font-family:arial,verdana;font-size:14px\" topmargin=\"0\" "
+                          "leftmargin=\"5\"><a name=\"top\">&nbsp;</a>"),
+            std::string::npos);
+  EXPECT_EQ(lines[2], "Created: 15.12.2026 04:56:53</span></p>");
+  // The contents: nine links, <br> after each but the last.
+  std::string contents = "<b>Contents</b><div style=\"margin-left:50px;font-size:10px\">";
+  for (int g = 0; g < 9; ++g) {
+    contents += "<a href=\"#chapter" + std::to_string(g) + "\">Group" + std::to_string(g) + "</a>";
+    if (g < 8) contents += "<br>";
+  }
+  EXPECT_EQ(lines[3], contents + "</div><hr>");
+  for (int g = 0; g < 9; ++g) {
+    SCOPED_TRACE(g);
+    const size_t at = 4 + static_cast<size_t>(g) * 6;
+    EXPECT_EQ(lines[at], "<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
+    EXPECT_EQ(lines[at + 1], "<h1>Group" + std::to_string(g) + "</h1>");
+    EXPECT_EQ(lines[at + 2],
+              "<table style=\"margin-left:30px\" border=\"1\" cellpadding=\"5\" cellspacing=\"0\" width=\"90%\">\t"
+              "<tr style=\"font-weight:bold\" bgcolor=\"#f0f0f0\">");
+    EXPECT_EQ(lines[at + 4], "</table><br>");
+    EXPECT_EQ(lines[at + 5], "<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">Top</a></div>");
+  }
+  EXPECT_EQ(lines[4 + 3], "<td>Root</td><td>Key</td><td>Name</td><td>Value</td></tr>");
+  EXPECT_EQ(lines[4 + 5 * 6 + 3], "<td>Folder</td><td>File</td><td>Command</td></tr>");
+  EXPECT_EQ(lines[4 + 6 * 6 + 3], "<td>File</td><td>Name</td><td>Value</td></tr>");
+  EXPECT_EQ(lines[4 + 7 * 6 + 3], "<td>File</td><td>Value</td></tr>");
+  EXPECT_EQ(lines[4 + 8 * 6 + 3], "<td>Folder</td><td>&nbsp;</td></tr>");
+  EXPECT_EQ(lines.back(), "</body></html>");
+}
+
+TEST_F(ReportTest, EntriesAreEscapedAndPlacedInTheirChapterInTableOrder) {
+  AutostartTable entries;
+  TAutostartEntry run = Entry(0, kRegistryValue);
+  run.RootOrSection.Assign("2147483649");
+  run.KeyPath.Assign("Software\\Run");
+  run.ValueName.Assign("A&B");
+  run.Value.Assign("\"c:\\x.exe\" <arg>");
+  run.Active = 0;  // deactivated entries are listed alike
+  entries.push_back(run);
+  TAutostartEntry badRoot = run;
+  badRoot.RootOrSection.Assign("12");
+  badRoot.ValueName.Assign("");
+  entries.push_back(badRoot);
+  TAutostartEntry link = Entry(5, kFile);
+  link.FileName.Assign("C:\\Users\\u\\Start Menu\\Startup\\tool.lnk");
+  link.Caption.Assign("tool.lnk");
+  link.Detail.Assign("C:\\tool.exe");
+  entries.push_back(link);
+  TAutostartEntry ini = Entry(6, kIniValue);
+  ini.FileName.Assign("C:\\WINDOWS\\win.ini");
+  ini.ValueName.Assign("run");
+  ini.Value.Assign("");
+  entries.push_back(ini);
+  TAutostartEntry explorer = Entry(8, kFile);
+  explorer.FileName.Assign("c:\\explorer.exe");
+  explorer.Caption.Assign("explorer.exe");
+  entries.push_back(explorer);
+
+  const auto lines = Lines(Build(entries));
+  auto at = [&](int group, size_t row) { return lines.at(4 + static_cast<size_t>(group) * 6 + 4 + row); };
+  ASSERT_EQ(lines.size(), 4u + 9u * 6u + 1u + entries.size());
+  EXPECT_EQ(at(0, 0),
+            "<tr><td nowrap>HKEY_CURRENT_USER</td><td nowrap>Software\\Run</td><td nowrap>&nbsp;A&amp;B</td>"
+            "<td nowrap>&quot;c:\\x.exe&quot; &lt;arg&gt;</td></tr>");
+  EXPECT_EQ(at(0, 1).rfind("<tr><td nowrap></td><td nowrap>Software\\Run</td><td nowrap>&nbsp;</td>", 0), 0u);
+  // Chapter 5 comes after chapter 0's two rows: shift by two.
+  EXPECT_EQ(lines.at(4 + 5 * 6 + 4 + 2),
+            "<tr><td nowrap>C:\\Users\\u\\Start Menu\\Startup\\</td><td nowrap>tool.lnk</td><td nowrap>&nbsp;"
+            "C:\\tool.exe</td></tr>");
+  EXPECT_EQ(lines.at(4 + 6 * 6 + 4 + 3),
+            "<tr><td nowrap>C:\\WINDOWS\\win.ini</td><td nowrap>run</td><td nowrap>&nbsp;</td></tr>");
+  EXPECT_EQ(lines.at(4 + 8 * 6 + 4 + 4),
+            "<tr><td valign=\"top\" nowrap>c:\\explorer.exe</td><td nowrap>explorer.exe</td></tr>");
+}
+
+TEST_F(ReportTest, Group7CellHoldsTheFileLinesOrLine61) {
+  machine.files.AddFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nSET A=<1>\nPATH C:\\DOS");
+  machine.files.AddFile("C:\\CONFIG.SYS", "");
+  AutostartTable entries;
+  for (const char* file : {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "C:\\GONE.BAT"}) {
+    TAutostartEntry e = Entry(7, kFile);
+    e.FileName.Assign(file);
+    entries.push_back(e);
+  }
+  const auto lines = Lines(Build(entries));
+  const size_t first = 4 + 7 * 6 + 4;
+  EXPECT_EQ(lines.at(first),
+            "<tr><td valign=\"top\" nowrap>C:\\AUTOEXEC.BAT</td><td nowrap>@ECHO OFF<br>SET A=&lt;1&gt;<br>"
+            "PATH C:\\DOS<br></td></tr>");
+  EXPECT_EQ(lines.at(first + 1), "<tr><td valign=\"top\" nowrap>C:\\CONFIG.SYS</td><td nowrap>(empty)</td></tr>");
+  EXPECT_EQ(lines.at(first + 2), "<tr><td valign=\"top\" nowrap>C:\\GONE.BAT</td><td nowrap>(empty)</td></tr>");
+}
+
+struct ScriptedPrompts : ui::IPrompts {
+  std::vector<std::string> errors;
+  std::vector<std::string> infos;
+  bool Confirm(const std::string&) override { return true; }
+  bool WarnOkCancel(const std::string&) override { return true; }
+  void Inform(const std::string& text) override { infos.push_back(text); }
+  void Error(const std::string& text) override { errors.push_back(text); }
+};
+
+TEST_F(ReportTest, ModelReplacesAReadOnlyReportSavesCopiesAndRemovesTheFileOnClose) {
+  const std::string app = "C:\\Program Files\\Kelvane\\";
+  machine.files.AddFile(app + "report.html", "old", attr::ReadOnly);
+  ui::ReportModel model(machine.files, app);
+  std::string error;
+  ASSERT_TRUE(model.Write({}, language, "now", error)) << error;
+  const std::string written = machine.files.Find(app + "report.html")->content;
+  EXPECT_EQ(Count(written, "<h1>"), 9u);
+
+  ScriptedPrompts prompts;
+  machine.files.AddFile("C:\\copy.html", "older copy");
+  EXPECT_TRUE(model.SaveCopy("C:\\copy.html", language, prompts));
+  EXPECT_EQ(machine.files.Find("C:\\copy.html")->content, written);
+  EXPECT_EQ(prompts.infos, std::vector<std::string>{"Saved."});
+
+  // A failed copy says so instead of line 58.
+  EXPECT_FALSE(model.SaveCopy("C:\\NoSuchFolder\\copy.html", language, prompts));
+  EXPECT_EQ(prompts.errors.size(), 1u);
+  EXPECT_EQ(prompts.infos.size(), 1u);
+
+  model.Close();
+  EXPECT_FALSE(machine.files.FileExists(app + "report.html"));
+}
+
+TEST_F(ReportTest, ModelKeepsTheFileForTheUsersBrowser) {
+  const std::string app = "C:\\Program Files\\Kelvane\\";
+  machine.files.AddFolder("C:\\Program Files\\Kelvane");
+  ui::ReportModel model(machine.files, app);
+  std::string error;
+  ASSERT_TRUE(model.Write({}, language, "now", error)) << error;
+  model.ShownOutside();
+  model.Close();
+  EXPECT_TRUE(machine.files.FileExists(app + "report.html"));
+}
+
+TEST_F(ReportTest, ModelReportsAReportThatCannotBeWritten) {
+  ui::ReportModel model(machine.files, "C:\\Missing\\");
+  std::string error;
+  EXPECT_FALSE(model.Write({}, language, "now", error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace kv

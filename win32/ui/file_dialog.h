@@ -1,0 +1,22 @@
+// The system's file dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace kv::win::ui {
+
+struct SaveDialogSpec {
+  const wchar_t* title = L"";
+  // Pairs of description and pattern, as the system wants them: "HTML\0*.html\0\0".
+  const wchar_t* filter = L"";
+  const wchar_t* defaultExtension = L"";
+};
+
+// Asks before overwriting, hides the read-only box, resizable, no name preset.
+// The chosen full path, or nullopt when the user cancels.
+std::optional<std::string> AskSaveFileName(HWND owner, const SaveDialogSpec& spec);
+
+}  // namespace kv::win::ui
