@@ -49,6 +49,11 @@ class IRegistryKey {
   virtual bool WriteString(std::string_view name, std::string_view text) = 0;
   virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
   virtual bool DeleteValue(std::string_view name) = 0;
+  // The value `name` reaches, with its real name and its data exactly, both in
+  // UTF-8 (a string's characters as stored; other types as ReadValue renders them).
+  virtual bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) = 0;
+  // A string value whose name and data are given exactly, in UTF-8.
+  virtual bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) = 0;
 };
 
 class IRegistry {
@@ -73,6 +78,11 @@ class IProfileFiles {
   virtual bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) = 0;
   // Writes cached changes of the file to disk.
   virtual bool Flush(std::string_view file) = 0;
+  // ReadString and WriteString with the value exactly, in UTF-8, whatever its length.
+  virtual bool ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
+                               std::string& valueUtf8) = 0;
+  virtual bool WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
+                                std::string_view valueUtf8) = 0;
 };
 
 namespace attr {
@@ -109,12 +119,17 @@ class IFileSystem {
   virtual bool SetAttributes(std::string_view path, uint32_t attributes) = 0;
   // Fails when `to` exists.
   virtual bool CopyNew(std::string_view from, std::string_view to) = 0;
+  // The real full path of an existing file, exactly, in UTF-8.
+  virtual bool ExactPath(std::string_view path, std::string& utf8) = 0;
+  // CopyNew to a target path given exactly, in UTF-8.
+  virtual bool CopyNewToExact(std::string_view from, std::string_view toUtf8) = 0;
   virtual bool Delete(std::string_view path) = 0;
   // Creates the folder and every missing parent.
   virtual bool CreateFolders(std::string_view path) = 0;
   virtual bool ReadWhole(std::string_view path, std::string& data) = 0;
-  // Replaces the file as a whole: written beside it, then moved over it, so a
-  // failed write never leaves a half file.
+  // Replaces the file as a whole: written to a temporary file beside it,
+  // flushed, then moved over it in one step. On failure the old file is as it
+  // was (or still absent) and the result is false; never a half file.
   virtual bool WriteWhole(std::string_view path, std::string_view data) = 0;
   // nullptr when the file cannot be opened. A bare name is looked up in the current folder.
   virtual std::unique_ptr<IReadStream> OpenRead(std::string_view path) = 0;

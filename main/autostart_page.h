@@ -45,7 +45,7 @@ class AutostartPage final : public MainPage {
   PageHost& host_;
   AutostartPaths paths_;
   AutostartTable entries_;
-  std::vector<uint16_t> listRowMap_;
+  std::vector<size_t> listRowMap_;
   HMENU addMenu_ = nullptr;  // ASPM1
   HMENU delMenu_ = nullptr;  // ASPM2
   win::ui::UniqueImageList entryImages_;

@@ -8,6 +8,10 @@
 namespace kv::win {
 namespace {
 
+WriteFaultHook g_writeFault = nullptr;
+
+bool Faulted(WriteStep step) { return g_writeFault != nullptr && g_writeFault(step); }
+
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Shared with writers and deleters, so files that others hold open still read.
@@ -28,6 +32,11 @@ bool WriteAll(HANDLE file, std::string_view data) {
   while (!data.empty()) {
     const DWORD ask = data.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(data.size());
     DWORD written = 0;
+    if (Faulted(WriteStep::Write)) {
+      // A refused write may still have put part of the data into the file.
+      WriteFile(file, data.data(), ask / 2, &written, nullptr);
+      return false;
+    }
     if (!WriteFile(file, data.data(), ask, &written, nullptr) || written == 0) return false;
     data.remove_prefix(written);
   }
@@ -101,6 +110,24 @@ bool Win32FileSystem::CopyNew(std::string_view from, std::string_view to) {
   return CopyFileW(Widen(from).c_str(), Widen(to).c_str(), TRUE) != FALSE;
 }
 
+bool Win32FileSystem::ExactPath(std::string_view path, std::string& utf8) {
+  const std::wstring wide = Widen(path);
+  const DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return false;
+  std::wstring full(need, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return false;
+  full.resize(got);
+  utf8 = NarrowUtf8(full);
+  return true;
+}
+
+bool Win32FileSystem::CopyNewToExact(std::string_view from, std::string_view toUtf8) {
+  return CopyFileW(Widen(from).c_str(), WidenUtf8(toUtf8).c_str(), TRUE) != FALSE;
+}
+
 bool Win32FileSystem::Delete(std::string_view path) { return DeleteFileW(Widen(path).c_str()) != FALSE; }
 
 bool Win32FileSystem::CreateFolders(std::string_view path) {
@@ -142,17 +169,24 @@ bool Win32FileSystem::WriteWhole(std::string_view path, std::string_view data) {
   if (slash != std::wstring::npos) folder = target.substr(0, slash == 0 ? 1 : slash);
   if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
 
+  // The temporary file lies beside the target, so the final move stays on one
+  // volume and replaces the old file in one step.
   wchar_t temp[MAX_PATH];
-  if (!GetTempFileNameW(folder.c_str(), L"kv", 0, temp)) return false;
+  if (Faulted(WriteStep::CreateTemp) || !GetTempFileNameW(folder.c_str(), L"kv", 0, temp)) return false;
   bool written = false;
   {
     UniqueFile file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    written = file && WriteAll(file.Get(), data) && FlushFileBuffers(file.Get());
+    written = file && WriteAll(file.Get(), data) && !Faulted(WriteStep::Flush) && FlushFileBuffers(file.Get());
   }
-  if (written && MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  if (written && !Faulted(WriteStep::Replace) &&
+      MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
   DeleteFileW(temp);
   return false;
 }
+
+void SetWriteFaultHook(WriteFaultHook hook) { g_writeFault = hook; }
 
 std::unique_ptr<IReadStream> Win32FileSystem::OpenRead(std::string_view path) {
   UniqueFile file = OpenForReading(Widen(path));

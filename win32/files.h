@@ -14,11 +14,20 @@ class Win32FileSystem final : public IFileSystem {
   bool GetAttributes(std::string_view path, uint32_t& attributes) override;
   bool SetAttributes(std::string_view path, uint32_t attributes) override;
   bool CopyNew(std::string_view from, std::string_view to) override;
+  bool ExactPath(std::string_view path, std::string& utf8) override;
+  bool CopyNewToExact(std::string_view from, std::string_view toUtf8) override;
   bool Delete(std::string_view path) override;
   bool CreateFolders(std::string_view path) override;
   bool ReadWhole(std::string_view path, std::string& data) override;
   bool WriteWhole(std::string_view path, std::string_view data) override;
   std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
 };
+
+// The steps of WriteWhole, for tests that make one of them fail.
+enum class WriteStep { CreateTemp, Write, Flush, Replace };
+// Test hook: while set, a step for which it returns true fails as if the
+// system had refused it. Not for use by the programs.
+using WriteFaultHook = bool (*)(WriteStep step);
+void SetWriteFaultHook(WriteFaultHook hook);
 
 }  // namespace kv::win

@@ -15,6 +15,10 @@ class Win32Profiles final : public IProfileFiles {
                    std::string_view value) override;
   bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) override;
   bool Flush(std::string_view file) override;
+  bool ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
+                       std::string& valueUtf8) override;
+  bool WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view valueUtf8) override;
 };
 
 }  // namespace kv::win

@@ -117,7 +117,51 @@ class Win32RegistryKey final : public IRegistryKey {
     return RegDeleteValueW(key_.Get(), Widen(name).c_str()) == ERROR_SUCCESS;
   }
 
+  bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
+    const std::wstring realName = Widen(name);
+    DWORD type = REG_NONE;
+    std::vector<unsigned char> data;
+    if (!QueryRaw(realName, type, data)) return false;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+      dataUtf8 = NarrowUtf8(WideUpToNul(data.data(), data.size()));
+    } else {
+      dataUtf8 = AnsiToUtf8(RenderRegValue(type, data.data(), data.size()).text);
+    }
+    realNameUtf8 = NarrowUtf8(realName);
+    return true;
+  }
+
+  bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
+    const std::wstring wide = WidenUtf8(dataUtf8);
+    const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(key_.Get(), WidenUtf8(nameUtf8).c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(wide.c_str()), bytes) == ERROR_SUCCESS;
+  }
+
  private:
+  // The type and bytes of a value. The value may grow between the calls; ask
+  // again with the size reported.
+  bool QueryRaw(const std::wstring& wideName, DWORD& type, std::vector<unsigned char>& bytes) {
+    DWORD size = 0;
+    LONG status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) return false;
+    std::vector<unsigned char> data;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      data.resize(size);
+      DWORD got = size;
+      status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(),
+                                &got);
+      if (status == ERROR_SUCCESS) {
+        data.resize(got <= data.size() ? got : data.size());
+        bytes = std::move(data);
+        return true;
+      }
+      if (status != ERROR_MORE_DATA) return false;
+      size = got > size ? got : size * 2 + 16;
+    }
+    return false;
+  }
+
   // Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from
   // RegQueryInfoKey; a name added meanwhile may be longer, so the buffer grows.
   template <typename EnumFn>

@@ -14,4 +14,8 @@ std::string Narrow(std::wstring_view wide);
 // UTF-8 (for console output and JSON) from ANSI.
 std::string AnsiToUtf8(std::string_view ansi);
 
+// UTF-8 to UTF-16 and back, for names and texts kept exactly.
+std::wstring WidenUtf8(std::string_view utf8);
+std::string NarrowUtf8(std::wstring_view wide);
+
 }  // namespace kv::win

@@ -66,7 +66,6 @@ constexpr LanguageBinding kFrameLanguage[] = {
 
 constexpr size_t kGroupSelectorLines = 9;
 constexpr size_t kListCaptionLine = 25;
-constexpr size_t kMaxListableIndex = 65535;
 
 }  // namespace
 
@@ -128,8 +127,7 @@ StartOutcome RunFormCreate(IFormStartSteps& steps) {
 EntryListFill FillEntryList(const AutostartTable& table, int group,
                             const std::function<int(const TAutostartEntry&)>& findInDatabase) {
   EntryListFill fill;
-  const size_t listable = std::min(table.size(), kMaxListableIndex + 1);
-  for (size_t index = 0; index < listable; ++index) {
+  for (size_t index = 0; index < table.size(); ++index) {
     const TAutostartEntry& entry = table[index];
     if (entry.Group != group) continue;
     EntryRow row;
@@ -138,7 +136,7 @@ EntryListFill FillEntryList(const AutostartTable& table, int group,
     row.checked = entry.Active != 0;
     row.picture = findInDatabase && findInDatabase(entry) >= 0 ? 1 : 0;
     fill.rows.push_back(std::move(row));
-    fill.rowMap.push_back(static_cast<uint16_t>(index));
+    fill.rowMap.push_back(index);
   }
   return fill;
 }

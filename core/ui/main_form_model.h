@@ -134,11 +134,11 @@ struct EntryRow {
 
 struct EntryListFill {
   std::vector<EntryRow> rows;
-  std::vector<uint16_t> rowMap;  // row -> index in the table
+  std::vector<size_t> rowMap;  // row -> index in the table, full width
 };
 
 // findInDatabase returns the database index of an entry or -1; without it
-// every row shows picture 0. Table indexes beyond 16 bits cannot be listed.
+// every row shows picture 0.
 EntryListFill FillEntryList(const AutostartTable& table, int group,
                             const std::function<int(const TAutostartEntry&)>& findInDatabase = {});
 

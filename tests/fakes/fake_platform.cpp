@@ -74,6 +74,17 @@ class FakeKeyHandle : public IRegistryKey {
     return true;
   }
   bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
+  // The fake's names and texts are exact already.
+  bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
+    const auto it = key_.valueIndex.find(Lower(name));
+    if (it == key_.valueIndex.end()) return false;
+    realNameUtf8 = key_.values[it->second].first;
+    dataUtf8 = key_.values[it->second].second.text;
+    return true;
+  }
+  bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
+    return WriteString(nameUtf8, dataUtf8);
+  }
 
  private:
   FakeRegistry::Key& key_;
@@ -319,13 +330,14 @@ bool FakeFileSystem::CopyNew(std::string_view from, std::string_view to) {
   if (FindNode(target) || !ParentExists(target)) return false;
   Node copy = *source;
   copy.path = target;
+  copy.locked = false;  // the lock belongs to the program that holds the source
   nodes_.emplace(Lower(target), std::move(copy));
   return true;
 }
 
 bool FakeFileSystem::Delete(std::string_view path) {
   const Node* node = FindNode(path);
-  if (!node || node->folder || (node->attributes & attr::ReadOnly)) return false;
+  if (!node || node->folder || node->locked || (node->attributes & attr::ReadOnly)) return false;
   nodes_.erase(Lower(Resolve(path)));
   return true;
 }
@@ -356,15 +368,23 @@ bool FakeFileSystem::ReadWhole(std::string_view path, std::string& data) {
   return true;
 }
 
+bool FakeFileSystem::ExactPath(std::string_view path, std::string& utf8) {
+  const Node* node = FindNode(path);
+  if (!node || node->folder) return false;
+  utf8 = node->path;
+  return true;
+}
+
 bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
   const std::string resolved = Resolve(path);
+  if (failWrite && failWrite(resolved)) return false;
   if (Node* node = FindNode(resolved)) {
     if (node->folder || (node->attributes & attr::ReadOnly)) return false;
     node->content = std::string(data);
     return true;
   }
   if (resolved.empty() || !ParentExists(resolved)) return false;
-  nodes_.emplace(Lower(resolved), Node{resolved, false, std::string(data), attr::Archive, false});
+  nodes_.emplace(Lower(resolved), Node{resolved, false, std::string(data), attr::Archive, false, false});
   return true;
 }
 
@@ -379,7 +399,7 @@ void FakeFileSystem::AddFile(std::string_view path, std::string_view content, ui
   const std::string parent = ParentOf(resolved);
   if (!parent.empty()) CreateFolders(parent);
   Node& node = nodes_[Lower(resolved)];
-  node = Node{resolved, false, std::string(content), attributes & ~attr::Directory, false};
+  node = Node{resolved, false, std::string(content), attributes & ~attr::Directory, false, false};
 }
 
 void FakeFileSystem::AddFolder(std::string_view path, uint32_t attributes) {
@@ -389,6 +409,10 @@ void FakeFileSystem::AddFolder(std::string_view path, uint32_t attributes) {
 
 void FakeFileSystem::SetUnreadable(std::string_view path, bool unreadable) {
   if (Node* node = FindNode(path)) node->unreadable = unreadable;
+}
+
+void FakeFileSystem::SetLocked(std::string_view path, bool locked) {
+  if (Node* node = FindNode(path)) node->locked = locked;
 }
 
 // ---- FakeProfiles ----

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,7 +64,11 @@ class FakeFileSystem : public IFileSystem {
     std::string content;
     uint32_t attributes = 0;  // without attr::Directory; folders get it when read
     bool unreadable = false;  // opening for reading fails, as for a file locked by another program
+    bool locked = false;      // deleting fails, as for a running program
   };
+
+  // When set and true for a path, WriteWhole fails and leaves the file as it was.
+  std::function<bool(std::string_view resolvedPath)> failWrite;
 
   // Where a bare name ("x.exe", no backslash and no drive) is looked up.
   std::string currentFolder = "C:\\Program Files\\Kelvane";
@@ -74,6 +79,9 @@ class FakeFileSystem : public IFileSystem {
   bool GetAttributes(std::string_view path, uint32_t& attributes) override;
   bool SetAttributes(std::string_view path, uint32_t attributes) override;
   bool CopyNew(std::string_view from, std::string_view to) override;
+  // The fake's names are exact already: the path as first spelled.
+  bool ExactPath(std::string_view path, std::string& utf8) override;
+  bool CopyNewToExact(std::string_view from, std::string_view toUtf8) override { return CopyNew(from, toUtf8); }
   bool Delete(std::string_view path) override;  // files only; a read-only file stays
   bool CreateFolders(std::string_view path) override;
   bool ReadWhole(std::string_view path, std::string& data) override;
@@ -84,6 +92,7 @@ class FakeFileSystem : public IFileSystem {
   void AddFile(std::string_view path, std::string_view content = {}, uint32_t attributes = attr::Archive);
   void AddFolder(std::string_view path, uint32_t attributes = 0);
   void SetUnreadable(std::string_view path, bool unreadable = true);
+  void SetLocked(std::string_view path, bool locked = true);
   // Test inspection: nullptr when nothing lies there.
   const Node* Find(std::string_view path);
 
@@ -111,6 +120,15 @@ class FakeProfiles : public IProfileFiles {
                    std::string_view value) override;
   bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) override;
   bool Flush(std::string_view file) override;
+  // The fake keeps texts as they are: exact means whole.
+  bool ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
+                       std::string& valueUtf8) override {
+    return ReadString(file, section, key, valueUtf8);
+  }
+  bool WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
+                        std::string_view valueUtf8) override {
+    return WriteString(file, section, key, valueUtf8);
+  }
 
  private:
   FakeFileSystem& files_;

@@ -232,7 +232,7 @@ TEST(MainFormEntryList, ListsTheGroupInTableOrderWithMapAndPictures) {
 
   const EntryListFill plain = FillEntryList(table, 0);
   ASSERT_EQ(plain.rows.size(), 3u);
-  EXPECT_EQ(plain.rowMap, (std::vector<uint16_t>{0, 2, 3}));
+  EXPECT_EQ(plain.rowMap, (std::vector<size_t>{0, 2, 3}));
   EXPECT_EQ(plain.rows[1].caption, "a");  // table order, not sorted
   EXPECT_EQ(plain.rows[1].detail, "A.EXE");
   EXPECT_FALSE(plain.rows[1].checked);
@@ -251,12 +251,13 @@ TEST(MainFormEntryList, ListsTheGroupInTableOrderWithMapAndPictures) {
   EXPECT_THROW(EntryListCaption(NumberedLanguage(25), 1), LanguageIndexError);
 }
 
-TEST(MainFormEntryList, IndexesBeyondSixteenBitsAreNotListed) {
-  AutostartTable table(65537, MakeEntry(2, "", "", true));
+TEST(MainFormEntryList, RowsPastSixteenBitsKeepTheirIndexes) {
+  AutostartTable table(65540, MakeEntry(2, "", "", true));
   table[65535].Group = 3;
   table[65536].Group = 3;
+  table[65539].Group = 3;
   const EntryListFill fill = FillEntryList(table, 3);
-  EXPECT_EQ(fill.rowMap, std::vector<uint16_t>{65535});
+  EXPECT_EQ(fill.rowMap, (std::vector<size_t>{65535, 65536, 65539}));
 }
 
 }  // namespace

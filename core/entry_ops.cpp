@@ -1,0 +1,344 @@
+#include "core/entry_ops.h"
+
+#include <chrono>
+#include <random>
+#include <set>
+
+#include "core/language.h"
+#include "core/platform.h"
+#include "core/scanner.h"
+#include "core/ui/prompts.h"
+
+namespace kv {
+namespace {
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string InactiveFolder(std::string_view appPath) { return std::string(appPath) + "inactive\\"; }
+std::string IsfPath(std::string_view appPath) { return std::string(appPath) + "isf.dat"; }
+std::string StoredCopy(std::string_view appPath, std::string_view storedName) {
+  return InactiveFolder(appPath) + std::string(storedName) + ".bak";
+}
+
+// Clears the attributes first, so a read-only copy goes too.
+bool ClearAndDelete(IFileSystem& files, const std::string& path) {
+  files.SetAttributes(path, 0);
+  return files.Delete(path);
+}
+
+std::string JoinIsf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+NumberSource ClockSeeded() {
+  auto engine = std::make_shared<std::mt19937>(
+      static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  return [engine]() { return std::uniform_int_distribution<uint32_t>(0, 9999)(*engine); };
+}
+
+// A stored name not yet taken in inactive\; false when all 10,000 are.
+bool ChooseStoredName(IFileSystem& files, std::string_view appPath, const NumberSource& random,
+                      std::string& storedName) {
+  std::vector<FolderItem> items;
+  if (!files.ListFolder(InactiveFolder(appPath), items)) return false;
+  std::set<std::string> taken;
+  for (const FolderItem& item : items) taken.insert(AsciiLower(item.name));
+  const auto nameOf = [](uint32_t n) { return "file" + std::to_string(n); };
+  const auto isFree = [&](uint32_t n) { return taken.count(nameOf(n) + ".bak") == 0; };
+  // Draw as the names were always drawn; a nearly full folder falls back to
+  // the next free number after a drawn one.
+  uint32_t n = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    n = random() % 10000;
+    if (isFree(n)) {
+      storedName = nameOf(n);
+      return true;
+    }
+  }
+  for (uint32_t step = 1; step < 10000; ++step) {
+    const uint32_t candidate = (n + step) % 10000;
+    if (isFree(candidate)) {
+      storedName = nameOf(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// Field 3: an optional minus sign and decimal digits.
+bool ParseSigned(std::string_view text, int64_t& number) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 12 || !IsDigits(text)) return false;
+  int64_t value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  number = negative ? -value : value;
+  return true;
+}
+
+}  // namespace
+
+bool ParseRootKey(std::string_view text, uint32_t& root) {
+  if (text.empty() || text.size() > 20 || !IsDigits(text)) return false;
+  uint64_t value = 0;
+  for (char c : text) {
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFu) return false;
+  }
+  root = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windowsDir) {
+  return entry.Kind == kIniValue && AsciiLower(entry.ValueName.View()) == "shell" &&
+         AsciiLower(entry.RootOrSection.View()) == "boot" &&
+         AsciiLower(entry.FileName.View()) == AsciiLower(std::string(windowsDir) + "system.ini") &&
+         AsciiLower(entry.Value.View()).find("explorer.exe") != std::string::npos;
+}
+
+bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool silent) {
+  const Platform& platform = context.platform;
+  const LanguageStrings& language = context.language;
+  ui::IPrompts& prompts = context.prompts;
+  switch (e.Kind) {
+    case kRegistryValue: {
+      const auto texts = {e.Value.View(), e.ValueName.View(), e.KeyPath.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteRegistry), texts))) {
+        return true;
+      }
+      uint32_t root = 0;
+      if (ParseRootKey(e.RootOrSection.View(), root)) {
+        auto key = platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), RegAccess::ReadWrite);
+        if (key && key->DeleteValue(e.ValueName.View())) return true;
+      }
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kRegistryNotDeleted), texts));
+      return false;
+    }
+    case kIniValue: {
+      const auto texts = {e.ValueName.View(), e.RootOrSection.View(), e.FileName.View(), e.Value.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteIni), texts))) {
+        return true;
+      }
+      if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
+          !prompts.WarnOkCancel(language.At(entry_lines::kShellLineWarning))) {
+        return true;
+      }
+      const std::string file = e.FileName.Str();
+      uint32_t attributes = 0;
+      const bool hadAttributes = platform.files.GetAttributes(file, attributes);
+      platform.files.SetAttributes(file, 0);
+      platform.profiles.DeleteKey(file, e.RootOrSection.View(), e.ValueName.View());
+      platform.profiles.Flush(file);
+      const bool removed = !platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
+      if (hadAttributes) platform.files.SetAttributes(file, attributes);
+      if (!removed && !silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kIniStillThere), texts));
+      return removed;
+    }
+    case kFile: {
+      const std::string file = e.FileName.Str();
+      if (!silent &&
+          !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteFile), {e.FileName.View()}))) {
+        return true;
+      }
+      uint32_t attributes = 0;
+      const bool hadAttributes = platform.files.GetAttributes(file, attributes);
+      platform.files.SetAttributes(file, 0);
+      if (platform.files.Delete(file)) return true;
+      // A file that stays keeps its protection.
+      if (hadAttributes) platform.files.SetAttributes(file, attributes);
+      if (!silent) {
+        prompts.Inform(FormatTemplate(language.At(entry_lines::kFileNotDeleted1), {e.FileName.View()}) + "\r" +
+                       language.At(entry_lines::kFileNotDeleted2));
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ParseIsfLine(std::string_view line, IsfLine& parsed) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      fields.back().push_back(c);
+    } else if (c == '|' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  if (fields.size() != 3) return false;
+  for (std::string& field : fields) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') field = field.substr(1, field.size() - 2);
+  }
+  const std::string_view name = fields[0];
+  if (name.size() < 5 || name.size() > 8 || name.substr(0, 4) != "file" || !IsDigits(name.substr(4))) return false;
+  int64_t attributes = 0;
+  if (!ParseSigned(fields[2], attributes)) return false;
+  parsed = IsfLine{fields[0], fields[1], attributes};
+  return true;
+}
+
+std::string FormatIsfLine(const IsfLine& line) {
+  return line.storedName + "|\"" + line.homePath + "\"|" + std::to_string(line.attributes);
+}
+
+bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
+                      bool removeSource, const MoveInactiveOptions& options) {
+  IFileSystem& files = platform.files;
+  const std::string folder = InactiveFolder(appPath);
+  if (!files.FolderExists(folder) && !files.CreateFolders(folder)) return false;
+
+  const std::string isf = IsfPath(appPath);
+  std::string oldIsf;
+  const bool hadIsf = files.FileExists(isf);
+  // An isf.dat we cannot read is never rewritten from nothing.
+  if (hadIsf && !files.ReadWhole(isf, oldIsf)) return false;
+  std::vector<std::string> lines = SplitLines(oldIsf);
+
+  size_t foundAt = lines.size();
+  IsfLine found;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    IsfLine parsed;
+    if (ParseIsfLine(lines[i], parsed) && parsed.homePath == path) {
+      found = parsed;
+      foundAt = i;
+      break;
+    }
+  }
+  const bool haveLine = foundAt < lines.size();
+  const auto restoreIsf = [&]() { hadIsf ? files.WriteWhole(isf, oldIsf) : files.Delete(isf); };
+
+  if (deactivate) {
+    std::string storedName;
+    const NumberSource random = options.random ? options.random : ClockSeeded();
+    if (!ChooseStoredName(files, appPath, random, storedName)) return false;
+    const std::string target = StoredCopy(appPath, storedName);
+    uint32_t attributes = 0;
+    const bool hadAttributes = files.GetAttributes(path, attributes);
+    // Copy first: until the line is saved and the source is gone, nothing is lost.
+    if (!files.CopyNew(path, target)) return false;
+    // A line left from an earlier deactivation points at the copy this one replaces.
+    if (haveLine) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(foundAt));
+    const int64_t storedAttributes = hadAttributes ? static_cast<int64_t>(static_cast<int32_t>(attributes)) : -1;
+    lines.push_back(FormatIsfLine(IsfLine{storedName, std::string(path), storedAttributes}));
+    if (!files.WriteWhole(isf, JoinIsf(lines))) {
+      ClearAndDelete(files, target);
+      return false;
+    }
+    if (removeSource) {
+      files.SetAttributes(path, 0);
+      if (!files.Delete(path)) {
+        // Still in place (running, locked): the entry stays active, as it really is.
+        if (hadAttributes) files.SetAttributes(path, attributes);
+        ClearAndDelete(files, target);
+        restoreIsf();
+        return false;
+      }
+    }
+    if (haveLine && AsciiLower(found.storedName) != AsciiLower(storedName)) {
+      ClearAndDelete(files, StoredCopy(appPath, found.storedName));
+    }
+    return true;
+  }
+
+  if (!haveLine) return false;
+  const std::string source = StoredCopy(appPath, found.storedName);
+  if (!files.FileExists(source)) return false;
+  // A file put at the home path again is replaced by the stored copy.
+  if (files.FileExists(path)) {
+    uint32_t attributes = 0;
+    const bool hadAttributes = files.GetAttributes(path, attributes);
+    files.SetAttributes(path, 0);
+    if (!files.Delete(path)) {
+      if (hadAttributes) files.SetAttributes(path, attributes);
+      return false;
+    }
+  }
+  const bool exact = !options.exactHomePath.empty();
+  if (!(exact ? files.CopyNewToExact(source, options.exactHomePath) : files.CopyNew(source, path))) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(foundAt));
+  if (!files.WriteWhole(isf, JoinIsf(lines))) {
+    ClearAndDelete(files, std::string(path));
+    return false;
+  }
+  if (removeSource) ClearAndDelete(files, source);  // a copy left behind harms nothing
+  if (found.attributes >= 0) files.SetAttributes(path, static_cast<uint32_t>(found.attributes));
+  return true;
+}
+
+void BackupStartupFiles(const Platform& platform, std::string_view appPath) {
+  IFileSystem& files = platform.files;
+  const std::string backup = std::string(appPath) + "backup\\";
+  if (!files.FolderExists(backup)) files.CreateFolders(backup);
+  struct StartupFolder {
+    RootKey root;
+    std::string_view key;
+    std::string_view value;
+  };
+  static constexpr StartupFolder kFolders[] = {
+      {RootKey::CurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "startup"},
+      {RootKey::LocalMachine, "\\Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders",
+       "common startup"},
+  };
+  for (const StartupFolder& startup : kFolders) {
+    auto key = platform.registry.Open(startup.root, startup.key, RegAccess::ReadOnly);
+    RegValue folder;
+    if (!key || !key->ReadValue(startup.value, folder)) continue;
+    std::vector<FolderItem> items;
+    if (!files.FolderExists(folder.text) || !files.ListFolder(folder.text, items)) continue;
+    for (const FolderItem& item : items) {
+      if (item.attributes & attr::Directory) continue;
+      const std::string target = backup + item.name;
+      // The first copy of a name stays.
+      if (files.FileExists(target)) continue;
+      files.CopyNew(folder.text + "\\" + item.name, target);
+    }
+  }
+}
+
+bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e) {
+  switch (e.Kind) {
+    case kRegistryValue: {
+      uint32_t root = 0;
+      if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
+      auto key = platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), RegAccess::Create);
+      return key && key->WriteString(e.ValueName.View(), e.Value.View());
+    }
+    case kIniValue:
+      return platform.profiles.WriteString(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
+                                           e.Value.View()) &&
+             platform.profiles.Flush(e.FileName.View());
+    case kFile: {
+      const std::string_view file = e.FileName.View();
+      const size_t slash = file.find_last_of("\\/");
+      const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+      return platform.files.CopyNew(std::string(appPath) + "backup\\" + std::string(name), file);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace kv

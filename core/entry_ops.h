@@ -1,0 +1,101 @@
+// The operations that change an autostart location: delete an entry, move a
+// file entry into inactive\ and back (bookkept in isf.dat), keep backup copies
+// of the startup folders' files, and write a vanished entry back. None of them
+// rescans; the caller does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entry.h"
+
+namespace kv {
+
+struct Platform;
+struct AutostartPaths;
+class LanguageStrings;
+namespace ui {
+class IPrompts;
+}
+
+// Language lines of the delete messages.
+namespace entry_lines {
+constexpr size_t kAskDeleteRegistry = 11;   // Value, ValueName, KeyPath
+constexpr size_t kRegistryNotDeleted = 12;  // Value, ValueName, KeyPath
+constexpr size_t kAskDeleteIni = 13;        // ValueName, RootOrSection, FileName, Value
+constexpr size_t kIniStillThere = 14;       // ValueName, RootOrSection, FileName, Value
+constexpr size_t kAskDeleteFile = 15;       // FileName
+constexpr size_t kFileNotDeleted1 = 16;     // FileName
+constexpr size_t kFileNotDeleted2 = 17;
+constexpr size_t kShellLineWarning = 46;
+}  // namespace entry_lines
+
+// What DeleteEntry needs to ask and to tell.
+struct DeleteContext {
+  const Platform& platform;
+  const AutostartPaths& paths;  // WindowsDir names system.ini
+  const LanguageStrings& language;
+  ui::IPrompts& prompts;
+};
+
+// Removes the entry from its location. False only when the removal was tried
+// and failed; true when it was removed and when the user said no. Silent asks
+// nothing and reports nothing, except the warning before deleting system.ini's
+// shell line, which is always asked.
+bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
+
+// The registry root of an entry: RootOrSection as a decimal number that fits
+// in 32 bits. False for anything else.
+bool ParseRootKey(std::string_view text, uint32_t& root);
+
+// True for kind 1 entries that are system.ini's [boot] shell line naming Explorer.
+bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windowsDir);
+
+// ---- isf.dat ----
+
+// One line of isf.dat: "file4711|"C:\home\path"|32".
+struct IsfLine {
+  std::string storedName;  // "file" and 1 to 4 digits
+  std::string homePath;
+  int64_t attributes = -1;  // -1: could not be read
+};
+
+// Splits at '|' outside double quotes and drops the quotes around each field.
+// False for any line that is not ours to act on: three fields, the first
+// "file" followed by 1 to 4 digits, the third a signed decimal number.
+bool ParseIsfLine(std::string_view line, IsfLine& parsed);
+std::string FormatIsfLine(const IsfLine& line);
+
+// Where draws of the stored names come from: a number from 0 to 9999.
+using NumberSource = std::function<uint32_t()>;
+
+struct MoveInactiveOptions {
+  // The home path exactly (UTF-8) when the record's path may have lost
+  // characters; used as the target when reactivating.
+  std::string exactHomePath;
+  // Stored-name draws; a clock-seeded generator when empty.
+  NumberSource random;
+};
+
+// Deactivate: copies Path to inactive\fileN.bak, records the line in isf.dat,
+// then clears Path's attributes and deletes it (RemoveSource). Reactivate:
+// copies the stored copy back to Path (replacing a file there), drops the line,
+// deletes the stored copy and sets the old attributes. True when everything
+// was done; on false nothing changed: a copy, a line or a cleared attribute
+// made on the way is taken back. Shows no messages.
+bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
+                      bool removeSource, const MoveInactiveOptions& options = {});
+
+// Copies every file of the two startup folders into backup\ unless a file of
+// that name is there already. Never reports anything.
+void BackupStartupFiles(const Platform& platform, std::string_view appPath);
+
+// Writes back an entry that vanished from its location: a registry value or
+// ini key from the record, a file from backup\ by its bare name. True when it
+// was written back.
+bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
+
+}  // namespace kv
