@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "core/language.h"
@@ -15,45 +16,69 @@ bool SameText(const ShortString& a, const ShortString& b) {
   return a.length == b.length && std::memcmp(a.chars, b.chars, a.length) == 0;
 }
 
-// FNV-1a over the compared fields; each text with its length byte, so that
-// "ab"+"c" and "a"+"bc" differ.
-uint64_t EntryHash(const TAutostartEntry& e) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  auto mix = [&h](const unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      h ^= p[i];
-      h *= 0x100000001b3ull;
-    }
-  };
-  for (const ShortString* s : {&e.FileName, &e.RootOrSection, &e.KeyPath, &e.ValueName, &e.Value}) {
-    mix(reinterpret_cast<const unsigned char*>(s), size_t{1} + s->length);
+// A hash of the compared fields, eight bytes at a step; each text with its
+// length, so that "ab"+"c" and "a"+"bc" differ. Bytes behind a text's length
+// take no part, as in SameEntry.
+uint64_t Mix(uint64_t h, uint64_t word) {
+  h ^= word;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+uint64_t HashText(uint64_t h, const ShortString& s) {
+  h = Mix(h, s.length);
+  size_t i = 0;
+  for (; i + 8 <= s.length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.chars + i, 8);
+    h = Mix(h, word);
   }
-  uint32_t checksum = 0;
-  std::memcpy(&checksum, &e.Checksum, sizeof checksum);
-  mix(reinterpret_cast<const unsigned char*>(&checksum), sizeof checksum);
+  if (i < s.length) {
+    uint64_t word = 0;
+    std::memcpy(&word, s.chars + i, s.length - i);
+    h = Mix(h, word);
+  }
   return h;
 }
 
-// An open-addressing set of the entries of one side, keyed by EntryHash.
+uint64_t EntryHash(const TAutostartEntry& e) {
+  uint64_t h = 0x243F6A8885A308D3ull;
+  for (const ShortString* s : {&e.FileName, &e.RootOrSection, &e.KeyPath, &e.ValueName, &e.Value}) {
+    h = HashText(h, *s);
+  }
+  uint32_t checksum = 0;
+  std::memcpy(&checksum, &e.Checksum, sizeof checksum);
+  return Mix(h, checksum);
+}
+
+std::vector<uint64_t> Hashes(std::span<const TAutostartEntry> entries) {
+  std::vector<uint64_t> hashes(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) hashes[i] = EntryHash(entries[i]);
+  return hashes;
+}
+
+// An open-addressing set of the entries of one side, keyed by their hashes.
 class EntrySet {
  public:
-  explicit EntrySet(std::span<const TAutostartEntry> entries) : entries_(entries) {
+  EntrySet(std::span<const TAutostartEntry> entries, const std::vector<uint64_t>& hashes) : entries_(entries) {
     size_t capacity = 16;
     while (capacity < entries.size() * 2) capacity *= 2;
     mask_ = capacity - 1;
     slots_.assign(capacity, Slot{});
     for (size_t i = 0; i < entries.size(); ++i) {
-      const uint64_t h = EntryHash(entries[i]);
-      size_t pos = h & mask_;
+      size_t pos = hashes[i] & mask_;
       while (slots_[pos].index != 0) pos = (pos + 1) & mask_;
-      slots_[pos] = Slot{h, i + 1};
+      slots_[pos] = Slot{hashes[i], i + 1};
     }
   }
 
-  bool Contains(const TAutostartEntry& e) const {
-    const uint64_t h = EntryHash(e);
+  // The index of an entry equal to e, if there is one.
+  bool Find(const TAutostartEntry& e, uint64_t h, size_t& index) const {
     for (size_t pos = h & mask_; slots_[pos].index != 0; pos = (pos + 1) & mask_) {
-      if (slots_[pos].hash == h && SameEntry(entries_[slots_[pos].index - 1], e)) return true;
+      if (slots_[pos].hash == h && SameEntry(entries_[slots_[pos].index - 1], e)) {
+        index = slots_[pos].index - 1;
+        return true;
+      }
     }
     return false;
   }
@@ -78,6 +103,28 @@ char FoldAnsi(unsigned char c) {
   return static_cast<char>(c);
 }
 
+// Appends to `out` every entry of `from` that has no equal in `in`. A scan and
+// its snapshot are mostly the same lists in the same order, so the entry after
+// the last match is tried first; the hashed set is built at the first miss.
+void AppendUnmatched(std::span<const TAutostartEntry> from, std::span<const TAutostartEntry> in,
+                     std::vector<TAutostartEntry>& out) {
+  std::optional<EntrySet> set;
+  size_t next = 0;
+  for (const TAutostartEntry& e : from) {
+    if (next < in.size() && SameEntry(e, in[next])) {
+      ++next;
+      continue;
+    }
+    if (!set) set.emplace(in, Hashes(in));
+    size_t at = 0;
+    if (set->Find(e, EntryHash(e), at)) {
+      next = at + 1;
+    } else {
+      out.push_back(e);
+    }
+  }
+}
+
 }  // namespace
 
 bool SameEntry(const TAutostartEntry& a, const TAutostartEntry& b) {
@@ -90,14 +137,8 @@ AlertEntries CompareWithSnapshot(std::span<const TAutostartEntry> scan,
                                  std::span<const TAutostartEntry> snapshot) {
   AlertEntries out;
   if (scan.empty() || snapshot.empty()) return out;
-  const EntrySet inSnapshot(snapshot);
-  for (const TAutostartEntry& e : scan) {
-    if (!inSnapshot.Contains(e)) out.added.push_back(e);
-  }
-  const EntrySet inScan(scan);
-  for (const TAutostartEntry& e : snapshot) {
-    if (!inScan.Contains(e)) out.vanished.push_back(e);
-  }
+  AppendUnmatched(scan, snapshot, out.added);
+  AppendUnmatched(snapshot, scan, out.vanished);
   return out;
 }
 

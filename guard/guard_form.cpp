@@ -16,8 +16,14 @@ constexpr int kWidth = 309;
 constexpr int kHeight = 123;
 }  // namespace
 
-GuardForm::GuardForm(const Platform& platform, ui::IGuardServices& services, std::string programPath)
-    : platform_(platform), services_(services), model_(platform, services, std::move(programPath)) {}
+namespace {
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
+}  // namespace
+
+GuardForm::GuardForm(const Platform& platform, std::string programPath)
+    : platform_(platform),
+      services_(platform, FolderOf(programPath), language_),
+      model_(platform, services_, std::move(programPath)) {}
 
 GuardForm::~GuardForm() {
   tray_.reset();
@@ -34,6 +40,8 @@ bool GuardForm::Create() {
     return false;
   }
   CreateControls();
+  prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(Handle());
+  services_.SetPrompts(prompts_.get());
   tray_ = std::make_unique<win::ui::TrayIcon>(Handle(), icon, std::string(ui::kGuardCaption));
   tray_->Model().SetHint(ui::kGuardCaption);
   tray_->SetPopupMenu(menu_);
@@ -54,7 +62,7 @@ bool GuardForm::Create() {
   } catch (const std::exception& error) {
     win::ui::ShowErrorBox(Handle(), error.what());
   }
-  SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+  platform_.processes.SetOwnPriorityClass(priority::Idle);
   SetTimer(true);
   ready_ = true;
   // Created minimized: the tray icon takes its place.

@@ -10,6 +10,8 @@
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/ui/guard_model.h"
+#include "core/ui/guard_services.h"
+#include "win32/ui/message_box.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/tray_icon.h"
 #include "win32/ui/window.h"
@@ -18,7 +20,7 @@ namespace kv::guard {
 
 class GuardForm final : public win::ui::Window, private ui::IGuardView {
  public:
-  GuardForm(const Platform& platform, ui::IGuardServices& services, std::string programPath);
+  GuardForm(const Platform& platform, std::string programPath);
   ~GuardForm() override;
 
   // Builds the window and runs the start. False when the program must end.
@@ -45,9 +47,10 @@ class GuardForm final : public win::ui::Window, private ui::IGuardView {
   HWND Item(int id) const { return GetDlgItem(Handle(), id); }
 
   Platform platform_;
-  ui::IGuardServices& services_;
-  ui::GuardModel model_;
   LanguageStrings language_;
+  ui::GuardServices services_;
+  ui::GuardModel model_;
+  std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;
   bool ready_ = false;
   bool mayClose_ = false;
   bool inRound_ = false;

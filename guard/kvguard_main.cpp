@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include "guard/guard_form.h"
-#include "guard/guard_services.h"
 #include "win32/platform.h"
 #include "win32/ui/single_instance.h"
 
@@ -17,10 +16,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kv::win::Win32Platform platform;
   const kv::Platform bundle = platform.Get();
   const std::string programPath = bundle.system.ModuleFileName();
-  const std::string appPath = programPath.substr(0, programPath.find_last_of('\\') + 1);
-
-  kv::guard::GuardServices services(bundle, appPath);
-  kv::guard::GuardForm form(bundle, services, programPath);
+  kv::guard::GuardForm form(bundle, programPath);
   if (!form.Create()) return 0;
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

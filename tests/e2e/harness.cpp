@@ -281,6 +281,29 @@ HWND WaitForWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) 
   return found;
 }
 
+namespace {
+HWND FindAnyWindow(std::wstring_view caption, DWORD processId) {
+  const std::wstring text(caption);
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, nullptr, text.c_str())) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (processId == 0 || owner == processId) return window;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HWND WaitForAnyWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil(timeoutMs, [&] { return (found = FindAnyWindow(caption, processId)) != nullptr; });
+  return found;
+}
+
+bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
+  return WaitUntil(timeoutMs, [&] { return FindAnyWindow(caption, processId) == nullptr; });
+}
+
 // ---- Reading controls ----------------------------------------------------------
 
 std::wstring WindowText(HWND window) {
@@ -658,6 +681,16 @@ std::unique_ptr<ScopedRegistryValue> ScopedRegistryValue::Set(HKEY root, const s
 }
 
 ScopedRegistryValue::~ScopedRegistryValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
+
+std::unique_ptr<ScopedDwordValue> ScopedDwordValue::Set(HKEY root, const std::wstring& subKey,
+                                                        const std::wstring& name, DWORD data) {
+  if (RegSetKeyValueW(root, subKey.c_str(), name.c_str(), REG_DWORD, &data, sizeof(data)) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return std::unique_ptr<ScopedDwordValue>(new ScopedDwordValue(root, subKey, name));
+}
+
+ScopedDwordValue::~ScopedDwordValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
 
 std::unique_ptr<ScopedRegistryKey> ScopedRegistryKey::Create(HKEY root, const std::wstring& subKey) {
   HKEY raw = nullptr;

@@ -86,6 +86,12 @@ std::vector<HWND> WindowsWithCaption(std::wstring_view caption, DWORD processId 
 // Waits for a visible top-level window with this caption; nullptr on timeout.
 HWND WaitForWindow(std::wstring_view caption, DWORD processId = 0, DWORD timeoutMs = kWaitMs);
 
+// The same for hidden windows too (a program that lives in the notification area).
+HWND WaitForAnyWindow(std::wstring_view caption, DWORD processId = 0, DWORD timeoutMs = kWaitMs);
+
+// Waits until no window (hidden or not) of the process has this caption.
+bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeoutMs = kWaitMs);
+
 // ---- Reading controls ----------------------------------------------------------
 
 struct ControlInfo {
@@ -178,6 +184,23 @@ class ScopedRegistryValue {
 
  private:
   ScopedRegistryValue(HKEY root, std::wstring subKey, std::wstring name)
+      : root_(root), subKey_(std::move(subKey)), name_(std::move(name)) {}
+  HKEY root_;
+  std::wstring subKey_;
+  std::wstring name_;
+};
+
+// A 32-bit value set for the lifetime of the object; deleted afterwards.
+class ScopedDwordValue {
+ public:
+  static std::unique_ptr<ScopedDwordValue> Set(HKEY root, const std::wstring& subKey, const std::wstring& name,
+                                               DWORD data);
+  ~ScopedDwordValue();
+  ScopedDwordValue(const ScopedDwordValue&) = delete;
+  ScopedDwordValue& operator=(const ScopedDwordValue&) = delete;
+
+ private:
+  ScopedDwordValue(HKEY root, std::wstring subKey, std::wstring name)
       : root_(root), subKey_(std::move(subKey)), name_(std::move(name)) {}
   HKEY root_;
   std::wstring subKey_;
