@@ -161,6 +161,8 @@ TEST_F(ProcessPageTest, DraggingAProcessAddsItsUpperCasePath) {
   ASSERT_TRUE(rows);
   const std::wstring caption = (*rows)[static_cast<size_t>(row)].columns[0];
   ASSERT_TRUE(ClickListRow(list, row));
+  // A second press within the double-click time would be a double click, not a drag.
+  Sleep(GetDoubleClickTime() + 100);
   const auto label = ListViewRowRect(list, row, LVIR_LABEL);
   ASSERT_TRUE(label);
   HWND target = Control(kIdProcSurvList);
@@ -176,6 +178,7 @@ TEST_F(ProcessPageTest, DraggingAProcessAddsItsUpperCasePath) {
   EXPECT_EQ(caption, Upper(caption));
 
   // The same process again: already watched, nothing added.
+  Sleep(GetDoubleClickTime() + 100);
   ASSERT_TRUE(DragTo(list, POINT{(label->left + label->right) / 2, (label->top + label->bottom) / 2}, target,
                      POINT{targetClient.right / 2, targetClient.bottom / 2}));
   Sleep(500);
