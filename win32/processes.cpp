@@ -58,8 +58,11 @@ bool Win32Processes::Snapshot(std::vector<ProcessRecord>& records) {
 }
 
 bool Win32Processes::Terminate(uint32_t pid, uint64_t creationTime) {
-  UniqueProcess process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  UniqueProcess process(
+      OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
   if (!process) return false;
+  // A process that has ended but is still held open by someone is not ended again.
+  if (WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) return false;
   // The identifier may have been given to another process since the list was
   // filled; only the process that started at the listed time is ended.
   const uint64_t now = CreationTimeOf(process.Get());

@@ -510,6 +510,42 @@ bool ClickAt(HWND window, std::optional<POINT> clientPoint) {
   return SendMouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
 }
 
+bool DragTo(HWND from, POINT fromClient, HWND to, POINT toClient) {
+  POINT start = fromClient;
+  POINT end = toClient;
+  if (!ClientToScreen(from, &start) || !ClientToScreen(to, &end)) return false;
+  SetForegroundWindow(GetAncestor(from, GA_ROOT));
+  const auto moveTo = [](POINT at) {
+    if (!SetCursorPos(at.x, at.y)) return false;
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE;  // a zero move still reports the new position
+    return SendInput(1, &move, sizeof(INPUT)) == 1;
+  };
+  if (!moveTo(start)) return false;
+  INPUT press{};
+  press.type = INPUT_MOUSE;
+  press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  if (SendInput(1, &press, sizeof(INPUT)) != 1) return false;
+  Sleep(100);
+  constexpr int kSteps = 10;
+  for (int step = 1; step <= kSteps; ++step) {
+    const POINT at{start.x + (end.x - start.x) * step / kSteps, start.y + (end.y - start.y) * step / kSteps};
+    if (!moveTo(at)) return false;
+    Sleep(50);
+  }
+  INPUT release{};
+  release.type = INPUT_MOUSE;
+  release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(1, &release, sizeof(INPUT)) == 1;
+}
+
+bool SetControlText(HWND control, const std::wstring& text) {
+  DWORD_PTR result = 0;
+  return control && SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                                        kWaitMs, &result) != 0;
+}
+
 bool ClickListRow(HWND list, int row) {
   const auto label = ListViewRowRect(list, row, LVIR_LABEL);
   return label && ClickAt(list, POINT{(label->left + label->right) / 2, (label->top + label->bottom) / 2});

@@ -137,6 +137,11 @@ bool ClickAt(HWND window, std::optional<POINT> clientPoint = std::nullopt);
 // Real clicks on a list view row: on its label (selects it) or on its check box.
 bool ClickListRow(HWND list, int row);
 bool ClickListCheckBox(HWND list, int row);
+// A real drag with the left button: pressed at a point of `from`, moved in
+// steps (past the system's drag threshold) and released at a point of `to`.
+bool DragTo(HWND from, POINT fromClient, HWND to, POINT toClient);
+// WM_SETTEXT to a control of another process (an edit box of a dialog).
+bool SetControlText(HWND control, const std::wstring& text);
 // Clicks the tab's header and waits until the tab control reports it selected.
 bool SelectTab(HWND tab, int index);
 // CB_SETCURSEL, then CBN_SELCHANGE to the combo's parent as the user's choice would.
