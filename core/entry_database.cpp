@@ -111,12 +111,13 @@ std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutost
   }
 }
 
-bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry& e) {
+bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry& e, const ExactTexts* exact) {
   const Platform& platform = context.platform;
   switch (e.Kind) {
     case kRegistryValue: {
       auto key = OpenEntryKey(platform, e, RegAccess::ReadWrite);
-      return key && key->DeleteValue(e.ValueName.View());
+      if (!key) return false;
+      return exact ? key->DeleteValueExact(exact->name) : key->DeleteValue(e.ValueName.View());
     }
     case kIniValue: {
       const std::string file = e.FileName.Str();
@@ -372,7 +373,7 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
       inactive.Save(files, appPath, table, false);
       return SetActiveResult::Failed;
     }
-    if (!RemoveFromLocation(context, e)) {
+    if (!RemoveFromLocation(context, e, exact ? &*exact : nullptr)) {
       takeBack();
       inactive.Save(files, appPath, table, false);
       return SetActiveResult::Failed;
@@ -386,7 +387,7 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   if (!inactive.Save(files, appPath, table, false)) {
     // The list still holds the record: take the entry out of its location again.
     table[index].Active = 0;
-    RemoveFromLocation(context, e);
+    RemoveFromLocation(context, e, exact);
     return SetActiveResult::Failed;
   }
   return SetActiveResult::Done;

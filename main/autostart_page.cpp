@@ -21,6 +21,8 @@ AutostartPage::~AutostartPage() {
 }
 
 void AutostartPage::CreateControls(HWND panel) {
+  prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(host_.Frame());
+  model_ = std::make_unique<ui::AutostartPageModel>(host_.PlatformBundle(), host_.Language(), *prompts_, *this);
   HWND main0 = host_.Add(panel, kIdPage0MainPnl, kPanelClass, "", kPanel);
   HWND asList = host_.Add(main0, kIdASList, WC_LISTVIEWW, "",
                           LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | kVisible,
@@ -91,51 +93,154 @@ bool AutostartPage::OnCommand(int id, int code) {
     case kIdSelectASGroupCombo:
       if (code == CBN_SELCHANGE) SelectASGroupComboChange();
       return true;
+    case kIdASWriteProtectChk:
+      if (code == BN_CLICKED) ASListClick();
+      return true;
+    case kIdASDelBtn:
+      if (code == BN_CLICKED) ASDelBtnClick();
+      return true;
+    case kIdASEditBtn:
+    case kIdASEditorBtn:
+      // The edit dialogs are wired in by the frame when they exist.
+      return true;
+    case kIdAddEntryToDBBtn:
+      if (code == BN_CLICKED) AddEntryToDBBtnClick(addMenu_);
+      return true;
+    case kIdDelEntryFromDBBtn:
+      if (code == BN_CLICKED) AddEntryToDBBtnClick(delMenu_);
+      return true;
+    case kIdAddAllMenu:
+      AddSingleMenuClick(DatabaseCommand::RecordAll);
+      return true;
+    case kIdAddSingleMenu:
+      AddSingleMenuClick(DatabaseCommand::RecordSelected);
+      return true;
+    case kIdDelAllMenu:
+      AddSingleMenuClick(DatabaseCommand::RemoveAll);
+      return true;
+    case kIdDelSingleMenu:
+      AddSingleMenuClick(DatabaseCommand::RemoveSelected);
+      return true;
     default:
       return false;
   }
 }
 
+bool AutostartPage::OnNotify(const NMHDR& header, LRESULT& result) {
+  if (header.idFrom != static_cast<UINT_PTR>(kIdASList)) return false;
+  result = 0;
+  if (header.code != LVN_ITEMCHANGED) return true;
+  const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+  if ((change.uChanged & LVIF_STATE) == 0 || change.iItem < 0) return true;
+  const UINT oldImage = (change.uOldState & LVIS_STATEIMAGEMASK) >> 12;
+  const UINT newImage = (change.uNewState & LVIS_STATEIMAGEMASK) >> 12;
+  // Image 0 is "no check box yet" (a row being added); 1 unchecked, 2 checked.
+  if (!filling_ && oldImage != 0 && newImage != 0 && oldImage != newImage) {
+    ASListCheckChanged(change.iItem, newImage == 2);
+  } else if ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) {
+    ASListClick();
+  }
+  return true;
+}
+
 void AutostartPage::Refresh(bool force) {
-  if (!force && !entries_.empty()) return;
-  ScanAutostart();
-  LoadInactiveList();
-  SelectASGroupComboChange();
+  // The group survives the rescan: the selector keeps its item.
+  bool rebuilt = false;
+  try {
+    rebuilt = model_->RefreshAutostart(force);
+  } catch (...) {
+    // The list shows what the table holds now, then the error box follows.
+    SelectASGroupComboChange();
+    throw;
+  }
+  if (rebuilt) SelectASGroupComboChange();
 }
 
 void AutostartPage::SelectASGroupComboChange() {
   HWND list = host_.Item(kIdASList);
-  const ui::EntryListFill fill =
-      ui::FillEntryList(entries_, win::ui::ComboSelected(host_.Item(kIdSelectASGroupCombo)));
+  const ui::EntryListFill& fill = model_->Fill(win::ui::ComboSelected(host_.Item(kIdSelectASGroupCombo)));
+  filling_ = true;
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  listRowMap_.clear();
   for (const ui::EntryRow& row : fill.rows) {
     const int index = win::ui::ListViewAddRow(list, row.caption, row.picture);
     win::ui::ListViewSetSubItem(list, index, 1, row.detail);
     win::ui::ListViewSetChecked(list, index, row.checked);
   }
-  listRowMap_ = fill.rowMap;
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  filling_ = false;
   InvalidateRect(list, nullptr, TRUE);
-  win::ui::SetText(host_.Item(kIdASListBox), ui::EntryListCaption(host_.Language(), fill.rows.size()));
+  win::ui::SetText(host_.Item(kIdASListBox), model_->ListCaption());
   for (int id : {kIdASEditBtn, kIdASEditorBtn, kIdASDelBtn}) EnableWindow(host_.Item(id), FALSE);
 }
+
+std::optional<size_t> AutostartPage::SelectedRow() const {
+  const LRESULT row = SendMessageW(host_.Item(kIdASList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+  if (row < 0) return std::nullopt;
+  return static_cast<size_t>(row);
+}
+
+void AutostartPage::ASListClick() {
+  const std::optional<size_t> row = SelectedRow();
+  if (!row) return;
+  const ui::EntryButtons buttons = model_->Buttons(row, win::ui::IsChecked(host_.Item(kIdASWriteProtectChk)));
+  EnableWindow(host_.Item(kIdASEditBtn), buttons.edit);
+  EnableWindow(host_.Item(kIdASEditorBtn), buttons.editor);
+  EnableWindow(host_.Item(kIdASDelBtn), buttons.del);
+}
+
+void AutostartPage::ASListCheckChanged(int row, bool checked) {
+  HWND list = host_.Item(kIdASList);
+  filling_ = true;  // selecting the row is no check change
+  LVITEMW select{};
+  select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  select.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
+  filling_ = false;
+  if (model_->CheckChanged(static_cast<size_t>(row), checked) == ui::CheckOutcome::Revert) {
+    filling_ = true;
+    win::ui::ListViewSetChecked(list, row, !checked);
+    filling_ = false;
+  }
+  ASListClick();
+}
+
+void AutostartPage::ASDelBtnClick() {
+  const std::optional<size_t> row = SelectedRow();
+  if (!row) return;
+  if (!model_->DeleteRow(*row)) return;
+  // The selector keeps its item through the rescan.
+  Refresh(true);
+}
+
+void AutostartPage::AddEntryToDBBtnClick(HMENU menu) {
+  // ASPM1Popup: the second item only while a row is selected.
+  EnableMenuItem(menu, 1, MF_BYPOSITION | (ui::AutostartPageModel::SingleItemEnabled(SelectedRow()) ? MF_ENABLED
+                                                                                                   : MF_GRAYED));
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, 0, host_.Frame(), nullptr);
+}
+
+void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
+  if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
+}
+
+// The guard control fills this in.
+void AutostartPage::NotifyGuardDatabaseChanged() {}
 
 void AutostartPage::FillGroupSelector() {
   win::ui::ComboSetItems(host_.Item(kIdSelectASGroupCombo), ui::GroupSelectorItems(host_.Language()));
 }
 
 void AutostartPage::ScanAutostart() {
-  paths_.AppPath = host_.AppPath();
-  ReadSystemDirs(host_.PlatformBundle().system, paths_);
-  kv::ScanAutostart(host_.PlatformBundle(), paths_, entries_, &host_.Language());
+  model_->SetAppPath(host_.AppPath());
+  model_->ScanAutostart();
 }
 
-// Filled in with the entry operations and the entry database.
-void AutostartPage::BackupStartupFiles() {}
-void AutostartPage::LoadDatabase() {}
-void AutostartPage::LoadInactiveList() {}
+void AutostartPage::BackupStartupFiles() { model_->BackupStartupFiles(); }
+void AutostartPage::LoadDatabase() { model_->LoadDatabase(); }
+void AutostartPage::LoadInactiveList() { model_->LoadInactiveList(); }
 
 void AutostartPage::SelectFirstGroup() {
   win::ui::ComboSelect(host_.Item(kIdSelectASGroupCombo), 0);

@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+#include <optional>
+
 #include "core/entry.h"
 #include "core/scanner.h"
+#include "core/ui/autostart_page_model.h"
 #include "main/main_page.h"
 #include "win32/ui/controls.h"
+#include "win32/ui/message_box.h"
 
 namespace kv {
 
-class AutostartPage final : public MainPage {
+class AutostartPage final : public MainPage, private ui::IGuardNotifier {
  public:
   explicit AutostartPage(PageHost& host) : host_(host) {}
   ~AutostartPage() override;
@@ -24,6 +29,7 @@ class AutostartPage final : public MainPage {
   void Layout(int width, int height) override;
   void Refresh(bool force) override;
   bool OnCommand(int id, int code) override;
+  bool OnNotify(const NMHDR& header, LRESULT& result) override;
 
   // Start steps of the frame that belong to this page.
   void FillGroupSelector();
@@ -36,16 +42,24 @@ class AutostartPage final : public MainPage {
   // A language text for one of the two database pop-up menus.
   void SetMenuText(int id, const std::string& text);
 
-  const AutostartTable& Entries() const { return entries_; }
-  const AutostartPaths& Paths() const { return paths_; }
+  const AutostartTable& Entries() const { return model_->Entries(); }
+  const AutostartPaths& Paths() const { return model_->Paths(); }
+  ui::AutostartPageModel& Model() { return *model_; }
 
  private:
   void SelectASGroupComboChange();
+  void ASListClick();
+  void ASListCheckChanged(int row, bool checked);
+  void ASDelBtnClick();
+  void AddEntryToDBBtnClick(HMENU menu);
+  void AddSingleMenuClick(DatabaseCommand command);
+  std::optional<size_t> SelectedRow() const;
+  void NotifyGuardDatabaseChanged() override;
 
   PageHost& host_;
-  AutostartPaths paths_;
-  AutostartTable entries_;
-  std::vector<size_t> listRowMap_;
+  std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;  // owned by the frame window
+  std::unique_ptr<ui::AutostartPageModel> model_;
+  bool filling_ = false;  // check marks set by the page itself, not by the user
   HMENU addMenu_ = nullptr;  // ASPM1
   HMENU delMenu_ = nullptr;  // ASPM2
   win::ui::UniqueImageList entryImages_;

@@ -15,6 +15,8 @@ class IPrompts {
   virtual bool WarnOkCancel(const std::string& text) = 0;
   // A plain message with OK.
   virtual void Inform(const std::string& text) = 0;
+  // A warning (warning icon) with OK only: it informs and cannot cancel.
+  virtual void Warn(const std::string& text) { Inform(text); }
   // The application's error box.
   virtual void Error(const std::string& text) = 0;
 };

@@ -11,7 +11,7 @@ namespace kv::fake {
 
 class ScriptedPrompts : public ui::IPrompts {
  public:
-  enum class Kind { Confirm, Warn, Inform, Error };
+  enum class Kind { Confirm, Warn, Inform, Error, WarnOk };
   struct Shown {
     Kind kind;
     std::string text;
@@ -25,6 +25,7 @@ class ScriptedPrompts : public ui::IPrompts {
   bool WarnOkCancel(const std::string& text) override { return Answer(Kind::Warn, text); }
   void Inform(const std::string& text) override { shown.push_back({Kind::Inform, text}); }
   void Error(const std::string& text) override { shown.push_back({Kind::Error, text}); }
+  void Warn(const std::string& text) override { shown.push_back({Kind::WarnOk, text}); }
 
   // The texts shown of one kind, in order.
   std::vector<std::string> Texts(Kind kind) const {

@@ -26,6 +26,7 @@ class MessageBoxPrompts final : public kv::ui::IPrompts {
   bool Confirm(const std::string& text) override { return ui::Confirm(owner_, text); }
   bool WarnOkCancel(const std::string& text) override { return ui::WarnOkCancel(owner_, text); }
   void Inform(const std::string& text) override { ui::Inform(owner_, text); }
+  void Warn(const std::string& text) override { ui::Warn(owner_, text); }
   void Error(const std::string& text) override { ShowErrorBox(owner_, text); }
 
  private:

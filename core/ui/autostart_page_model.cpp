@@ -1,0 +1,112 @@
+#include "core/ui/autostart_page_model.h"
+
+#include "core/language.h"
+#include "core/platform.h"
+#include "core/ui/prompts.h"
+
+namespace kv::ui {
+
+AutostartPageModel::AutostartPageModel(const Platform& platform, const LanguageStrings& language,
+                                       IPrompts& prompts, IGuardNotifier& guard)
+    : platform_(platform), language_(language), prompts_(prompts), guard_(guard) {}
+
+void AutostartPageModel::ScanAutostart() {
+  // Whatever the scan leaves, the inactive records are not in it yet.
+  inactive_.TableReplaced();
+  fill_ = {};
+  ReadSystemDirs(platform_.system, paths_);
+  kv::ScanAutostart(platform_, paths_, entries_, &language_);
+}
+
+void AutostartPageModel::BackupStartupFiles() { kv::BackupStartupFiles(platform_, paths_.AppPath); }
+
+void AutostartPageModel::LoadDatabase() {
+  if (!database_.Load(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be read.");
+}
+
+void AutostartPageModel::LoadInactiveList() {
+  if (!inactive_.Load(platform_.files, paths_.AppPath, entries_)) {
+    throw DataFileError("aseinactive.dat cannot be read.");
+  }
+}
+
+bool AutostartPageModel::RefreshAutostart(bool force) {
+  if (!force && !entries_.empty()) return false;
+  ScanAutostart();
+  LoadInactiveList();
+  return true;
+}
+
+const EntryListFill& AutostartPageModel::Fill(int group) {
+  fill_ = FillEntryList(entries_, group, [this](const TAutostartEntry& e) { return database_.Find(e); });
+  return fill_;
+}
+
+std::string AutostartPageModel::ListCaption() const { return EntryListCaption(language_, fill_.rowMap.size()); }
+
+std::optional<size_t> AutostartPageModel::IndexOf(std::optional<size_t> row) const {
+  if (!row || *row >= fill_.rowMap.size() || fill_.rowMap[*row] >= entries_.size()) return std::nullopt;
+  return fill_.rowMap[*row];
+}
+
+const TAutostartEntry* AutostartPageModel::RowEntry(std::optional<size_t> row) const {
+  const auto index = IndexOf(row);
+  return index ? &entries_[*index] : nullptr;
+}
+
+EntryButtons AutostartPageModel::Buttons(std::optional<size_t> row, bool writeProtect) const {
+  const TAutostartEntry* e = RowEntry(row);
+  EntryButtons buttons;
+  if (!e || writeProtect || e->Active == 0) return buttons;
+  buttons.del = e->Group != 1;
+  buttons.edit = e->Kind != kFile;
+  buttons.editor = e->Group == 6 || e->Group == 7;
+  return buttons;
+}
+
+CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
+  const auto index = IndexOf(row);
+  if (!index) return CheckOutcome::Keep;
+  const TAutostartEntry& e = entries_[*index];
+  if ((e.Active != 0) == checked) return CheckOutcome::Keep;
+  // The open commands of program files cannot be deactivated.
+  if (e.Group == 1) {
+    prompts_.Inform(language_.At(autostart_lines::kGroupOneRefused));
+    return CheckOutcome::Revert;
+  }
+  const EntryStateContext context{platform_, paths_, language_, prompts_, random_};
+  switch (SetEntryActive(context, entries_, inactive_, *index, checked)) {
+    case SetActiveResult::Done:
+      return CheckOutcome::Keep;
+    case SetActiveResult::Cancelled:
+      return CheckOutcome::Revert;
+    case SetActiveResult::Failed:
+    default:
+      prompts_.Inform(language_.At(autostart_lines::kStateChangeFailed));
+      return CheckOutcome::Revert;
+  }
+}
+
+void AutostartPageModel::WarnIfNeeded(size_t row) {
+  const TAutostartEntry* e = RowEntry(row);
+  if (!e || e->WarnOnDelete != 1) return;
+  prompts_.Warn(language_.At(autostart_lines::kEntryWarning1) + "\r" + language_.At(autostart_lines::kEntryWarning2) +
+                "\r" + language_.At(autostart_lines::kEntryWarning3));
+}
+
+bool AutostartPageModel::DeleteRow(size_t row) {
+  const TAutostartEntry* e = RowEntry(row);
+  if (!e) return false;
+  WarnIfNeeded(row);
+  const DeleteContext context{platform_, paths_, language_, prompts_};
+  return DeleteEntry(context, *e, false);
+}
+
+bool AutostartPageModel::RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row) {
+  if (!kv::RunDatabaseCommand(database_, entries_, command, IndexOf(row))) return false;
+  if (!database_.Save(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be written.");
+  guard_.NotifyGuardDatabaseChanged();
+  return true;
+}
+
+}  // namespace kv::ui

@@ -1,0 +1,129 @@
+// What the autostart page of kv6 does, without the window: the table of
+// entries with the entry database and the inactive list, which rows the list
+// shows, which buttons are enabled, and what a check mark, Delete and the
+// database menus do. main/autostart_page.cpp draws it and forwards events.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/entry.h"
+#include "core/entry_database.h"
+#include "core/entry_ops.h"
+#include "core/scanner.h"
+#include "core/ui/main_form_model.h"
+
+namespace kv {
+struct Platform;
+class LanguageStrings;
+}  // namespace kv
+
+namespace kv::ui {
+
+class IPrompts;
+
+// Language lines of the page.
+namespace autostart_lines {
+constexpr size_t kStateChangeFailed = 26;
+constexpr size_t kEntryWarning1 = 27;
+constexpr size_t kEntryWarning2 = 28;
+constexpr size_t kEntryWarning3 = 29;
+constexpr size_t kGroupOneRefused = 30;
+}  // namespace autostart_lines
+
+// A data file of ours that could not be read or written. It ends the current
+// event and is shown in the application's error box.
+class DataFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the guard is told of. The form implements it.
+class IGuardNotifier {
+ public:
+  virtual ~IGuardNotifier() = default;
+  // The entry database changed (message 3025 when the guard runs).
+  virtual void NotifyGuardDatabaseChanged() = 0;
+};
+
+struct EntryButtons {
+  bool edit = false;
+  bool editor = false;
+  bool del = false;
+  bool operator==(const EntryButtons&) const = default;
+};
+
+// What the form does with a check mark after a change of it.
+enum class CheckOutcome {
+  Keep,    // the mark shows the entry's state
+  Revert,  // put the mark back: the change was refused, cancelled or failed
+};
+
+class AutostartPageModel {
+ public:
+  AutostartPageModel(const Platform& platform, const LanguageStrings& language, IPrompts& prompts,
+                     IGuardNotifier& guard);
+
+  void SetAppPath(std::string appPath) { paths_.AppPath = std::move(appPath); }
+  // Stored-name draws for deactivated files (tests); clock-seeded by default.
+  void SetRandom(NumberSource random) { random_ = std::move(random); }
+
+  // Start steps and the refresh. The scan keeps WindowsDir and SystemDir,
+  // which the entry operations compare with.
+  void ScanAutostart();
+  void BackupStartupFiles();
+  void LoadDatabase();      // throws DataFileError when asedb.dat cannot be read
+  void LoadInactiveList();  // throws DataFileError when aseinactive.dat cannot be read
+  // True when the table was rebuilt (then the list is filled again).
+  bool RefreshAutostart(bool force);
+
+  // The rows of one group; the row map is kept for every later row operation.
+  const EntryListFill& Fill(int group);
+  std::string ListCaption() const;
+  size_t RowCount() const { return fill_.rowMap.size(); }
+  // The entry a row shows; nullptr for a row that is not there.
+  const TAutostartEntry* RowEntry(std::optional<size_t> row) const;
+
+  // Edit, Editor and Delete for the selected row (none when nothing is selected).
+  EntryButtons Buttons(std::optional<size_t> row, bool writeProtect) const;
+
+  // The check mark of a row now shows `checked` (by mouse or key).
+  CheckOutcome CheckChanged(size_t row, bool checked);
+
+  // The three-line warning, shown before Delete and the editor for entries
+  // that are needed to start Windows. Nothing for other rows.
+  void WarnIfNeeded(size_t row);
+  // Asks, deletes and reports (DeleteEntry). True when the table should be
+  // rescanned: the entry was removed or the user said no.
+  bool DeleteRow(size_t row);
+
+  // The second item of the database menus is enabled only while a row is selected.
+  static bool SingleItemEnabled(std::optional<size_t> row) { return row.has_value(); }
+  // Runs a database command; true when the list must be filled again.
+  // Throws DataFileError when asedb.dat cannot be written (the database in
+  // memory then still holds the change).
+  bool RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row);
+
+  const AutostartTable& Entries() const { return entries_; }
+  const AutostartPaths& Paths() const { return paths_; }
+  const EntryDatabase& Database() const { return database_; }
+  const InactiveList& Inactive() const { return inactive_; }
+
+ private:
+  std::optional<size_t> IndexOf(std::optional<size_t> row) const;
+
+  const Platform& platform_;
+  const LanguageStrings& language_;
+  IPrompts& prompts_;
+  IGuardNotifier& guard_;
+  NumberSource random_;
+  AutostartPaths paths_;
+  AutostartTable entries_;
+  EntryDatabase database_;
+  InactiveList inactive_;
+  EntryListFill fill_;
+};
+
+}  // namespace kv::ui

@@ -1,0 +1,186 @@
+#include "core/ui/autostart_page_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/language.h"
+#include "tests/fakes/fake_platform.h"
+#include "tests/fakes/scripted_prompts.h"
+
+namespace kv::ui {
+namespace {
+
+using fake::ScriptedPrompts;
+using Kind = ScriptedPrompts::Kind;
+
+constexpr RootKey HKCU = RootKey::CurrentUser;
+constexpr RootKey HKCR = RootKey::ClassesRoot;
+constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
+
+LanguageStrings PageLanguage() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 171; ++i) lines.push_back("line" + std::to_string(i));
+  lines[11] = "ask %s";
+  lines[25] = "Inhalt (%s)";
+  return LanguageStrings(std::move(lines));
+}
+
+struct CountingGuard : IGuardNotifier {
+  int told = 0;
+  void NotifyGuardDatabaseChanged() override { ++told; }
+};
+
+class AutostartPageModelTest : public ::testing::Test {
+ protected:
+  AutostartPageModelTest() {
+    fp.files.AddFolder("C:\\Program Files\\Kelvane");
+    fp.registry.SetString(HKCU, kRun, "One", "C:\\one.exe");
+    fp.registry.SetString(HKCU, kRun, "Two", "C:\\two.exe");
+    fp.registry.SetString(HKCR, "exefile\\shell\\open\\command", "", "\"%1\" %*");
+    fp.files.AddFile("C:\\WINDOWS\\win.ini", "[windows]\r\nload=C:\\l.exe\r\n");
+    model.SetAppPath(kApp);
+    model.ScanAutostart();
+    model.LoadDatabase();
+    model.LoadInactiveList();
+  }
+
+  fake::FakePlatform fp;
+  Platform platform = fp.platform();
+  LanguageStrings language = PageLanguage();
+  ScriptedPrompts prompts;
+  CountingGuard guard;
+  AutostartPageModel model{platform, language, prompts, guard};
+};
+
+TEST_F(AutostartPageModelTest, FillShowsTheGroupWithMarksAndKeepsTheDirectories) {
+  EXPECT_EQ(model.Paths().WindowsDir, "C:\\WINDOWS\\");
+  EXPECT_EQ(model.Paths().SystemDir, "C:\\WINDOWS\\system32\\");
+  const EntryListFill& fill = model.Fill(0);
+  ASSERT_EQ(fill.rows.size(), 2u);
+  EXPECT_EQ(fill.rows[0].caption, "One");
+  EXPECT_TRUE(fill.rows[0].checked);
+  EXPECT_EQ(fill.rows[0].picture, 0);
+  EXPECT_EQ(model.ListCaption(), "Inhalt (2)");
+  model.Fill(3);
+  EXPECT_EQ(model.ListCaption(), "Inhalt (0)");
+  EXPECT_EQ(model.Buttons(std::nullopt, false), EntryButtons{});
+}
+
+TEST_F(AutostartPageModelTest, ButtonsFollowStateGroupKindAndWriteProtection) {
+  struct Case {
+    int group;
+    bool active;
+    bool protect;
+    EntryButtons expect;
+  };
+  const Case cases[] = {
+      {0, true, false, {true, false, true}},    // registry value
+      {0, true, true, {false, false, false}},   // write protection
+      {0, false, false, {false, false, false}},  // deactivated
+      {1, true, false, {true, false, false}},   // open command: no delete
+      {6, true, false, {true, true, true}},     // ini value
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    model.Fill(c.group);
+    ASSERT_GE(model.RowCount(), 1u);
+    if (!c.active) {
+      ASSERT_EQ(model.CheckChanged(0, false), CheckOutcome::Keep);
+    }
+    EXPECT_EQ(model.Buttons(0, c.protect), c.expect);
+    if (!c.active) {
+      ASSERT_EQ(model.CheckChanged(0, true), CheckOutcome::Keep);
+    }
+  }
+}
+
+TEST_F(AutostartPageModelTest, CheckMarksOfGroupOneAreRefused) {
+  model.Fill(1);
+  ASSERT_EQ(model.RowCount(), 1u);
+  EXPECT_EQ(model.CheckChanged(0, false), CheckOutcome::Revert);
+  EXPECT_EQ(prompts.Texts(Kind::Inform), std::vector<std::string>{"line30"});
+  EXPECT_NE(fp.registry.FindValue(HKCR, "exefile\\shell\\open\\command", ""), nullptr);
+}
+
+TEST_F(AutostartPageModelTest, DeactivatedEntryStaysListedAfterARefresh) {
+  model.Fill(0);
+  ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
+  EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
+  EXPECT_FALSE(model.RefreshAutostart(false));
+  ASSERT_TRUE(model.RefreshAutostart(true));
+  const EntryListFill& fill = model.Fill(0);
+  ASSERT_EQ(fill.rows.size(), 2u);
+  EXPECT_EQ(fill.rows[1].caption, "Two");
+  EXPECT_FALSE(fill.rows[1].checked);
+  ASSERT_EQ(model.CheckChanged(1, true), CheckOutcome::Keep);
+  EXPECT_NE(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
+}
+
+TEST_F(AutostartPageModelTest, AFailedChangeShowsLine26AndRevertsTheMark) {
+  model.Fill(0);
+  fp.registry.FindKey(HKCU, kRun)->Erase("One");  // gone since the scan
+  EXPECT_EQ(model.CheckChanged(0, false), CheckOutcome::Revert);
+  EXPECT_EQ(prompts.Texts(Kind::Inform), std::vector<std::string>{"line26"});
+  EXPECT_EQ(model.Entries()[0].Active, 1);
+}
+
+TEST_F(AutostartPageModelTest, CheckMarksStayLockedWhileTheInactiveListIsNotLoaded) {
+  model.Fill(0);
+  ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
+  const std::string inactivePath = std::string(kApp) + "aseinactive.dat";
+  const std::string before = fp.files.Find(inactivePath)->content;
+  fp.files.SetUnreadable(inactivePath);
+  EXPECT_THROW(model.RefreshAutostart(true), DataFileError);
+  model.Fill(0);
+  ASSERT_EQ(model.RowCount(), 1u);  // the deactivated one is missing: hands off
+  prompts.shown.clear();
+  EXPECT_EQ(model.CheckChanged(0, false), CheckOutcome::Revert);
+  EXPECT_EQ(prompts.Texts(Kind::Inform), std::vector<std::string>{"line26"});
+  EXPECT_NE(fp.registry.FindValue(HKCU, kRun, "One"), nullptr);
+  EXPECT_EQ(fp.files.Find(inactivePath)->content, before);
+}
+
+TEST_F(AutostartPageModelTest, DeleteWarnsForImportantEntriesThenAsks) {
+  model.Fill(6);
+  ASSERT_EQ(model.RowCount(), 1u);
+  prompts.answers = {false};
+  EXPECT_TRUE(model.DeleteRow(0));  // declined: the list is refreshed all the same
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].kind, Kind::Confirm);
+
+  model.Fill(0);
+  TAutostartEntry warned = model.Entries()[0];
+  ASSERT_EQ(warned.WarnOnDelete, 0);
+  prompts.shown.clear();
+  EXPECT_TRUE(model.DeleteRow(0));
+  EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "One"), nullptr);
+  EXPECT_EQ(prompts.Texts(Kind::Confirm), std::vector<std::string>{"ask C:\\one.exe"});
+}
+
+TEST_F(AutostartPageModelTest, DatabaseCommandsMarkRowsSaveAndTellTheGuard) {
+  model.Fill(0);
+  EXPECT_FALSE(model.RunDatabaseCommand(DatabaseCommand::RecordSelected, std::nullopt));
+  ASSERT_TRUE(model.RunDatabaseCommand(DatabaseCommand::RecordAll, std::nullopt));
+  EXPECT_EQ(guard.told, 1);
+  EXPECT_EQ(fp.files.Find(std::string(kApp) + "asedb.dat")->content.size(), model.Entries().size() * kRecordSize);
+  for (const EntryRow& row : model.Fill(0).rows) EXPECT_EQ(row.picture, 1);
+  for (const EntryRow& row : model.Fill(6).rows) EXPECT_EQ(row.picture, 1);
+
+  // A deactivated entry keeps its face.
+  model.Fill(0);
+  ASSERT_EQ(model.CheckChanged(0, false), CheckOutcome::Keep);
+  EXPECT_EQ(model.Fill(0).rows[0].picture, 1);
+  ASSERT_TRUE(model.RunDatabaseCommand(DatabaseCommand::RemoveSelected, 0));
+  EXPECT_EQ(model.Fill(0).rows[0].picture, 0);
+  EXPECT_EQ(guard.told, 2);
+
+  fp.files.failWrite = [](std::string_view path) { return path.ends_with("asedb.dat"); };
+  EXPECT_THROW(model.RunDatabaseCommand(DatabaseCommand::RemoveAll, std::nullopt), DataFileError);
+  EXPECT_EQ(guard.told, 2);
+}
+
+}  // namespace
+}  // namespace kv::ui
