@@ -5,8 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "core/language.h"
 #include "core/platform.h"
+#include "core/procsurv.h"
 
 namespace kv {
 
@@ -215,15 +215,10 @@ std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
   return missing;
 }
 
-std::vector<std::string> ParseWatchedList(std::string_view text) { return SplitLines(text); }
+std::vector<std::string> ParseWatchedList(std::string_view text) { return ParseSurvList(text); }
 
 std::string SerializeWatchedList(std::span<const std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
+  return FormatSurvList(std::vector<std::string>(lines.begin(), lines.end()));
 }
 
 void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::string> ticked) {

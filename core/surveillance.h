@@ -14,7 +14,7 @@ namespace kv {
 class IFileSystem;
 
 inline constexpr char kSnapshotFileName[] = "asesurv.dat";
-inline constexpr char kWatchedFileName[] = "procsurv.dat";
+inline constexpr char kWatchedFileName[] = "procsurv.dat";  // format: core/procsurv.h
 
 // Two entries are the same when FileName, RootOrSection, KeyPath, ValueName and
 // Value are equal byte for byte and Checksum is equal. Kind, WarnOnDelete,
@@ -68,7 +68,7 @@ bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b);
 std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
                                          std::span<const std::string> processNames);
 
-// procsurv.dat: lines ended by CR LF; an empty list is an empty file.
+// procsurv.dat as core/procsurv.h reads and writes it, in file order.
 std::vector<std::string> ParseWatchedList(std::string_view text);
 std::string SerializeWatchedList(std::span<const std::string> lines);
 

@@ -6,6 +6,8 @@
 #include "core/ui/main_form_model.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
+#include "main/guard_control.h"
+#include "win32/guard_messages.h"
 #include "win32/ui/window.h"
 #include "main/resource.h"
 #include "win32/strconv.h"
@@ -226,8 +228,10 @@ void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
   if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
 }
 
-// The guard control fills this in.
-void AutostartPage::NotifyGuardDatabaseChanged() {}
+// 3025, only to a guard that runs.
+void AutostartPage::NotifyGuardDatabaseChanged() {
+  if (IsGuardRunning(host_.PlatformBundle(), host_.AppPath())) win::PostToGuard(win::kGuardMsgDatabaseChanged);
+}
 
 void AutostartPage::FillGroupSelector() {
   win::ui::ComboSetItems(host_.Item(kIdSelectASGroupCombo), ui::GroupSelectorItems(host_.Language()));

@@ -1,14 +1,11 @@
 #include "win32/guard_messages.h"
 
-#include <windows.h>
-
 namespace kv::win {
 
-bool PostToGuard(uint32_t message) {
-  HWND guard = FindWindowW(nullptr, L"Kelvane 6 Guard");
+bool PostToGuard(UINT message) {
+  HWND guard = FindWindowW(nullptr, kGuardWindowCaption);
   if (!guard) return false;
-  PostMessageW(guard, message, 0, 0);
-  return true;
+  return PostMessageW(guard, message, 0, 0) != FALSE;
 }
 
 }  // namespace kv::win

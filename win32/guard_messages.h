@@ -1,13 +1,18 @@
-// kv6's side of the messages to the guard: the guard's window is found by its
-// caption, whatever its class.
+// Messages from kv6 to the guard: posted to its top-level window, found by its caption.
 #pragma once
 
-#include <cstdint>
+#include <windows.h>
 
 namespace kv::win {
 
-// Posts `message` with both parameters 0 to the top-level window captioned
-// "Kelvane 6 Guard", without waiting; false when there is no such window.
-bool PostToGuard(uint32_t message);
+inline constexpr wchar_t kGuardWindowCaption[] = L"Kelvane 6 Guard";
+
+// What kv6 tells the guard (both parameters 0).
+inline constexpr UINT kGuardMsgEnd = 3024;
+inline constexpr UINT kGuardMsgDatabaseChanged = 3025;
+inline constexpr UINT kGuardMsgEntriesEdited = 3027;
+
+// Posts message to the guard's window without waiting; false when there is no such window.
+bool PostToGuard(UINT message);
 
 }  // namespace kv::win
