@@ -6,8 +6,26 @@
 
 namespace kv {
 
+namespace {
+LeadByteTest g_leadByte = nullptr;
+}  // namespace
+
+void SetLeadByteTest(LeadByteTest test) { g_leadByte = test; }
+
+size_t CutLength(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  if (!g_leadByte) return limit;
+  size_t at = 0;
+  while (at < limit) {
+    const size_t width = g_leadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+    if (at + width > limit) break;
+    at += width;
+  }
+  return at;
+}
+
 void ShortString::Assign(std::string_view text) {
-  const size_t n = text.size() < sizeof(chars) ? text.size() : sizeof(chars);
+  const size_t n = CutLength(text, sizeof(chars));
   length = static_cast<uint8_t>(n);
   std::memcpy(chars, text.data(), n);
   std::memset(chars + n, 0, sizeof(chars) - n);

@@ -21,7 +21,8 @@ struct ShortString {
 
   std::string_view View() const { return {chars, length}; }
   std::string Str() const { return std::string(View()); }
-  // Stores text cut to its first 255 characters; the bytes behind it become zero.
+  // Stores text cut to its first 255 bytes, never inside a character of a
+  // double-byte code page; the bytes behind it become zero.
   void Assign(std::string_view text);
 };
 
@@ -68,6 +69,14 @@ constexpr size_t kMaxEntries = 65536;
 
 // AutostartEntries: the scanner refills it; entries are addressed by index.
 using AutostartTable = std::vector<TAutostartEntry>;
+
+// Whether a byte starts a two-byte character in the ANSI code page. The Win32
+// layer installs the system's answer; by default no byte does (single-byte
+// code pages such as 1252).
+using LeadByteTest = bool (*)(unsigned char byte);
+void SetLeadByteTest(LeadByteTest test);
+// The length of text cut to at most `limit` bytes between whole characters.
+size_t CutLength(std::string_view text, size_t limit);
 
 // An all-zero entry.
 TAutostartEntry ZeroEntry();

@@ -24,7 +24,8 @@ AutostartPage::~AutostartPage() {
 
 void AutostartPage::CreateControls(HWND panel) {
   prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(host_.Frame());
-  model_ = std::make_unique<ui::AutostartPageModel>(host_.PlatformBundle(), host_.Language(), *prompts_, *this);
+  ui::IGuardNotifier& guard = *this;
+  model_ = std::make_unique<ui::AutostartPageModel>(host_.PlatformBundle(), host_.Language(), *prompts_, guard);
   HWND main0 = host_.Add(panel, kIdPage0MainPnl, kPanelClass, "", kPanel);
   HWND asList = host_.Add(main0, kIdASList, WC_LISTVIEWW, "",
                           LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | kVisible,

@@ -1,5 +1,9 @@
 #include "win32/platform.h"
 
+#include <windows.h>
+
+#include "core/entry.h"
+
 #include "win32/files.h"
 #include "win32/processes.h"
 #include "win32/profile.h"
@@ -18,7 +22,10 @@ struct Win32Platform::Parts {
   Win32Processes processes;
 };
 
-Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {}
+Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
+  // Record texts are cut between whole characters of the ANSI code page.
+  SetLeadByteTest([](unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; });
+}
 Win32Platform::~Win32Platform() = default;
 
 Platform Win32Platform::Get() {

@@ -257,7 +257,7 @@ class Win32RegistryKey final : public IRegistryKey {
       if (status != ERROR_MORE_DATA) return false;
       size = got > size ? got : size * 2 + 16;
     }
-    return false
+    return false;
   }
 
   // Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from

@@ -436,6 +436,16 @@ std::optional<std::vector<ListRow>> ListViewRows(HWND list) {
     }
     // State image 2 is the checked box, 1 the empty one.
     result.checked = ((static_cast<UINT>(state) & LVIS_STATEIMAGEMASK) >> 12) == 2;
+    LVITEMW imageItem{};
+    imageItem.mask = LVIF_IMAGE;
+    imageItem.iItem = static_cast<int>(row);
+    LRESULT gotImage = 0;
+    if (!remote->Write(0, &imageItem, sizeof(imageItem)) ||
+        !SendWithTimeout(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote->Address()), gotImage) ||
+        !remote->Read(0, &imageItem, sizeof(imageItem))) {
+      return std::nullopt;
+    }
+    if (gotImage) result.image = imageItem.iImage;
     rows.push_back(std::move(result));
   }
   return rows;

@@ -118,6 +118,7 @@ int ComboSelection(HWND combo);  // CB_ERR when nothing is selected
 struct ListRow {
   std::vector<std::wstring> columns;  // column 0 is the caption
   bool checked = false;
+  int image = -1;  // the row's small image index
 };
 // Rows of a report-style list view in another process.
 std::optional<std::vector<ListRow>> ListViewRows(HWND list);

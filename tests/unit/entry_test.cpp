@@ -110,5 +110,29 @@ TEST(RootKeyText, WritesTheHandleValueInDecimal) {
   EXPECT_EQ(RootKeyText(static_cast<uint32_t>(RootKey::LocalMachine)), "2147483650");
 }
 
+TEST(ShortString, CutsOnlyBetweenWholeCharactersOfADoubleByteCodePage) {
+  // Bytes from 0x81 on start a two-byte character here, as in code page 932.
+  SetLeadByteTest([](unsigned char byte) { return byte >= 0x81; });
+  struct Case {
+    std::string text;
+    size_t stored;
+  };
+  const Case cases[] = {
+      {std::string(254, 'a') + "\x82\xA0", 254},        // the pair would end at 256
+      {std::string(253, 'a') + "\x82\xA0" + "b", 255},  // the pair fits
+      {std::string(300, 'a'), 255},
+      {std::string(10, 'a'), 10},
+  };
+  for (const Case& c : cases) {
+    ShortString s;
+    s.Assign(c.text);
+    EXPECT_EQ(s.length, c.stored);
+  }
+  SetLeadByteTest(nullptr);
+  ShortString plain;
+  plain.Assign(std::string(254, 'a') + "\x82\xA0");
+  EXPECT_EQ(plain.length, 255);
+}
+
 }  // namespace
 }  // namespace kv

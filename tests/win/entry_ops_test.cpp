@@ -1,0 +1,271 @@
+// The entry operations, the inactive list and the atomic replace of data files
+// against the real registry, profile API and file system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/entry_database.h"
+#include "core/entry_ops.h"
+#include "core/language.h"
+#include "core/scanner.h"
+#include "core/ui/prompts.h"
+#include "win32/files.h"
+#include "win32/platform.h"
+#include "win32/registry.h"
+#include "win32/strconv.h"
+#include "win_test_support.h"
+
+namespace kv::win {
+namespace {
+
+using wintest::ReadBytes;
+using wintest::ReadBytesW;
+using wintest::TempFolder;
+using wintest::TestKey;
+using wintest::WriteBytes;
+
+struct YesPrompts : ui::IPrompts {
+  std::vector<std::string> shown;
+  bool Confirm(const std::string& text) override { return shown.push_back(text), true; }
+  bool WarnOkCancel(const std::string& text) override { return shown.push_back(text), true; }
+  void Inform(const std::string& text) override { shown.push_back(text); }
+  void Error(const std::string& text) override { shown.push_back(text); }
+};
+
+// Files of a folder other than the given ones (leftover temporary files).
+std::vector<std::string> Others(const std::string& folder, const std::vector<std::string>& expected) {
+  Win32FileSystem files;
+  std::vector<FolderItem> items;
+  files.ListFolder(folder, items);
+  std::vector<std::string> others;
+  for (const FolderItem& item : items) {
+    if (std::find(expected.begin(), expected.end(), item.name) == expected.end()) others.push_back(item.name);
+  }
+  return others;
+}
+
+// ---- WriteWhole ----
+
+WriteStep g_failAt;
+int g_writesBeforeFailure = 0;
+bool FailAtStep(WriteStep step) {
+  if (step != g_failAt) return false;
+  if (step == WriteStep::Write && g_writesBeforeFailure-- > 0) return false;
+  return true;
+}
+
+struct FaultHookScope {
+  explicit FaultHookScope(WriteFaultHook hook) { SetWriteFaultHook(hook); }
+  ~FaultHookScope() { SetWriteFaultHook(nullptr); }
+};
+
+TEST(WriteWhole, EveryFailedStepLeavesTheOldFileOrNoneAndNoTemporaryFile) {
+  const std::string big(3 * 1024 * 1024, 'n');  // several writes? one; the fault splits it anyway
+  struct Case {
+    const char* name;
+    WriteStep step;
+  };
+  const Case cases[] = {{"create temp", WriteStep::CreateTemp},
+                        {"write", WriteStep::Write},
+                        {"flush", WriteStep::Flush},
+                        {"replace", WriteStep::Replace}};
+  for (const Case& c : cases) {
+    for (bool hadOld : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (hadOld ? ", old file" : ", no file"));
+      TempFolder folder;
+      const std::string target = folder / "asedb.dat";
+      if (hadOld) {
+        ASSERT_TRUE(WriteBytes(target, "old records"));
+      }
+      Win32FileSystem files;
+      {
+        g_failAt = c.step;
+        g_writesBeforeFailure = 0;
+        FaultHookScope hook(FailAtStep);
+        EXPECT_FALSE(files.WriteWhole(target, big));
+      }
+      EXPECT_EQ(ReadBytes(target), hadOld ? "old records" : "<missing>");
+      EXPECT_EQ(Others(folder.Path(), {"asedb.dat"}), std::vector<std::string>{});
+      ASSERT_TRUE(files.WriteWhole(target, "new records"));
+      EXPECT_EQ(ReadBytes(target), "new records");
+      EXPECT_EQ(Others(folder.Path(), {"asedb.dat"}), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(WriteWhole, AnEmptyListIsAFileOfLengthZero) {
+  TempFolder folder;
+  const std::string target = folder / "isf.dat";
+  ASSERT_TRUE(WriteBytes(target, "old"));
+  Win32FileSystem files;
+  ASSERT_TRUE(files.WriteWhole(target, ""));
+  EXPECT_EQ(ReadBytes(target), "");
+  EXPECT_EQ(Others(folder.Path(), {"isf.dat"}), std::vector<std::string>{});
+}
+
+// ---- exact names and texts ----
+
+const std::wstring kCyrillicName = L"\x0410\x0432\x0442\x043E\x0437\x0430\x043F\x0443\x0441\x043A";
+std::wstring PolishPath() {
+  std::wstring path = L"C:\\Users\\\x0141ukasz\\Za\x017C\x00F3\x0142\x0107 g\x0119\x015Bl\x0105 ja\x017A\x0144\\";
+  while (path.size() < 296) path += L"\x015B";
+  return path + L".exe";
+}
+
+TEST(ExactRegistry, ReadsWritesAndDeletesNamesAndTextsTheCodePageLacks) {
+  TestKey key;
+  Win32Registry registry;
+  auto open = registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadWrite);
+  ASSERT_NE(open, nullptr);
+  const std::string name = NarrowUtf8(kCyrillicName);
+  const std::string data = NarrowUtf8(PolishPath());
+  ASSERT_EQ(PolishPath().size(), 300u);
+  ASSERT_TRUE(open->WriteStringExact(name, data));
+
+  // The core sees the lossy form and still reaches the value.
+  std::vector<std::string> names;
+  ASSERT_TRUE(open->ValueNames(names));
+  ASSERT_EQ(names.size(), 1u);
+  std::string realName;
+  std::string realData;
+  ASSERT_TRUE(open->ReadExact(names[0], realName, realData));
+  EXPECT_EQ(realName, name);
+  EXPECT_EQ(realData, data);
+
+  ASSERT_TRUE(open->DeleteValueExact(name));
+  EXPECT_FALSE(open->ReadExact(names[0], realName, realData));
+}
+
+TEST(ExactRegistry, ANameCutTo255CharactersReachesItsValue) {
+  TestKey key;
+  const std::wstring longName(300, L'L');
+  ASSERT_EQ(RegSetValueExW(key.Get(), longName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4),
+            ERROR_SUCCESS);
+  Win32Registry registry;
+  auto open = registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
+  ASSERT_NE(open, nullptr);
+  std::string realName;
+  std::string data;
+  ASSERT_TRUE(open->ReadExact(std::string(255, 'L'), realName, data));
+  EXPECT_EQ(realName, std::string(300, 'L'));
+  EXPECT_EQ(data, "x");
+}
+
+// ---- the operations on the real machine ----
+
+class EntryOpsWin : public ::testing::Test {
+ protected:
+  EntryOpsWin() {
+    paths.AppPath = folder.Path() + "\\";
+    paths.WindowsDir = "C:\\windows\\";
+    std::vector<std::string> lines(50, "x");
+    lines[46] = "shell warning";
+    language = LanguageStrings(std::move(lines));
+  }
+  TempFolder folder;
+  Win32Platform machine;
+  Platform platform = machine.Get();
+  AutostartPaths paths;
+  LanguageStrings language;
+  YesPrompts prompts;
+};
+
+TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
+  // Not named win.ini: the system maps that name's [windows] section to the registry.
+  const std::string ini = folder / "startup.ini";
+  ASSERT_TRUE(WriteBytes(ini, "[windows]\r\nload=C:\\a.exe\r\nrun=C:\\r.exe\r\n"));
+  ASSERT_TRUE(SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_READONLY));
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kIniValue;
+  e.FileName.Assign(ini);
+  e.RootOrSection.Assign("windows");
+  e.ValueName.Assign("load");
+  e.Value.Assign("C:\\a.exe");
+  EXPECT_TRUE(DeleteEntry(DeleteContext{platform, paths, language, prompts}, e, true));
+  EXPECT_FALSE(platform.profiles.KeyExists(ini, "windows", "load"));
+  EXPECT_TRUE(platform.profiles.KeyExists(ini, "windows", "run")) << ReadBytes(ini);
+  EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+  SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(RestoreEntry(platform, paths.AppPath, e));
+  std::string value;
+  EXPECT_TRUE(platform.profiles.ReadString(ini, "windows", "load", value));
+  EXPECT_EQ(value, "C:\\a.exe");
+}
+
+TEST_F(EntryOpsWin, MoveInactiveFileRoundTripKeepsAttributes) {
+  const std::string home = folder / "Tool.lnk";
+  ASSERT_TRUE(WriteBytes(home, "link bytes"));
+  ASSERT_TRUE(SetFileAttributesW(Widen(home).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  MoveInactiveOptions options;
+  options.random = [] { return 4711u; };
+  ASSERT_TRUE(MoveInactiveFile(platform, paths.AppPath, home, true, true, options));
+  EXPECT_EQ(ReadBytes(home), "<missing>");
+  EXPECT_EQ(ReadBytes(folder / "inactive\\file4711.bak"), "link bytes");
+  EXPECT_EQ(ReadBytes(folder / "isf.dat"), "file4711|\"" + home + "\"|33\r\n");
+
+  ASSERT_TRUE(MoveInactiveFile(platform, paths.AppPath, home, false, true));
+  EXPECT_EQ(ReadBytes(home), "link bytes");
+  EXPECT_EQ(GetFileAttributesW(Widen(home).c_str()), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(ReadBytes(folder / "inactive\\file4711.bak"), "<missing>");
+  EXPECT_EQ(ReadBytes(folder / "isf.dat"), "");
+  SetFileAttributesW(Widen(home).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(EntryOpsWin, AFileHeldOpenStaysActiveAndNothingIsLeftBehind) {
+  const std::string home = folder / "running.exe";
+  ASSERT_TRUE(WriteBytes(home, "MZ"));
+  HANDLE held = CreateFileW(Widen(home).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  MoveInactiveOptions options;
+  options.random = [] { return 5u; };
+  EXPECT_FALSE(MoveInactiveFile(platform, paths.AppPath, home, true, true, options));
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(home), "MZ");
+  EXPECT_EQ(ReadBytes(folder / "inactive\\file5.bak"), "<missing>");
+  EXPECT_EQ(ReadBytes(folder / "isf.dat"), "<missing>");
+}
+
+TEST_F(EntryOpsWin, ARunValueNamedInCyrillicComesBackByteExact) {
+  TestKey key;
+  const std::wstring data = PolishPath();
+  ASSERT_EQ(RegSetValueExW(key.Get(), kCyrillicName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  // The record as the scanner makes it: lossy texts, the data cut to 255.
+  auto open = platform.registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
+  ASSERT_NE(open, nullptr);
+  std::vector<NamedRegValue> values;
+  ASSERT_TRUE(open->Values(values));
+  ASSERT_EQ(values.size(), 1u);
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kRegistryValue;
+  e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
+  e.KeyPath.Assign(key.Path());
+  e.ValueName.Assign(values[0].first);
+  e.Value.Assign(values[0].second.text);
+  e.Active = 1;
+  AutostartTable table = {e};
+  InactiveList inactive;
+  ASSERT_TRUE(inactive.Load(platform.files, paths.AppPath, table));
+  const EntryStateContext context{platform, paths, language, prompts, {}};
+  ASSERT_EQ(SetEntryActive(context, table, inactive, 0, false), SetActiveResult::Done);
+  EXPECT_NE(RegQueryValueExW(key.Get(), kCyrillicName.c_str(), nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+
+  AutostartTable reloaded;
+  InactiveList again;
+  ASSERT_TRUE(again.Load(platform.files, paths.AppPath, reloaded));
+  ASSERT_EQ(SetEntryActive(context, reloaded, again, 0, true), SetActiveResult::Done);
+  wchar_t back[1024] = {};
+  DWORD size = sizeof back;
+  DWORD type = 0;
+  ASSERT_EQ(RegQueryValueExW(key.Get(), kCyrillicName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(back), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD{REG_SZ});
+  EXPECT_TRUE(std::wstring(back) == data);
+  EXPECT_EQ(ReadBytes(folder / "aseinactive.dat"), "");
+}
+
+}  // namespace
+}  // namespace kv::win
