@@ -185,6 +185,46 @@ class ISystem {
   virtual std::string ModuleFileName() = 0;  // full path of the running program
 };
 
+// One process as the system's process snapshot describes it, plus when it
+// started, which tells a process from a later one that got the same identifier.
+struct ProcessRecord {
+  uint32_t cntUsage = 0;
+  uint32_t th32ProcessID = 0;
+  uint64_t th32DefaultHeapID = 0;
+  uint32_t th32ModuleID = 0;
+  uint32_t cntThreads = 0;
+  uint32_t th32ParentProcessID = 0;
+  int32_t pcPriClassBase = 0;
+  uint32_t dwFlags = 0;
+  std::string szExeFile;      // the bare file name, in the case the system reports
+  uint64_t creationTime = 0;  // 100-ns units since 1601; 0 when it cannot be had
+};
+
+// Priority classes by the values the system uses.
+namespace priority {
+constexpr uint32_t Idle = 0x40;
+constexpr uint32_t Normal = 0x20;
+constexpr uint32_t High = 0x80;
+constexpr uint32_t Realtime = 0x100;
+}  // namespace priority
+
+class IProcesses {
+ public:
+  virtual ~IProcesses() = default;
+  // The identifiers of every running process, in the system's order.
+  virtual bool ProcessIds(std::vector<uint32_t>& ids) = 0;
+  // Full path of the process's program file; empty when it cannot be had.
+  virtual std::string ProcessPath(uint32_t pid) = 0;
+  // Every process in the order of the snapshot walk. False when there is no snapshot.
+  virtual bool Snapshot(std::vector<ProcessRecord>& records) = 0;
+  // Ends the process with exit code 0, but only while its creation time still
+  // equals creationTime: an identifier alone may name a later process by now.
+  virtual bool Terminate(uint32_t pid, uint64_t creationTime) = 0;
+  // Of this program's own process; 0 when it cannot be read.
+  virtual uint32_t OwnPriorityClass() = 0;
+  virtual bool SetOwnPriorityClass(uint32_t priorityClass) = 0;
+};
+
 // What the core needs of the machine, passed by reference to every operation.
 struct Platform {
   IRegistry& registry;
@@ -192,6 +232,7 @@ struct Platform {
   IFileSystem& files;
   IShell& shell;
   ISystem& system;
+  IProcesses& processes;
 };
 
 }  // namespace kv

@@ -7,6 +7,8 @@
 #include "main/as_edit_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
+#include "main/guard_control.h"
+#include "win32/guard_messages.h"
 #include "win32/ui/window.h"
 #include "main/report_form.h"
 #include "main/resource.h"
@@ -238,8 +240,10 @@ void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
   if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
 }
 
-// The guard control fills this in.
-void AutostartPage::NotifyGuardDatabaseChanged() {}
+// 3025, only to a guard that runs.
+void AutostartPage::NotifyGuardDatabaseChanged() {
+  if (IsGuardRunning(host_.PlatformBundle(), host_.AppPath())) win::PostToGuard(win::kGuardMsgDatabaseChanged);
+}
 
 void AutostartPage::ASEditBtnClick() {
   const TAutostartEntry* selected = model_->RowEntry(SelectedRow());

@@ -57,6 +57,13 @@ constexpr int kIdAddSurvBtn = 1211;
 constexpr int kIdFinishSurvBtn = 1212;
 constexpr int kIdSurvSelectAllChk = 1213;
 
+// Process information dialog (TProcInfoForm).
+constexpr int kIdPropFileBox = 2100;
+constexpr int kIdInfoFileList = 2101;
+constexpr int kIdPropProcBox = 2102;
+constexpr int kIdInfoProcList = 2103;
+constexpr int kIdInfoCloseBtn = 2104;
+
 // Information page (PagePnl2).
 constexpr int kIdPage2MainPnl = 1300;
 constexpr int kIdImage1 = 1301;

@@ -258,6 +258,9 @@ LRESULT MainForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
       OnDpiChanged(*reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case WM_TIMER:
+      if (wParam == kIdKVGuardTimer && guard_) guard_->TimerTick();
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -274,6 +277,9 @@ void MainForm::OnCommand(int id, int code) {
       break;
     case kIdAdImg:
       if (code == STN_CLICKED) platform_.shell.RunFile(maker::kSponsorRelocator);
+      break;
+    case kIdKVGuardBtn:
+      if (code == BN_CLICKED && guard_) guard_->ButtonClick();
       break;
     case kIdASRefreshBtn:
     case kIdProcRefreshBtn:
@@ -374,8 +380,15 @@ void MainForm::SelectFirstTab() {
 
 void MainForm::SelectFirstGroup() { autostart_->SelectFirstGroup(); }
 
-// Filled in with the guard control.
-void MainForm::UpdateGuardState() {}
+void MainForm::UpdateGuardState() {
+  if (!guard_) {
+    prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(Handle());
+    guard_ = std::make_unique<GuardControl>(platform_, Item(kIdKVGuardBtn), Item(kIdKVGuardLbl), *prompts_,
+                                            language_, appPath_);
+    SetTimer(Handle(), kIdKVGuardTimer, ui::kGuardTimerMs, nullptr);
+  }
+  guard_->UpdateGuardState();
+}
 
 void MainForm::ShowError(const std::string& text) { win::ui::ShowErrorBox(Handle(), text); }
 

@@ -15,10 +15,12 @@
 #include "core/platform.h"
 #include "core/ui/main_form_model.h"
 #include "main/autostart_page.h"
+#include "main/guard_control.h"
 #include "main/info_page.h"
 #include "main/main_page.h"
 #include "main/process_page.h"
 #include "win32/ui/controls.h"
+#include "win32/ui/message_box.h"
 #include "win32/ui/window.h"
 
 namespace kv {
@@ -109,6 +111,9 @@ class MainForm final : public win::ui::Window,
   win::ui::UniqueGdiObject statusFont_;
   win::ui::UniqueGdiObject guardLabelFont_;
   win::ui::UniqueGdiObject linkFont_;
+  // The guard button, its label and KVGuardTimer.
+  std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;
+  std::unique_ptr<GuardControl> guard_;
 };
 
 }  // namespace kv

@@ -1,11 +1,18 @@
 #include "main/process_page.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
+#include <exception>
+
+#include "core/platform.h"
 #include "core/ui/main_form_model.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
-#include "win32/ui/controls.h"
+#include "main/proc_info_form.h"
+#include "win32/collation.h"
+#include "win32/shell.h"
+#include "win32/strconv.h"
 #include "win32/ui/window.h"
 
 namespace kv {
@@ -14,9 +21,52 @@ using namespace form;
 using win::ui::kPanelClass;
 
 namespace {
+
 constexpr int kSurvBoxHeight = 132;
 constexpr int kSplitterHeight = 4;
+constexpr UINT_PTR kProcListSubclassId = 1;
+
+// The file dialog's fixed texts; they are not taken from the language file.
+constexpr wchar_t kOpenDialogTitle[] = L"Datei(en) angeben, die \u00FCberwacht werden sollen";
+constexpr wchar_t kOpenDialogFilter[] = L"Anwendungen (*.EXE)\0*.exe\0Alle Dateien (*.*)\0*.*\0";
+
+bool ListChecked(HWND list, int index) {
+  const UINT state = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK));
+  return (state >> 12) == 2;
+}
+
+// The buffer of a multi-selection: the folder, then each name; or one full path.
+std::vector<std::string> ChosenPaths(const wchar_t* buffer) {
+  std::vector<std::wstring> parts;
+  for (const wchar_t* part = buffer; *part; part += wcslen(part) + 1) parts.emplace_back(part);
+  std::vector<std::string> paths;
+  if (parts.size() == 1) {
+    paths.push_back(win::Narrow(parts[0]));
+    return paths;
+  }
+  std::wstring folder = parts.empty() ? std::wstring() : parts[0];
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  for (size_t i = 1; i < parts.size(); ++i) paths.push_back(win::Narrow(folder + parts[i]));
+  return paths;
+}
+
 }  // namespace
+
+ProcessPage::~ProcessPage() {
+  if (HWND list = host_.Item(kIdProcList)) RemoveWindowSubclass(list, &ProcessPage::ProcListSubclass, kProcListSubclassId);
+}
+
+ui::ProcessPageModel& ProcessPage::Model() {
+  // Made on first use: the program folder is known only once the start has run.
+  if (!model_) {
+    prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(host_.Frame());
+    const Platform& platform = host_.PlatformBundle();
+    ui::IProcessPageView& view = *this;
+    model_ = std::make_unique<ui::ProcessPageModel>(platform.processes, platform.files, *prompts_, host_.Language(),
+                                                    view, host_.AppPath(), &win::CompareTextNoCase);
+  }
+  return *model_;
+}
 
 // The surveillance part is hidden until it is switched on.
 void ProcessPage::CreateControls(HWND panel) {
@@ -25,10 +75,17 @@ void ProcessPage::CreateControls(HWND panel) {
                             LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_TABSTOP | kVisible,
                             WS_EX_CLIENTEDGE);
   win::ui::ListViewInit(procList, 1, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  iconList_.Reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                   ILC_COLOR32 | ILC_MASK, 64, 64));
+  SendMessageW(procList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(iconList_.Get()));
+  SetWindowSubclass(procList, &ProcessPage::ProcListSubclass, kProcListSubclassId, reinterpret_cast<DWORD_PTR>(this));
   host_.Add(main1, kIdProcBox, L"Button", "", kGroup | WS_CLIPSIBLINGS);
   host_.Add(main1, kIdSurvSplitter, kPanelClass, "", WS_CLIPSIBLINGS);
-  host_.Add(main1, kIdProcSurvList, L"ListBox", "",
-            LBS_SORT | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  // A check-list: a one-column list view with check boxes, in the model's sorted order.
+  HWND survList = host_.Add(main1, kIdProcSurvList, WC_LISTVIEWW, "",
+                            LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_TABSTOP,
+                            WS_EX_CLIENTEDGE);
+  win::ui::ListViewInit(survList, 1, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   host_.Add(main1, kIdProcSurvBox, L"Button", "\xDC" "berwachung", BS_GROUPBOX | WS_CLIPSIBLINGS);
   HWND menu1 = host_.Add(panel, kIdPage1MenuPnl, kPanelClass, "", kPanel);
   host_.Add(menu1, kIdProcRefreshBtn, L"Button", kRefreshCaption, kButton);
@@ -41,13 +98,15 @@ void ProcessPage::CreateControls(HWND panel) {
 }
 
 void ProcessPage::Layout(int width, int height) {
+  width_ = width;
+  height_ = height;
   const int mainWidth = width - 2 * kPageBorder - kMenuColumnWidth;
   const int mainHeight = height - 2 * kPageBorder;
   host_.PlaceIn(kIdPage1MainPnl, kPageBorder, kPageBorder, mainWidth, mainHeight);
   host_.PlaceIn(kIdPage1MenuPnl, kPageBorder + mainWidth, kPageBorder, kMenuColumnWidth, mainHeight);
 
-  const bool survShown = IsWindowVisible(host_.Item(kIdProcSurvBox)) != FALSE;
-  const int procBoxHeight = survShown ? mainHeight - kSurvBoxHeight - kSplitterHeight : mainHeight;
+  // The process list takes the height the surveillance box leaves.
+  const int procBoxHeight = survShown_ ? mainHeight - kSurvBoxHeight - kSplitterHeight : mainHeight;
   host_.PlaceIn(kIdProcBox, 0, 0, mainWidth, procBoxHeight);
   host_.PlaceIn(kIdProcList, 8, 18, mainWidth - 16, procBoxHeight - 26);
   host_.PlaceIn(kIdSurvSplitter, 0, procBoxHeight, mainWidth, kSplitterHeight);
@@ -57,6 +116,9 @@ void ProcessPage::Layout(int width, int height) {
   in.procBoxClientWidth = mainWidth;
   win::ui::ListViewSetColumnWidth(host_.Item(kIdProcList), 0,
                                   host_.Scaling().Scale(ui::ComputeResize(in).procListColumn0Width));
+  RECT survClient{};
+  GetClientRect(host_.Item(kIdProcSurvList), &survClient);
+  win::ui::ListViewSetColumnWidth(host_.Item(kIdProcSurvList), 0, survClient.right);
 
   host_.PlaceIn(kIdProcRefreshBtn, 16, 12, 117, 29);
   host_.PlaceIn(kIdProcKillBtn, 16, 48, 117, 29);
@@ -67,7 +129,193 @@ void ProcessPage::Layout(int width, int height) {
   host_.PlaceIn(kIdSurvSelectAllChk, 16, 240, 117, 17);
 }
 
-// Filled by the process list.
-void ProcessPage::Refresh(bool) {}
+void ProcessPage::Refresh(bool force) { Model().Refresh(force); }
+
+bool ProcessPage::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) return false;
+  switch (id) {
+    case kIdProcKillBtn:
+      ProcKillBtnClick();
+      return true;
+    case kIdProcInfoBtn:
+      ProcInfoBtnClick();
+      return true;
+    case kIdSwitchSurvBtn:
+      SwitchSurvBtnClick();
+      return true;
+    case kIdAddSurvBtn:
+      Model().AddFiles(Ticks(kIdProcSurvList));
+      return true;
+    case kIdFinishSurvBtn:
+      Model().RemoveTicked(Ticks(kIdProcSurvList));
+      return true;
+    case kIdSurvSelectAllChk:
+      SurvSelectAllChkClick();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ProcessPage::OnNotify(const NMHDR& header, LRESULT& result) {
+  if (header.idFrom != static_cast<UINT_PTR>(kIdProcList) || header.code != LVN_BEGINDRAG) return false;
+  // The list holds the mouse until the button is released; see ProcListMessage.
+  dragging_ = true;
+  SetCapture(header.hwndFrom);
+  result = 0;
+  return true;
+}
+
+void ProcessPage::ProcKillBtnClick() { Model().KillTicked(Ticks(kIdProcList)); }
+
+void ProcessPage::ProcInfoBtnClick() {
+  const auto item = Model().Item(SelectedProcess());
+  if (!item) return;
+  ProcInfoForm form(host_.Language(), item->row);
+  form.ShowModal(host_.Frame());
+}
+
+void ProcessPage::SwitchSurvBtnClick() {
+  survShown_ = win::ui::IsChecked(host_.Item(kIdSwitchSurvBtn));
+  for (int id : {kIdProcSurvBox, kIdSurvSplitter, kIdProcSurvList, kIdAddSurvBtn, kIdFinishSurvBtn,
+                 kIdSurvSelectAllChk}) {
+    ShowWindow(host_.Item(id), survShown_ ? SW_SHOW : SW_HIDE);
+  }
+  Layout(width_, height_);
+}
+
+void ProcessPage::SurvSelectAllChkClick() {
+  HWND list = host_.Item(kIdProcSurvList);
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  if (count == 0) return;
+  const bool checked = win::ui::IsChecked(host_.Item(kIdSurvSelectAllChk));
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < count; ++i) win::ui::ListViewSetChecked(list, i, checked);
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+LRESULT CALLBACK ProcessPage::ProcListSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                               DWORD_PTR data) {
+  return reinterpret_cast<ProcessPage*>(data)->ProcListMessage(hwnd, msg, wParam, lParam);
+}
+
+LRESULT ProcessPage::ProcListMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (dragging_) {
+    switch (msg) {
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONUP: {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(hwnd, &at);
+        // Only the watched programs accept a process.
+        const bool overTarget = WindowFromPoint(at) == host_.Item(kIdProcSurvList);
+        if (msg == WM_MOUSEMOVE) {
+          SetCursor(LoadCursorW(nullptr, overTarget ? IDC_ARROW : IDC_NO));
+          return 0;
+        }
+        dragging_ = false;
+        ReleaseCapture();
+        if (overTarget) ProcSurvListDragDrop();
+        break;
+      }
+      case WM_CAPTURECHANGED:
+        dragging_ = false;
+        break;
+      default:
+        break;
+    }
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+void ProcessPage::ProcSurvListDragDrop() {
+  // A system callback: no exception may leave it.
+  try {
+    Model().DropProcess(SelectedProcess(), Ticks(kIdProcSurvList));
+  } catch (const std::exception& error) {
+    host_.ShowError(error.what());
+  }
+}
+
+int ProcessPage::SelectedProcess() const {
+  return static_cast<int>(SendMessageW(host_.Item(kIdProcList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+std::vector<bool> ProcessPage::Ticks(int listId) const {
+  HWND list = host_.Item(listId);
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  std::vector<bool> ticks(static_cast<size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) ticks[static_cast<size_t>(i)] = ListChecked(list, i);
+  return ticks;
+}
+
+// IProcessPageView
+
+void ProcessPage::ShowProcesses(const std::vector<ui::ProcessItem>& items) {
+  HWND list = host_.Item(kIdProcList);
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  ImageList_RemoveAll(iconList_.Get());
+  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  for (const ui::ProcessItem& item : items) {
+    win::UniqueIcon icon = win::GetFileIcon(item.caption);
+    const int image = icon ? ImageList_AddIcon(iconList_.Get(), icon.Get()) : -1;
+    win::ui::ListViewAddRow(list, item.caption, image);
+  }
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+void ProcessPage::SetProcBoxCaption(const std::string& text) { win::ui::SetText(host_.Item(kIdProcBox), text); }
+
+void ProcessPage::ShowSurvEntries(const std::vector<std::string>& entries, const std::vector<bool>& ticks) {
+  HWND list = host_.Item(kIdProcSurvList);
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int row = win::ui::ListViewAddRow(list, entries[i], -1);
+    if (i < ticks.size() && ticks[i]) win::ui::ListViewSetChecked(list, row, true);
+  }
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+void ProcessPage::SetSurvBoxCaption(const std::string& text) { win::ui::SetText(host_.Item(kIdProcSurvBox), text); }
+
+void ProcessPage::Status(const std::string& text) { host_.Status(text); }
+
+void ProcessPage::Pause(uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool ProcessPage::ChooseFiles(std::vector<std::string>& paths) {
+  std::vector<wchar_t> buffer(65536, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = host_.Frame();
+  dialog.lpstrFilter = kOpenDialogFilter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = buffer.data();
+  dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+  dialog.lpstrTitle = kOpenDialogTitle;
+  dialog.lpstrDefExt = L"exe";
+  dialog.Flags = OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
+                 OFN_NONETWORKBUTTON | OFN_ENABLESIZING | OFN_DONTADDTORECENT | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&dialog)) return false;
+  paths = ChosenPaths(buffer.data());
+  return true;
+}
+
+std::string ProcessPage::LastErrorText() {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = L"Error " + std::to_wstring(code);
+  return win::Narrow(message);
+}
 
 }  // namespace kv

@@ -70,6 +70,13 @@ struct IconTraits {
   static void Close(Value v) { DestroyIcon(v); }
 };
 
+// OpenProcess reports failure as nullptr.
+struct ProcessHandleTraits {
+  using Value = HANDLE;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { CloseHandle(v); }
+};
+
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;

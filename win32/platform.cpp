@@ -5,6 +5,7 @@
 #include "core/entry.h"
 
 #include "win32/files.h"
+#include "win32/processes.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
 #include "win32/shell.h"
@@ -18,6 +19,7 @@ struct Win32Platform::Parts {
   Win32FileSystem files;
   Win32Shell shell;
   Win32System system;
+  Win32Processes processes;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -27,7 +29,7 @@ Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
 Win32Platform::~Win32Platform() = default;
 
 Platform Win32Platform::Get() {
-  return Platform{parts_->registry, parts_->profiles, parts_->files, parts_->shell, parts_->system};
+  return Platform{parts_->registry, parts_->profiles, parts_->files, parts_->shell, parts_->system, parts_->processes};
 }
 
 }  // namespace kv::win

@@ -322,6 +322,29 @@ HWND WaitForWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) 
   return found;
 }
 
+namespace {
+HWND FindAnyWindow(std::wstring_view caption, DWORD processId) {
+  const std::wstring text(caption);
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, nullptr, text.c_str())) != nullptr) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (processId == 0 || owner == processId) return window;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HWND WaitForAnyWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil(timeoutMs, [&] { return (found = FindAnyWindow(caption, processId)) != nullptr; });
+  return found;
+}
+
+bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
+  return WaitUntil(timeoutMs, [&] { return FindAnyWindow(caption, processId) == nullptr; });
+}
+
 // ---- Reading controls ----------------------------------------------------------
 
 std::wstring WindowText(HWND window) {
@@ -538,6 +561,42 @@ bool ClickAt(HWND window, std::optional<POINT> clientPoint) {
   return SendMouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
 }
 
+bool DragTo(HWND from, POINT fromClient, HWND to, POINT toClient) {
+  POINT start = fromClient;
+  POINT end = toClient;
+  if (!ClientToScreen(from, &start) || !ClientToScreen(to, &end)) return false;
+  SetForegroundWindow(GetAncestor(from, GA_ROOT));
+  const auto moveTo = [](POINT at) {
+    if (!SetCursorPos(at.x, at.y)) return false;
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE;  // a zero move still reports the new position
+    return SendInput(1, &move, sizeof(INPUT)) == 1;
+  };
+  if (!moveTo(start)) return false;
+  INPUT press{};
+  press.type = INPUT_MOUSE;
+  press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  if (SendInput(1, &press, sizeof(INPUT)) != 1) return false;
+  Sleep(100);
+  constexpr int kSteps = 10;
+  for (int step = 1; step <= kSteps; ++step) {
+    const POINT at{start.x + (end.x - start.x) * step / kSteps, start.y + (end.y - start.y) * step / kSteps};
+    if (!moveTo(at)) return false;
+    Sleep(50);
+  }
+  INPUT release{};
+  release.type = INPUT_MOUSE;
+  release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(1, &release, sizeof(INPUT)) == 1;
+}
+
+bool SetControlText(HWND control, const std::wstring& text) {
+  DWORD_PTR result = 0;
+  return control && SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                                        kWaitMs, &result) != 0;
+}
+
 bool ClickListRow(HWND list, int row) {
   const auto label = ListViewRowRect(list, row, LVIR_LABEL);
   return label && ClickAt(list, POINT{(label->left + label->right) / 2, (label->top + label->bottom) / 2});
@@ -722,6 +781,16 @@ std::unique_ptr<ScopedRegistryValue> ScopedRegistryValue::Set(HKEY root, const s
 }
 
 ScopedRegistryValue::~ScopedRegistryValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
+
+std::unique_ptr<ScopedDwordValue> ScopedDwordValue::Set(HKEY root, const std::wstring& subKey,
+                                                        const std::wstring& name, DWORD data) {
+  if (RegSetKeyValueW(root, subKey.c_str(), name.c_str(), REG_DWORD, &data, sizeof(data)) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return std::unique_ptr<ScopedDwordValue>(new ScopedDwordValue(root, subKey, name));
+}
+
+ScopedDwordValue::~ScopedDwordValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
 
 std::unique_ptr<ScopedRegistryKey> ScopedRegistryKey::Create(HKEY root, const std::wstring& subKey) {
   HKEY raw = nullptr;

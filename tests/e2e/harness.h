@@ -91,6 +91,12 @@ std::vector<HWND> WindowsWithCaption(std::wstring_view caption, DWORD processId 
 // Waits for a visible top-level window with this caption; nullptr on timeout.
 HWND WaitForWindow(std::wstring_view caption, DWORD processId = 0, DWORD timeoutMs = kWaitMs);
 
+// The same for hidden windows too (a program that lives in the notification area).
+HWND WaitForAnyWindow(std::wstring_view caption, DWORD processId = 0, DWORD timeoutMs = kWaitMs);
+
+// Waits until no window (hidden or not) of the process has this caption.
+bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeoutMs = kWaitMs);
+
 // ---- Reading controls ----------------------------------------------------------
 
 struct ControlInfo {
@@ -137,6 +143,11 @@ bool ClickAt(HWND window, std::optional<POINT> clientPoint = std::nullopt);
 // Real clicks on a list view row: on its label (selects it) or on its check box.
 bool ClickListRow(HWND list, int row);
 bool ClickListCheckBox(HWND list, int row);
+// A real drag with the left button: pressed at a point of `from`, moved in
+// steps (past the system's drag threshold) and released at a point of `to`.
+bool DragTo(HWND from, POINT fromClient, HWND to, POINT toClient);
+// WM_SETTEXT to a control of another process (an edit box of a dialog).
+bool SetControlText(HWND control, const std::wstring& text);
 // Clicks the tab's header and waits until the tab control reports it selected.
 bool SelectTab(HWND tab, int index);
 // CB_SETCURSEL, then CBN_SELCHANGE to the combo's parent as the user's choice would.
@@ -185,6 +196,23 @@ class ScopedRegistryValue {
 
  private:
   ScopedRegistryValue(HKEY root, std::wstring subKey, std::wstring name)
+      : root_(root), subKey_(std::move(subKey)), name_(std::move(name)) {}
+  HKEY root_;
+  std::wstring subKey_;
+  std::wstring name_;
+};
+
+// A 32-bit value set for the lifetime of the object; deleted afterwards.
+class ScopedDwordValue {
+ public:
+  static std::unique_ptr<ScopedDwordValue> Set(HKEY root, const std::wstring& subKey, const std::wstring& name,
+                                               DWORD data);
+  ~ScopedDwordValue();
+  ScopedDwordValue(const ScopedDwordValue&) = delete;
+  ScopedDwordValue& operator=(const ScopedDwordValue&) = delete;
+
+ private:
+  ScopedDwordValue(HKEY root, std::wstring subKey, std::wstring name)
       : root_(root), subKey_(std::move(subKey)), name_(std::move(name)) {}
   HKEY root_;
   std::wstring subKey_;

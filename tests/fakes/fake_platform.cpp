@@ -529,3 +529,61 @@ std::string FakeShell::ResolveShortcut(std::string_view linkPath) {
 }
 
 }  // namespace kv::fake
+
+namespace kv::fake {
+
+// ---- processes ----
+
+ProcessRecord& FakeProcesses::AddProcess(uint32_t pid, std::string_view exeFile, std::string_view path,
+                                         uint64_t creationTime) {
+  ids.push_back(pid);
+  if (!path.empty()) paths[pid] = std::string(path);
+  ProcessRecord record;
+  record.cntUsage = 1;
+  record.th32ProcessID = pid;
+  record.cntThreads = 1;
+  record.pcPriClassBase = 8;
+  record.szExeFile = std::string(exeFile);
+  record.creationTime = creationTime;
+  snapshot.push_back(record);
+  return snapshot.back();
+}
+
+bool FakeProcesses::ProcessIds(std::vector<uint32_t>& out) {
+  if (idsFail) return false;
+  out = ids;
+  return true;
+}
+
+std::string FakeProcesses::ProcessPath(uint32_t pid) {
+  ++pathCalls;
+  const auto found = paths.find(pid);
+  return found == paths.end() ? std::string() : found->second;
+}
+
+bool FakeProcesses::Snapshot(std::vector<ProcessRecord>& records) {
+  if (snapshotFails) return false;
+  records = snapshot;
+  return true;
+}
+
+bool FakeProcesses::Terminate(uint32_t pid, uint64_t creationTime) {
+  if (std::find(refused.begin(), refused.end(), pid) != refused.end()) return false;
+  const auto found = std::find_if(snapshot.begin(), snapshot.end(), [&](const ProcessRecord& r) {
+    return r.th32ProcessID == pid && r.creationTime == creationTime;
+  });
+  if (found == snapshot.end()) return false;
+  snapshot.erase(found);
+  ids.erase(std::remove(ids.begin(), ids.end(), pid), ids.end());
+  paths.erase(pid);
+  terminated.push_back(pid);
+  return true;
+}
+
+bool FakeProcesses::SetOwnPriorityClass(uint32_t value) {
+  priorityClass = value;
+  prioritySets.push_back(value);
+  return true;
+}
+
+}  // namespace kv::fake

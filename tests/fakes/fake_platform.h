@@ -163,6 +163,33 @@ class FakeSystem : public ISystem {
   std::string ModuleFileName() override { return moduleFileName; }
 };
 
+// Running processes. AddProcess puts a process into all three views (the
+// identifier list, the paths and the snapshot); tests then bend single views.
+class FakeProcesses : public IProcesses {
+ public:
+  std::vector<uint32_t> ids;                // what ProcessIds lists, in order
+  bool idsFail = false;
+  std::map<uint32_t, std::string> paths;    // identifier -> path; missing: empty
+  std::vector<ProcessRecord> snapshot;      // in walk order
+  bool snapshotFails = false;
+  std::vector<uint32_t> refused;            // identifiers that Terminate refuses
+  std::vector<uint32_t> terminated;         // every process ended, in order
+  uint32_t priorityClass = priority::Normal;
+  std::vector<uint32_t> prioritySets;       // every class set, in order
+  int pathCalls = 0;
+
+  ProcessRecord& AddProcess(uint32_t pid, std::string_view exeFile, std::string_view path,
+                            uint64_t creationTime = 0);
+
+  bool ProcessIds(std::vector<uint32_t>& out) override;
+  std::string ProcessPath(uint32_t pid) override;
+  bool Snapshot(std::vector<ProcessRecord>& records) override;
+  // Ends a process of the snapshot whose identifier and creation time match.
+  bool Terminate(uint32_t pid, uint64_t creationTime) override;
+  uint32_t OwnPriorityClass() override { return priorityClass; }
+  bool SetOwnPriorityClass(uint32_t value) override;
+};
+
 // A whole machine. Not copyable: platform() hands out references to the members.
 struct FakePlatform {
   FakeRegistry registry;
@@ -170,12 +197,13 @@ struct FakePlatform {
   FakeProfiles profiles{files};
   FakeShell shell;
   FakeSystem system;
+  FakeProcesses processes;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
-  Platform platform() { return Platform{registry, profiles, files, shell, system}; }
+  Platform platform() { return Platform{registry, profiles, files, shell, system, processes}; }
 };
 
 }  // namespace kv::fake

@@ -38,8 +38,8 @@ struct ShippedFile {
 };
 
 const ShippedFile kShippedFiles[] = {
-    {"lang/kv6.lng", 171, &kMainTemplates},
-    {"lang/en/kv6.lng", 171, &kMainTemplates},
+    {"lang/kv6.lng", 172, &kMainTemplates},
+    {"lang/en/kv6.lng", 172, &kMainTemplates},
     {"lang/update.lng", 14, &kUpdaterTemplates},
     {"lang/en/update.lng", 14, &kUpdaterTemplates},
 };

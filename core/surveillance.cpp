@@ -1,0 +1,243 @@
+#include "core/surveillance.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <unordered_set>
+
+#include "core/platform.h"
+#include "core/procsurv.h"
+
+namespace kv {
+
+namespace {
+
+bool SameText(const ShortString& a, const ShortString& b) {
+  return a.length == b.length && std::memcmp(a.chars, b.chars, a.length) == 0;
+}
+
+// A hash of the compared fields, eight bytes at a step; each text with its
+// length, so that "ab"+"c" and "a"+"bc" differ. Bytes behind a text's length
+// take no part, as in SameEntry.
+uint64_t Mix(uint64_t h, uint64_t word) {
+  h ^= word;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+uint64_t HashText(uint64_t h, const ShortString& s) {
+  h = Mix(h, s.length);
+  size_t i = 0;
+  for (; i + 8 <= s.length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.chars + i, 8);
+    h = Mix(h, word);
+  }
+  if (i < s.length) {
+    uint64_t word = 0;
+    std::memcpy(&word, s.chars + i, s.length - i);
+    h = Mix(h, word);
+  }
+  return h;
+}
+
+uint64_t EntryHash(const TAutostartEntry& e) {
+  uint64_t h = 0x243F6A8885A308D3ull;
+  for (const ShortString* s : {&e.FileName, &e.RootOrSection, &e.KeyPath, &e.ValueName, &e.Value}) {
+    h = HashText(h, *s);
+  }
+  uint32_t checksum = 0;
+  std::memcpy(&checksum, &e.Checksum, sizeof checksum);
+  return Mix(h, checksum);
+}
+
+std::vector<uint64_t> Hashes(std::span<const TAutostartEntry> entries) {
+  std::vector<uint64_t> hashes(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) hashes[i] = EntryHash(entries[i]);
+  return hashes;
+}
+
+// An open-addressing set of the entries of one side, keyed by their hashes.
+class EntrySet {
+ public:
+  EntrySet(std::span<const TAutostartEntry> entries, const std::vector<uint64_t>& hashes) : entries_(entries) {
+    size_t capacity = 16;
+    while (capacity < entries.size() * 2) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.assign(capacity, Slot{});
+    for (size_t i = 0; i < entries.size(); ++i) {
+      size_t pos = hashes[i] & mask_;
+      while (slots_[pos].index != 0) pos = (pos + 1) & mask_;
+      slots_[pos] = Slot{hashes[i], i + 1};
+    }
+  }
+
+  // The index of an entry equal to e, if there is one.
+  bool Find(const TAutostartEntry& e, uint64_t h, size_t& index) const {
+    for (size_t pos = h & mask_; slots_[pos].index != 0; pos = (pos + 1) & mask_) {
+      if (slots_[pos].hash == h && SameEntry(entries_[slots_[pos].index - 1], e)) {
+        index = slots_[pos].index - 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    size_t index = 0;  // entry index + 1; 0 is empty
+  };
+  std::span<const TAutostartEntry> entries_;
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
+char FoldAnsi(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  // Windows-1252: the accented small letters sit 32 above their capitals
+  // (except the division sign), and the three letters of the 0x8x/0x9x rows.
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<char>(c - 16);  // š œ ž
+  if (c == 0xFF) return static_cast<char>(0x9F);                            // ÿ
+  return static_cast<char>(c);
+}
+
+// Appends to `out` every entry of `from` that has no equal in `in`. A scan and
+// its snapshot are mostly the same lists in the same order, so the entry after
+// the last match is tried first; the hashed set is built at the first miss.
+void AppendUnmatched(std::span<const TAutostartEntry> from, std::span<const TAutostartEntry> in,
+                     std::vector<TAutostartEntry>& out) {
+  std::optional<EntrySet> set;
+  size_t next = 0;
+  for (const TAutostartEntry& e : from) {
+    if (next < in.size() && SameEntry(e, in[next])) {
+      ++next;
+      continue;
+    }
+    if (!set) set.emplace(in, Hashes(in));
+    size_t at = 0;
+    if (set->Find(e, EntryHash(e), at)) {
+      next = at + 1;
+    } else {
+      out.push_back(e);
+    }
+  }
+}
+
+}  // namespace
+
+bool SameEntry(const TAutostartEntry& a, const TAutostartEntry& b) {
+  return SameText(a.FileName, b.FileName) && SameText(a.RootOrSection, b.RootOrSection) &&
+         SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName) &&
+         SameText(a.Value, b.Value) && std::memcmp(&a.Checksum, &b.Checksum, sizeof a.Checksum) == 0;
+}
+
+AlertEntries CompareWithSnapshot(std::span<const TAutostartEntry> scan,
+                                 std::span<const TAutostartEntry> snapshot) {
+  AlertEntries out;
+  if (scan.empty() || snapshot.empty()) return out;
+  AppendUnmatched(scan, snapshot, out.added);
+  AppendUnmatched(snapshot, scan, out.vanished);
+  return out;
+}
+
+bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& snapshot,
+                  bool& missing) {
+  if (!files.FileExists(path)) {
+    missing = true;
+    return false;
+  }
+  std::vector<TAutostartEntry> records;
+  if (!ReadRecordFile(files, path, records)) {
+    missing = false;
+    return false;
+  }
+  if (records.empty()) {
+    missing = true;
+    return false;
+  }
+  snapshot = std::move(records);
+  missing = false;
+  return true;
+}
+
+bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan) {
+  return WriteRecordFile(files, path, scan);
+}
+
+bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
+  if (a.Kind != b.Kind || !SameText(a.FileName, b.FileName)) return false;
+  if (a.Kind == kFile) return true;
+  return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
+         SameText(a.ValueName, b.ValueName);
+}
+
+std::string_view FileNamePart(std::string_view path) {
+  const size_t slash = path.find_last_of('\\');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+namespace {
+constexpr size_t kMaxProcessName = 260;
+
+std::string ProcessKey(std::string_view name) {
+  return UpperAscii(name.substr(0, std::min(name.size(), kMaxProcessName)));
+}
+}  // namespace
+
+std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
+                                         std::span<const std::string> processNames) {
+  std::vector<std::string> missing;
+  if (processNames.empty()) return missing;
+  std::unordered_set<std::string> running;
+  running.reserve(processNames.size() * 2);
+  for (const std::string& name : processNames) running.insert(ProcessKey(name));
+  for (const std::string& line : watched) {
+    if (!running.contains(UpperAscii(line))) missing.push_back(line);
+  }
+  return missing;
+}
+
+std::vector<std::string> ParseWatchedList(std::string_view text) { return ParseSurvList(text); }
+
+std::string SerializeWatchedList(std::span<const std::string> lines) {
+  return FormatSurvList(std::vector<std::string>(lines.begin(), lines.end()));
+}
+
+void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::string> ticked) {
+  for (const std::string& item : ticked) {
+    for (auto it = fileLines.begin(); it != fileLines.end(); ++it) {
+      if (EqualIgnoreCaseAnsi(*it, item)) {
+        fileLines.erase(it);
+        break;
+      }
+    }
+  }
+}
+
+bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames) {
+  const std::string target = UpperAscii(programPath);
+  for (const std::string& name : processNames) {
+    if (ProcessKey(name) == target) return true;
+  }
+  return false;
+}
+
+}  // namespace kv

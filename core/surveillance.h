@@ -1,0 +1,83 @@
+// The guard's two checks without the windows: the autostart snapshot and its
+// comparison with a scan, and the watched programs against the running ones.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entry.h"
+
+namespace kv {
+
+class IFileSystem;
+
+inline constexpr char kSnapshotFileName[] = "asesurv.dat";
+inline constexpr char kWatchedFileName[] = "procsurv.dat";  // format: core/procsurv.h
+
+// Two entries are the same when FileName, RootOrSection, KeyPath, ValueName and
+// Value are equal byte for byte and Checksum is equal. Kind, WarnOnDelete,
+// Active, Caption, Detail and Group take no part.
+bool SameEntry(const TAutostartEntry& a, const TAutostartEntry& b);
+
+// The differences the alert shows: index 0 the new entries (of the scan, no
+// equal in the snapshot), index 1 the vanished ones (of the snapshot, no equal
+// in the scan). A changed entry shows in both.
+struct AlertEntries {
+  std::vector<TAutostartEntry> added;     // tab 0, in scan order
+  std::vector<TAutostartEntry> vanished;  // tab 1, in snapshot order
+  bool Empty() const { return added.empty() && vanished.empty(); }
+};
+
+// Matching is by existence only, so duplicates count once. When either side is
+// empty nothing is compared and nothing is reported. Linear on average: the
+// same lists in the same order as a search of every pair.
+AlertEntries CompareWithSnapshot(std::span<const TAutostartEntry> scan,
+                                 std::span<const TAutostartEntry> snapshot);
+
+// Reads the snapshot file. A file without one whole record counts as missing:
+// the result is then false with `missing` set, as when there is no file. A file
+// that exists but cannot be read gives false with `missing` clear.
+bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& snapshot,
+                  bool& missing);
+
+// Rewrites the snapshot whole through the atomic replace.
+bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan);
+
+// The place an entry lives, without its value: a new and a vanished entry at
+// the same place are one changed entry.
+bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b);
+
+// The file name part of a path (after the last backslash).
+std::string_view FileNamePart(std::string_view path);
+
+// ---- Watched programs ------------------------------------------------------------
+
+// ASCII letters a to z in upper case, every other byte unchanged.
+std::string UpperAscii(std::string_view text);
+
+// The system's case-insensitive comparison of two ANSI (Windows-1252) texts:
+// ASCII letters and the accented letters of the code page fold.
+bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b);
+
+// The watched lines (as written in the file) whose program is not among the
+// process names, in watched order. Both sides compare after UpperAscii; a
+// process name counts with at most 260 characters. No process names (the
+// enumeration failed) reports nothing.
+std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
+                                         std::span<const std::string> processNames);
+
+// procsurv.dat as core/procsurv.h reads and writes it, in file order.
+std::vector<std::string> ParseWatchedList(std::string_view text);
+std::string SerializeWatchedList(std::span<const std::string> lines);
+
+// Drops from `fileLines`, for each ticked line in order, the first line equal
+// to it without regard to case; a line no longer there is skipped.
+void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::string> ticked);
+
+// Whether a process of the program `programPath` runs: its name in the
+// process table (ASCII upper case) equals the path in ASCII upper case.
+bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames);
+
+}  // namespace kv

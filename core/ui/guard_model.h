@@ -1,0 +1,199 @@
+// What kvguard does, without its windows: settings, the control messages from
+// kv6, the snapshot, and the timer's round of both checks with their alerts.
+// guard/ turns these into calls on real windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/entry.h"
+#include "core/platform.h"
+#include "core/scanner.h"
+#include "core/surveillance.h"
+
+namespace kv {
+class LanguageStrings;
+}  // namespace kv
+
+namespace kv::ui {
+
+class IPrompts;
+
+// The guard's window caption; kv6 finds it by this text.
+inline constexpr char kGuardCaption[] = "Kelvane 6 Guard";
+
+// Messages kv6 posts to the guard, both parameters 0.
+inline constexpr uint32_t kMsgStopGuard = 3024;
+inline constexpr uint32_t kMsgDatabaseChanged = 3025;
+inline constexpr uint32_t kMsgReserved = 3026;
+inline constexpr uint32_t kMsgEntriesEdited = 3027;
+
+// Settings under HKEY_LOCAL_MACHINE.
+inline constexpr char kRunKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr char kRunValueName[] = "Kelvane 6 Guard";
+inline constexpr char kSettingsKey[] = "\\Software\\Kelvane\\6";
+inline constexpr char kSurvAutostartValue[] = "Surveillance Autostart";
+inline constexpr char kSurvProcessesValue[] = "Surveillance Processes";
+
+inline constexpr uint32_t kSurvTimerMs = 5000;
+
+// Language lines of the guard.
+inline constexpr size_t kLineUndoIncomplete = 76;
+inline constexpr size_t kLineMinimize = 143;
+inline constexpr size_t kLineMinimizeHint = 144;
+inline constexpr size_t kLineSurvAutostart = 145;
+inline constexpr size_t kLineSurvProcesses = 146;
+inline constexpr size_t kLineSurvSwitch = 147;
+inline constexpr size_t kLineStartWithWindows = 148;
+inline constexpr size_t kLineMenuShow = 149;
+inline constexpr size_t kLineMenuQuit = 150;
+inline constexpr size_t kLineMenuOpenKv6 = 169;
+
+// The guard's programs, by file name in its folder.
+inline constexpr char kKv6File[] = "kv6.exe";
+inline constexpr char kUpdaterFile[] = "update.exe";
+
+// What the guard needs beyond the platform's interfaces.
+class IGuardServices {
+ public:
+  virtual ~IGuardServices() = default;
+  // Names of the running processes as the process table holds them (full
+  // paths with a to z in upper case, or bare names); false when the
+  // enumeration fails.
+  virtual bool ReadProcessNames(std::vector<std::string>& names) = 0;
+  // The entry operations: a silent delete, and writing a vanished entry back.
+  virtual bool DeleteEntrySilent(const TAutostartEntry& entry) = 0;
+  virtual bool RestoreEntry(const TAutostartEntry& entry) = 0;
+  virtual void BackupStartupFiles() = 0;
+};
+
+// The autostart alert: two lists, Accept and Undo.
+class AseAlertModel {
+ public:
+  AseAlertModel(AlertEntries alert, AutostartTable scan) : alert_(std::move(alert)), scan_(std::move(scan)) {}
+
+  // Tab 0 when there are new entries, else tab 1.
+  int InitialTab() const { return alert_.added.empty() ? 1 : 0; }
+  const std::vector<TAutostartEntry>& List(int tab) const { return tab == 0 ? alert_.added : alert_.vanished; }
+  struct Row {
+    std::string caption;
+    std::string detail;
+  };
+  std::vector<Row> Rows(int tab) const;
+  bool MayClose() const { return mayClose_; }
+
+  // Stores the scan this alert was built from as the snapshot: a change made
+  // while the alert was open is reported next. Throws when it cannot be written.
+  void Accept(IFileSystem& files, const std::string& snapshotPath);
+
+  // Deletes the new forms that can be undone, restores the vanished ones and,
+  // when everything was undone, deletes the snapshot so the next round takes
+  // the restored state. A new form is left in place when an entry at the same
+  // place vanished that cannot be written back (a start-up file without a
+  // backup copy): deleting it would lose the file. Anything left shows line 76.
+  // Returns whether everything was undone.
+  bool Undo(IGuardServices& services, IFileSystem& files, const std::string& appPath,
+            const std::string& snapshotPath, const LanguageStrings& language, IPrompts& prompts);
+
+ private:
+  AlertEntries alert_;
+  AutostartTable scan_;
+  bool mayClose_ = false;
+};
+
+// The process alert: missing programs that the user may stop watching.
+class ProcAlertModel {
+ public:
+  explicit ProcAlertModel(std::vector<std::string> missing) : missing_(std::move(missing)) {}
+  const std::vector<std::string>& Lines() const { return missing_; }
+
+  // The close button. With removeTicked, the ticked lines leave procsurv.dat
+  // (rewritten whole, order kept). True when the window may close; false when
+  // the file could not be read or written (error shown, nothing removed).
+  bool Close(bool removeTicked, const std::vector<bool>& ticked, IFileSystem& files,
+             const std::string& watchedPath, IPrompts& prompts);
+
+ private:
+  std::vector<std::string> missing_;
+};
+
+// What the timer's round asks of the windows.
+class IGuardView {
+ public:
+  virtual ~IGuardView() = default;
+  virtual bool SurvAutostartOn() = 0;
+  virtual bool SurvProcessesOn() = 0;
+  virtual void SetTimer(bool on) = 0;
+  // Shown modally; return when the window has closed.
+  virtual void ShowAutostartAlert(AseAlertModel& alert) = 0;
+  virtual void ShowProcessAlert(ProcAlertModel& alert) = 0;
+  // True once the guard is ending: no further round starts.
+  virtual bool Ending() = 0;
+};
+
+struct GuardSettings {
+  bool startWithWindows = false;
+  bool survAutostart = false;
+  bool survProcesses = false;
+};
+
+class GuardModel {
+ public:
+  // programPath: the guard's own program file.
+  GuardModel(const Platform& platform, IGuardServices& services, std::string programPath);
+
+  const std::string& AppPath() const { return paths_.AppPath; }
+  const std::string& ProgramPath() const { return programPath_; }
+  std::string SnapshotPath() const { return paths_.AppPath + kSnapshotFileName; }
+  std::string WatchedPath() const { return paths_.AppPath + kWatchedFileName; }
+
+  // Start: the Run value (ticked only when it names this program exactly),
+  // the two switches (a missing or unreadable value is off). Creates the
+  // settings key. Changes nothing else: the snapshot survives the start.
+  GuardSettings ReadSettings();
+
+  // After the language is loaded: backup copies, and a first snapshot when
+  // there is none.
+  void StartSurveillance(const LanguageStrings& language);
+
+  // The start-with-Windows box was clicked to `on`. Writes or deletes the Run
+  // value; when that worked, deletes the snapshot so the guard's own change is
+  // not reported. Returns the box's state afterwards: on failure the old
+  // state, after an error message.
+  bool SetStartWithWindows(bool on, IPrompts& prompts);
+
+  // Writes both switches; false when they cannot be written.
+  bool WriteSwitches(bool survAutostart, bool survProcesses);
+
+  // 3024 and 3027 come only from our own programs: they are acted on while
+  // kv6.exe from this folder runs, and 3024 also while update.exe does.
+  bool AcceptsControlMessage(uint32_t message);
+
+  // 3027: a new scan becomes the snapshot. Throws when it cannot be written.
+  void TakeSnapshot();
+
+  // The timer's handler: timer off, the checks, again at once after every
+  // alert until a round shows none, timer on again whatever happened. An
+  // error ends the round and is shown through prompts.
+  void Tick(IGuardView& view, IPrompts& prompts);
+
+  // One round of both checks; true when an alert was shown.
+  bool RunRound(IGuardView& view);
+
+  const std::vector<std::string>& WatchedFiles() const { return watched_; }
+
+ private:
+  bool AutostartCheck(IGuardView& view);
+  bool ProcessCheck(IGuardView& view);
+  void Scan(AutostartTable& table);
+
+  Platform platform_;
+  IGuardServices& services_;
+  std::string programPath_;
+  AutostartPaths paths_;
+  const LanguageStrings* language_ = nullptr;
+  std::vector<std::string> watched_;
+};
+
+}  // namespace kv::ui

@@ -1,0 +1,42 @@
+// The guard's process table and entry operations behind IGuardServices.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "core/scanner.h"
+#include "core/ui/guard_model.h"
+
+namespace kv {
+class LanguageStrings;
+}
+
+namespace kv::ui {
+
+class IPrompts;
+
+// Names of the process table's rows (ReadProcesses); false when it is empty,
+// which is how a failed enumeration shows.
+bool ReadProcessNames(IProcesses& processes, std::vector<std::string>& names);
+
+class GuardServices final : public IGuardServices {
+ public:
+  // language and prompts serve the one question a silent delete still asks
+  // (system.ini's shell line); prompts may be set once the window exists.
+  GuardServices(const Platform& platform, std::string appPath, const LanguageStrings& language);
+  void SetPrompts(IPrompts* prompts) { prompts_ = prompts; }
+
+  bool ReadProcessNames(std::vector<std::string>& names) override;
+  bool DeleteEntrySilent(const TAutostartEntry& entry) override;
+  bool RestoreEntry(const TAutostartEntry& entry) override;
+  void BackupStartupFiles() override;
+
+ private:
+  Platform platform_;
+  AutostartPaths paths_;
+  const LanguageStrings& language_;
+  IPrompts* prompts_ = nullptr;
+};
+
+}  // namespace kv::ui

@@ -1,0 +1,73 @@
+#include "core/ui/proc_info_model.h"
+
+#include <cstdio>
+
+#include "core/language.h"
+#include "core/platform.h"
+
+namespace kv::ui {
+
+std::string VersionKey(uint16_t language, uint16_t codePage) {
+  char key[9];
+  std::snprintf(key, sizeof key, "%04X%04X", static_cast<unsigned>(language), static_cast<unsigned>(codePage));
+  return key;
+}
+
+std::vector<InfoRow> FileInfoRows(const LanguageStrings& language, const ProgramFileFacts& file) {
+  const size_t slash = file.path.find_last_of('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : file.path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+
+  std::vector<InfoRow> rows;
+  rows.push_back({language.At(kLineFolder), folder});
+  rows.push_back({language.At(kLineFileName), name});
+  rows.push_back({language.At(kLineSize), std::to_string(file.size) + " bytes"});
+  rows.push_back({language.At(kLineModified), file.modified});
+  rows.push_back({});
+
+  if (file.version) {
+    uint16_t lang = 0;
+    uint16_t codePage = 0;
+    if (file.version->Translation(lang, codePage)) {
+      rows.push_back({language.At(kLineLanguage), file.version->LanguageName(lang).substr(0, kMaxLanguageNameChars)});
+      const std::string key = VersionKey(lang, codePage);
+      for (const char* entry : kVersionStringNames) {
+        std::string text;
+        if (file.version->Query("\\StringFileInfo\\" + key + "\\" + entry, text)) {
+          rows.push_back({std::string(entry) + ":", text});
+        }
+      }
+    } else {
+      // Without a translation table no key names a string table.
+      rows.push_back({language.At(kLineLanguage), ""});
+    }
+  } else {
+    rows.push_back({"", language.At(kLineNoVersion)});
+  }
+  rows.push_back({});
+
+  struct AttributeRow {
+    uint32_t bit;
+    size_t line;
+  };
+  constexpr AttributeRow kAttributes[] = {
+      {attr::Archive, kLineArchive}, {attr::Hidden, kLineHidden}, {attr::ReadOnly, kLineReadOnly},
+      {attr::System, kLineSystem}};
+  for (const AttributeRow& a : kAttributes) {
+    if (file.attributes & a.bit) rows.push_back({language.At(a.line), language.At(kLineYes)});
+  }
+  return rows;
+}
+
+std::vector<InfoRow> ProcessInfoRows(const LanguageStrings& language, const ProcessRow& row) {
+  return {
+      {language.At(kLineUsageCount), std::to_string(row.cntUsage)},
+      {language.At(kLineProcessId), Hex8(row.th32ProcessID)},
+      {language.At(kLineParentId), Hex8(row.th32ParentProcessID)},
+      {language.At(kLineModuleId), Hex8(row.th32ModuleID)},
+      {language.At(kLineThreadCount), std::to_string(row.cntThreads)},
+      {language.At(kLineBasePriority), std::to_string(row.pcPriClassBase)},
+  };
+}
+
+}  // namespace kv::ui

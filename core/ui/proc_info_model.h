@@ -1,0 +1,84 @@
+// TProcInfoForm without the window: the rows of its two lists, the program
+// file's (folder, name, size, date, version block, attributes) and the
+// process's (six fields of its row as it was listed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/process_table.h"
+
+namespace kv {
+class LanguageStrings;
+}
+
+namespace kv::ui {
+
+// Window texts.
+inline constexpr size_t kLineProcInfoCaption = 133;
+inline constexpr size_t kLinePropFileBox = 134;
+inline constexpr size_t kLinePropProcBox = 135;
+inline constexpr size_t kLineProcInfoClose = 136;  // caption and hint
+// Row captions of the program file.
+inline constexpr size_t kLineFolder = 31;
+inline constexpr size_t kLineFileName = 32;
+inline constexpr size_t kLineSize = 33;
+inline constexpr size_t kLineModified = 34;
+inline constexpr size_t kLineLanguage = 35;
+inline constexpr size_t kLineNoVersion = 36;
+inline constexpr size_t kLineYes = 37;
+inline constexpr size_t kLineArchive = 38;
+inline constexpr size_t kLineHidden = 39;
+inline constexpr size_t kLineReadOnly = 40;
+inline constexpr size_t kLineSystem = 41;
+// Row captions of the process.
+inline constexpr size_t kLineUsageCount = 42;
+inline constexpr size_t kLineProcessId = 43;
+inline constexpr size_t kLineParentId = 44;
+inline constexpr size_t kLineModuleId = 45;
+// The thread count has a line of its own at the end of kv6.lng: line 46 is
+// the warning before deleting system.ini's shell line.
+inline constexpr size_t kLineThreadCount = 171;
+inline constexpr size_t kLineBasePriority = 47;
+
+// The string entries of a version block, in the order they are shown.
+inline constexpr const char* kVersionStringNames[] = {
+    "InternalName", "OriginalFilename", "CompanyName",    "LegalCopyright", "LegalTrademarks", "ProductName",
+    "ProductVersion", "FileDescription", "FileVersion",   "PrivateBuild",   "SpecialBuild",    "Comments"};
+
+inline constexpr size_t kMaxLanguageNameChars = 50;
+
+struct InfoRow {
+  std::string caption;
+  std::string value;
+  bool operator==(const InfoRow&) const = default;
+};
+
+// A program file's version resource.
+class IVersionBlock {
+ public:
+  virtual ~IVersionBlock() = default;
+  // The first entry of "\VarFileInfo\Translation"; false when there is none.
+  virtual bool Translation(uint16_t& language, uint16_t& codePage) = 0;
+  // A value such as "\StringFileInfo\040704B0\ProductName"; false when missing.
+  virtual bool Query(const std::string& subBlock, std::string& text) = 0;
+  // The system's name of a language.
+  virtual std::string LanguageName(uint16_t language) = 0;
+};
+
+struct ProgramFileFacts {
+  std::string path;        // the row's name
+  uint32_t size = 0;       // the low 32 bits
+  std::string modified;    // last write, as the system's date-and-time text
+  uint32_t attributes = 0; // attr:: bits
+  IVersionBlock* version = nullptr;  // none: the file has no version block
+};
+
+// "040704B0": the language, then the code page, as upper-case hexadecimal.
+std::string VersionKey(uint16_t language, uint16_t codePage);
+
+std::vector<InfoRow> FileInfoRows(const LanguageStrings& language, const ProgramFileFacts& file);
+std::vector<InfoRow> ProcessInfoRows(const LanguageStrings& language, const ProcessRow& row);
+
+}  // namespace kv::ui

@@ -1,0 +1,106 @@
+// The process page of kv6 without the window: the process list with its
+// refresh rules, ending ticked processes, and the list of watched programs
+// (procsurv.dat). main/process_page.cpp draws what this says.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/process_table.h"
+#include "core/procsurv.h"
+
+namespace kv {
+class LanguageStrings;
+}
+
+namespace kv::ui {
+
+class IPrompts;
+
+// Language lines of the page.
+inline constexpr size_t kLineKillConfirm = 10;
+inline constexpr size_t kLineProcBoxCaption = 21;   // "%s" = number of processes
+inline constexpr size_t kLineSurvBoxCaption = 22;   // "%s" = number of watched programs
+inline constexpr size_t kLineKillStatus = 23;
+inline constexpr size_t kLineKillFailedHeading = 24;
+
+inline constexpr uint32_t kKillPauseMs = 1000;
+
+// One item of the process list: the row as it was when the list was filled.
+// Ending a process and the information dialog use this copy, never the table,
+// which the guard check rebuilds meanwhile.
+struct ProcessItem {
+  std::string caption;  // the row's name
+  ProcessRow row;
+};
+
+class IProcessPageView {
+ public:
+  virtual ~IProcessPageView() = default;
+  // Refills the process list and its icons in one update.
+  virtual void ShowProcesses(const std::vector<ProcessItem>& items) = 0;
+  virtual void SetProcBoxCaption(const std::string& text) = 0;
+  // Refills the watched programs with these ticks, in one update.
+  virtual void ShowSurvEntries(const std::vector<std::string>& entries, const std::vector<bool>& ticks) = 0;
+  virtual void SetSurvBoxCaption(const std::string& text) = 0;
+  // The status line, drawn at once (pending window messages are handled).
+  virtual void Status(const std::string& text) = 0;
+  // Blocks the user-interface thread.
+  virtual void Pause(uint32_t milliseconds) = 0;
+  // The file dialog; false when cancelled. Paths in the order the dialog gives them.
+  virtual bool ChooseFiles(std::vector<std::string>& paths) = 0;
+  // The system's message for the last failure (after a failed read or write).
+  virtual std::string LastErrorText() = 0;
+};
+
+class ProcessPageModel {
+ public:
+  ProcessPageModel(IProcesses& processes, IFileSystem& files, IPrompts& prompts, const LanguageStrings& language,
+                   IProcessPageView& view, const std::string& appPath, TextCompare compare);
+
+  // The tab switched to the page (force false) or the refresh button was
+  // pressed (force true). Without force a filled list stays as it is.
+  void Refresh(bool force);
+
+  // Ends the ticked processes (ticks in list order) after the confirmation.
+  void KillTicked(const std::vector<bool>& ticked);
+
+  // The listed item for the information dialog; nothing when none is selected.
+  std::optional<ProcessItem> Item(int index) const;
+
+  // Watched programs. survTicks are the list's current ticks, in list order;
+  // entries that stay keep their ticks.
+  void DropProcess(int selectedProcess, const std::vector<bool>& survTicks);
+  void AddFiles(const std::vector<bool>& survTicks);
+  void RemoveTicked(const std::vector<bool>& survTicks);
+
+  const std::vector<ProcessItem>& Items() const { return items_; }
+  const std::vector<std::string>& SurvEntries() const { return survEntries_; }
+  const ProcessTable& Table() const { return table_; }
+
+ private:
+  void LoadSurvList();
+  void ShowSurvChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
+                      const std::vector<bool>& oldTicks);
+  void SetSurvCaption();
+
+  IProcesses& processes_;
+  IPrompts& prompts_;
+  const LanguageStrings& language_;
+  IProcessPageView& view_;
+  TextCompare compare_;
+  SurvListFile survFile_;
+  ProcessTable table_;
+  std::vector<ProcessItem> items_;
+  std::vector<std::string> survEntries_;
+};
+
+// The message after ending processes: the heading, then each failure in
+// double quotes, separated by carriage returns.
+std::string KillFailureMessage(const std::string& heading, const std::vector<std::string>& failures);
+// "<caption> [PID:000001A4]"
+std::string KillFailureLine(const std::string& caption, uint32_t pid);
+
+}  // namespace kv::ui

@@ -1,0 +1,104 @@
+#include "guard/alert_window.h"
+
+namespace kv::guard {
+
+namespace {
+constexpr int kFrame = 2;
+}
+
+bool AlertWindow::CreateAlert(const wchar_t* className, const wchar_t* caption, int width, int height) {
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  // The class background is the red frame; WM_CTLCOLOR* and WM_PAINT give the white.
+  if (!RegisterClassOnce(className, icon, RGB(255, 0, 0))) return false;
+  dpi_ = win::ui::Dpi::ForWindow(nullptr);
+  white_ = win::ui::UniqueGdiObject(CreateSolidBrush(RGB(255, 255, 255)));
+  titleFont_ = win::ui::MakeFont({L"Arial", 16, true, false, false}, dpi_);
+  boldFont_ = win::ui::MakeFont({L"Arial", 12, true, false, false}, dpi_);
+  normalFont_ = win::ui::MakeFont({L"Arial", 12, false, false, false}, dpi_);
+  const int w = dpi_.Scale(width) + 2 * kFrame;
+  const int h = dpi_.Scale(height) + 2 * kFrame;
+  if (!CreateTopLevel(className, caption, WS_POPUP | WS_CLIPCHILDREN, w, h)) return false;
+  // Topmost: an alert must not hide behind other windows.
+  SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return true;
+}
+
+HWND AlertWindow::AddControl(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle,
+                             int id, const win::ui::LogicalRect& rect, HGDIOBJ font) {
+  win::ui::LogicalRect shifted = rect;
+  // Controls are placed inside the frame.
+  HWND control = win::ui::CreateControl(Handle(), className, text, style | WS_VISIBLE, exStyle, id, shifted, dpi_);
+  if (control) {
+    SetWindowPos(control, nullptr, dpi_.Scale(rect.left) + kFrame, dpi_.Scale(rect.top) + kFrame, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    win::ui::SetFont(control, font);
+  }
+  return control;
+}
+
+void AlertWindow::RunModal(const std::function<bool()>& ending) {
+  ShowWindow(Handle(), SW_SHOW);
+  SetForegroundWindow(Handle());
+  MSG msg;
+  while (!done_ && !ending()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      // The program ends: hand the quit on to the outer loop.
+      PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : 0);
+      break;
+    }
+    if (Handle() && IsDialogMessageW(Handle(), &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (Handle()) DestroyWindow(Handle());
+}
+
+void AlertWindow::Finish() { done_ = true; }
+
+LRESULT AlertWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Handle(), &ps);
+      RECT rc;
+      GetClientRect(Handle(), &rc);
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(dc, &rc, red);
+      DeleteObject(red);
+      InflateRect(&rc, -kFrame, -kFrame);
+      FillRect(dc, &rc, static_cast<HBRUSH>(white_.Get()));
+      EndPaint(Handle(), &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, RGB(255, 255, 255));
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (id % 100 == 1) SetTextColor(dc, RGB(128, 128, 128));  // the titles
+      return reinterpret_cast<LRESULT>(white_.Get());
+    }
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_CLOSE:
+      if (CanCloseBySystem()) Finish();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        if (CanCloseBySystem()) Finish();
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return Window::OnMessage(msg, wParam, lParam);
+}
+
+}  // namespace kv::guard

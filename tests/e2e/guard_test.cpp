@@ -1,0 +1,220 @@
+// kvguard started from a private copy of the install folder: the autostart
+// alert for a Run value planted from outside (Undo, Accept), messages from
+// programs that are not ours, the process alert with removal from the watch
+// list, and kv6's guard button. Nothing here needs a visible tray icon.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "guard/guard_ids.h"
+#include "main/control_ids.h"
+#include "tests/e2e/harness.h"
+
+namespace kv::e2e {
+namespace {
+
+constexpr wchar_t kGuardCaption[] = L"Kelvane 6 Guard";
+constexpr wchar_t kAseAlertCaption[] = L"Kelvane 6 Guard - Autostart\xFC" L"berwachung";
+constexpr wchar_t kProcAlertCaption[] = L"Kelvane 6 Guard - Prozess\xFC" L"berwachung";
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kSettingsKey[] = L"Software\\Kelvane\\6";
+constexpr wchar_t kPlanted[] = L"KvE2EPlanted";
+// One check every five seconds, and Wine is slow to start things.
+constexpr DWORD kAlertWaitMs = 12000;
+
+bool RunValueExists(const wchar_t* name) {
+  return RegGetValueW(HKEY_CURRENT_USER, kRunKey, name, RRF_RT_REG_SZ, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+std::vector<std::wstring> FirstColumn(HWND list) {
+  std::vector<std::wstring> names;
+  if (const auto rows = ListViewRows(list)) {
+    for (const ListRow& row : *rows) names.push_back(row.columns.empty() ? L"" : row.columns[0]);
+  }
+  return names;
+}
+
+bool Contains(const std::vector<std::wstring>& list, const std::wstring& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
+    ASSERT_TRUE(folder_) << "cannot copy the install folder";
+  }
+  void TearDown() override {
+    if (guard_) guard_->Stop(500);
+    if (kv6_) kv6_->Stop();
+  }
+
+  void SetSwitches(DWORD autostart, DWORD processes) {
+    survAS_ = ScopedDwordValue::Set(HKEY_LOCAL_MACHINE, kSettingsKey, L"Surveillance Autostart", autostart);
+    survProc_ = ScopedDwordValue::Set(HKEY_LOCAL_MACHINE, kSettingsKey, L"Surveillance Processes", processes);
+    ASSERT_TRUE(survAS_ && survProc_) << "cannot set the switches";
+  }
+
+  // Starts the guard and waits for its hidden window and its first snapshot.
+  void StartGuard() {
+    guard_ = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
+    ASSERT_TRUE(guard_) << "cannot start kvguard.exe";
+    guardWindow_ = WaitForAnyWindow(kGuardCaption, guard_->Id());
+    ASSERT_TRUE(guardWindow_) << "no window \"Kelvane 6 Guard\"";
+    const ULONGLONG end = GetTickCount64() + kWaitMs;
+    while (!ReadWholeFile(folder_->File(L"asesurv.dat")) && GetTickCount64() < end) Sleep(100);
+    ASSERT_TRUE(ReadWholeFile(folder_->File(L"asesurv.dat"))) << "no first snapshot";
+  }
+
+  // Plants a Run value and waits for the alert that lists it.
+  HWND PlantAndWaitForAlert() {
+    planted_ = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, kPlanted, L"c:\\planted\\planted.exe");
+    EXPECT_TRUE(planted_);
+    const ULONGLONG start = GetTickCount64();
+    HWND alert = WaitForWindow(kAseAlertCaption, guard_->Id(), kAlertWaitMs);
+    EXPECT_TRUE(alert) << "no autostart alert";
+    if (!alert) return nullptr;
+    // One check every five seconds: about six seconds at most, give or take Wine.
+    EXPECT_LT(GetTickCount64() - start, kAlertWaitMs);
+    HWND list = FindControl(alert, guard::kIdAseList);
+    EXPECT_TRUE(list);
+    EXPECT_TRUE(Contains(FirstColumn(list), kPlanted)) << "the planted value is not listed";
+    return alert;
+  }
+
+  std::unique_ptr<ProgramFolder> folder_;
+  std::unique_ptr<Process> guard_;
+  std::unique_ptr<Process> kv6_;
+  HWND guardWindow_ = nullptr;
+  std::unique_ptr<ScopedDwordValue> survAS_, survProc_;
+  std::unique_ptr<ScopedRegistryValue> planted_;
+};
+
+TEST_F(GuardTest, PlantedRunValueRaisesTheAlertAndUndoRemovesIt) {
+  ASSERT_NO_FATAL_FAILURE(SetSwitches(1, 0));
+  ASSERT_NO_FATAL_FAILURE(StartGuard());
+  HWND alert = PlantAndWaitForAlert();
+  ASSERT_TRUE(alert);
+  SaveScreenshot(alert, L"guard_autostart_alert.bmp");
+  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdUndoBtn)));
+  ASSERT_TRUE(WaitForWindowGone(kAseAlertCaption, guard_->Id())) << "the alert stays open";
+  EXPECT_FALSE(RunValueExists(kPlanted)) << "Undo left the planted value";
+  // The restored state becomes the snapshot: no alert comes back.
+  EXPECT_FALSE(WaitForWindow(kAseAlertCaption, guard_->Id(), 7000));
+}
+
+TEST_F(GuardTest, AcceptMakesTheNextCheckQuiet) {
+  ASSERT_NO_FATAL_FAILURE(SetSwitches(1, 0));
+  ASSERT_NO_FATAL_FAILURE(StartGuard());
+  HWND alert = PlantAndWaitForAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdAcceptBtn)));
+  ASSERT_TRUE(WaitForWindowGone(kAseAlertCaption, guard_->Id())) << "the alert stays open";
+  EXPECT_TRUE(RunValueExists(kPlanted));
+  EXPECT_FALSE(WaitForWindow(kAseAlertCaption, guard_->Id(), 7000)) << "the accepted value is reported again";
+}
+
+TEST_F(GuardTest, MessagesFromOtherProgramsChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(SetSwitches(1, 0));
+  ASSERT_NO_FATAL_FAILURE(StartGuard());
+  const auto before = ReadWholeFile(folder_->File(L"asesurv.dat"));
+  ASSERT_TRUE(before);
+  // kv6 does not run: a new snapshot (3027) or a stop (3024) is not ours to obey.
+  planted_ = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, kPlanted, L"c:\\planted\\planted.exe");
+  ASSERT_TRUE(planted_);
+  ASSERT_TRUE(PostMessageW(guardWindow_, 3027, 0, 0));
+  ASSERT_TRUE(PostMessageW(guardWindow_, 3024, 0, 0));
+  Sleep(1500);
+  EXPECT_FALSE(guard_->HasExited()) << "3024 from a stranger stopped the guard";
+  EXPECT_EQ(ReadWholeFile(folder_->File(L"asesurv.dat")), before) << "3027 from a stranger took a snapshot";
+  HWND alert = WaitForWindow(kAseAlertCaption, guard_->Id(), kAlertWaitMs);
+  ASSERT_TRUE(alert) << "the planted value was never reported";
+  EXPECT_TRUE(Contains(FirstColumn(FindControl(alert, guard::kIdAseList)), kPlanted));
+  ClickButton(FindControl(alert, guard::kIdAcceptBtn));
+}
+
+TEST_F(GuardTest, SecondStartFromTheSameFileEndsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(SetSwitches(0, 0));
+  ASSERT_NO_FATAL_FAILURE(StartGuard());
+  auto second = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->WaitForExit(kWaitMs));
+  EXPECT_FALSE(guard_->HasExited());
+}
+
+TEST_F(GuardTest, MissingWatchedProgramsRaiseTheProcessAlertAndTickedOnesLeaveTheList) {
+  const std::string watched = "C:\\NOT\\RUNNING1.EXE\r\nc:\\not\\running2.exe\r\nC:\\NOT\\RUNNING3.EXE\r\n";
+  HANDLE file = CreateFileW(folder_->File(L"procsurv.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, watched.data(), static_cast<DWORD>(watched.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_NO_FATAL_FAILURE(SetSwitches(0, 1));
+  ASSERT_NO_FATAL_FAILURE(StartGuard());
+
+  HWND alert = WaitForWindow(kProcAlertCaption, guard_->Id(), kAlertWaitMs);
+  ASSERT_TRUE(alert) << "no process alert";
+  SaveScreenshot(alert, L"guard_process_alert.bmp");
+  HWND list = FindControl(alert, guard::kIdProcList);
+  ASSERT_EQ(FirstColumn(list), (std::vector<std::wstring>{L"C:\\NOT\\RUNNING1.EXE", L"c:\\not\\running2.exe",
+                                                          L"C:\\NOT\\RUNNING3.EXE"}));
+  ASSERT_TRUE(ClickListCheckBox(list, 0));
+  ASSERT_TRUE(ClickListCheckBox(list, 2));
+  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdRemoveFromSurvChk)));
+  Sleep(300);
+  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdCloseBtn)));
+
+  // The alert comes back at once with the one still watched.
+  ASSERT_TRUE(WaitForWindowGone(kProcAlertCaption, guard_->Id(), kWaitMs)) << "the alert stays open";
+  EXPECT_EQ(ReadWholeFile(folder_->File(L"procsurv.dat")), std::string("c:\\not\\running2.exe\r\n"));
+  alert = WaitForWindow(kProcAlertCaption, guard_->Id(), kAlertWaitMs);
+  ASSERT_TRUE(alert) << "the alert did not come back";
+  list = FindControl(alert, guard::kIdProcList);
+  EXPECT_EQ(FirstColumn(list), (std::vector<std::wstring>{L"c:\\not\\running2.exe"}));
+  ASSERT_TRUE(ClickListCheckBox(list, 0));
+  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdRemoveFromSurvChk)));
+  Sleep(300);
+  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdCloseBtn)));
+  ASSERT_TRUE(WaitForWindowGone(kProcAlertCaption, guard_->Id(), kWaitMs));
+  EXPECT_EQ(ReadWholeFile(folder_->File(L"procsurv.dat")), std::string());
+  EXPECT_FALSE(WaitForWindow(kProcAlertCaption, guard_->Id(), 7000)) << "nothing is watched any more";
+}
+
+TEST_F(GuardTest, Kv6GuardButtonStartsAndStopsTheGuard) {
+  ASSERT_NO_FATAL_FAILURE(SetSwitches(0, 0));
+  const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
+  ASSERT_TRUE(lines && lines->size() > 73);
+  kv6_ = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
+  ASSERT_TRUE(kv6_);
+  HWND window = WaitForWindow(L"Kelvane 6", kv6_->Id());
+  ASSERT_TRUE(window);
+  HWND button = FindControl(window, kIdKVGuardBtn);
+  HWND label = FindControl(window, kIdKVGuardLbl);
+  ASSERT_TRUE(button && label);
+  EXPECT_EQ(WindowText(label), (*lines)[73]);
+
+  ASSERT_TRUE(ClickButton(button));
+  HWND guardWindow = WaitForAnyWindow(kGuardCaption, 0);
+  ASSERT_TRUE(guardWindow) << "the button started no guard";
+  DWORD guardId = 0;
+  GetWindowThreadProcessId(guardWindow, &guardId);
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (WindowText(label) != (*lines)[72] && GetTickCount64() < end) Sleep(100);
+  EXPECT_EQ(WindowText(label), (*lines)[72]);
+  EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  ASSERT_TRUE(ClickButton(button));
+  EXPECT_TRUE(WaitForWindowGone(kGuardCaption, guardId)) << "the guard did not stop";
+  const ULONGLONG end2 = GetTickCount64() + kWaitMs;
+  while (WindowText(label) != (*lines)[73] && GetTickCount64() < end2) Sleep(100);
+  EXPECT_EQ(WindowText(label), (*lines)[73]);
+  EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+}  // namespace
+}  // namespace kv::e2e

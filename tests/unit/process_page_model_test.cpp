@@ -1,0 +1,260 @@
+#include "core/ui/process_page_model.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/language.h"
+#include "core/ui/prompts.h"
+#include "tests/fakes/fake_platform.h"
+
+namespace kv::ui {
+namespace {
+
+constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
+constexpr char kSurv[] = "C:\\Program Files\\Kelvane\\procsurv.dat";
+using Lines = std::vector<std::string>;
+
+int CompareFolded(std::string_view a, std::string_view b) {
+  const std::string la = fake::Lower(a);
+  const std::string lb = fake::Lower(b);
+  return la < lb ? -1 : (la == lb ? 0 : 1);
+}
+
+struct ScriptedPrompts : IPrompts {
+  std::deque<bool> answers;
+  std::vector<std::string> asked, informed, errors;
+  bool Confirm(const std::string& text) override {
+    asked.push_back(text);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  bool WarnOkCancel(const std::string& text) override { return Confirm(text); }
+  void Inform(const std::string& text) override { informed.push_back(text); }
+  void Error(const std::string& text) override { errors.push_back(text); }
+};
+
+struct RecordingView : IProcessPageView {
+  std::vector<std::string> log;  // what happened, in order
+  std::vector<ProcessItem> items;
+  Lines survEntries;
+  std::vector<bool> survTicks;
+  std::string procCaption, survCaption;
+  std::optional<Lines> chosen;  // the dialog's answer; nullopt: cancelled
+
+  void ShowProcesses(const std::vector<ProcessItem>& shown) override {
+    items = shown;
+    log.push_back("list");
+  }
+  void SetProcBoxCaption(const std::string& text) override { procCaption = text; }
+  void ShowSurvEntries(const Lines& entries, const std::vector<bool>& ticks) override {
+    survEntries = entries;
+    survTicks = ticks;
+    log.push_back("surv");
+  }
+  void SetSurvBoxCaption(const std::string& text) override {
+    survCaption = text;
+    log.push_back("survCaption");
+  }
+  void Status(const std::string& text) override { log.push_back("status:" + text); }
+  void Pause(uint32_t ms) override { log.push_back("pause:" + std::to_string(ms)); }
+  bool ChooseFiles(Lines& paths) override {
+    log.push_back("dialog");
+    if (!chosen) return false;
+    paths = *chosen;
+    return true;
+  }
+  std::string LastErrorText() override { return "Zugriff verweigert"; }
+};
+
+LanguageStrings Language() {
+  std::vector<std::string> lines(172, "-");
+  lines[10] = "Beenden?";
+  lines[21] = "Laufende Prozesse: %s";
+  lines[22] = "Ueberwachte Programme: %s";
+  lines[23] = "Beende...";
+  lines[24] = "Nicht beendet:";
+  return LanguageStrings(lines);
+}
+
+struct Page {
+  fake::FakePlatform machine;
+  ScriptedPrompts prompts;
+  RecordingView view;
+  LanguageStrings language = Language();
+  ProcessPageModel model{machine.processes, machine.files, prompts, language, view, kApp, CompareFolded};
+
+  Page() {
+    machine.processes.AddProcess(4, "System", "", 10);
+    machine.processes.AddProcess(420, "editor.exe", "C:\\Tools\\Editor.exe", 20);
+    machine.processes.AddProcess(600, "calc.exe", "C:\\Tools\\calc.exe", 30);
+  }
+  int IndexOf(const std::string& caption) const {
+    for (size_t i = 0; i < model.Items().size(); ++i) {
+      if (model.Items()[i].caption == caption) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  std::vector<bool> Ticks(std::initializer_list<std::string> captions) const {
+    std::vector<bool> ticks(model.Items().size(), false);
+    for (const std::string& c : captions) ticks[static_cast<size_t>(IndexOf(c))] = true;
+    return ticks;
+  }
+};
+
+TEST(ProcessPageModel, RefreshFillsOnceUnlessForced) {
+  Page page;
+  page.machine.files.AddFile(kSurv, "C:\\B.EXE\nc:\\a.exe\n");
+  page.model.Refresh(false);
+  ASSERT_EQ(page.view.items.size(), 3u);
+  EXPECT_EQ(page.view.items[0].caption, "C:\\TOOLS\\CALC.EXE");
+  EXPECT_EQ(page.view.procCaption, "Laufende Prozesse: 3");
+  EXPECT_EQ(page.view.survEntries, (Lines{"c:\\a.exe", "C:\\B.EXE"}));
+  EXPECT_EQ(page.view.survCaption, "Ueberwachte Programme: 2");
+
+  page.machine.processes.AddProcess(700, "new.exe", "C:\\NEW.EXE", 40);
+  page.view.log.clear();
+  page.model.Refresh(false);
+  EXPECT_TRUE(page.view.log.empty()) << "switching back to the page keeps the list";
+  page.model.Refresh(true);
+  EXPECT_EQ(page.view.items.size(), 4u);
+}
+
+TEST(ProcessPageModel, EndsTickedProcessesInRealtimeAndReportsFailures) {
+  Page page;
+  page.model.Refresh(false);
+  page.machine.processes.refused = {4};
+  page.prompts.answers = {true};
+  page.view.log.clear();
+  page.model.KillTicked(page.Ticks({"System", "C:\\TOOLS\\EDITOR.EXE"}));
+
+  EXPECT_EQ(page.prompts.asked, Lines{"Beenden?"});
+  EXPECT_EQ(page.machine.processes.terminated, std::vector<uint32_t>{420});
+  EXPECT_EQ(page.machine.processes.prioritySets, (std::vector<uint32_t>{priority::Realtime, priority::Normal}));
+  ASSERT_EQ(page.prompts.informed.size(), 1u);
+  EXPECT_EQ(page.prompts.informed[0], "Nicht beendet:\r\"System [PID:00000004]\"");
+  EXPECT_EQ(page.view.log.front(), "status:Beende...");
+  EXPECT_EQ(page.view.log[1], "pause:1000");
+  EXPECT_EQ(page.view.log.back(), "status:");
+  EXPECT_EQ(page.view.items.size(), 2u) << "refreshed after ending";
+}
+
+TEST(ProcessPageModel, EndsOnlyTheListedProcessEvenAfterTheTableChanged) {
+  Page page;
+  page.model.Refresh(false);
+  const auto ticks = page.Ticks({"C:\\TOOLS\\EDITOR.EXE"});
+  // Editor ends by itself and its identifier goes to another program.
+  ASSERT_TRUE(page.machine.processes.Terminate(420, 20));
+  page.machine.processes.terminated.clear();
+  page.machine.processes.AddProcess(420, "bank.exe", "C:\\BANK.EXE", 99);
+  page.prompts.answers = {true};
+  page.model.KillTicked(ticks);
+  EXPECT_TRUE(page.machine.processes.terminated.empty());
+  ASSERT_EQ(page.prompts.informed.size(), 1u);
+  EXPECT_EQ(page.prompts.informed[0], "Nicht beendet:\r\"C:\\TOOLS\\EDITOR.EXE [PID:000001A4]\"");
+}
+
+TEST(ProcessPageModel, CancelOrNothingTicked) {
+  Page page;
+  page.model.Refresh(false);
+  page.view.log.clear();
+  page.prompts.answers = {false};
+  page.model.KillTicked(page.Ticks({"System"}));
+  EXPECT_TRUE(page.view.log.empty()) << "cancel: no status, no refresh";
+  EXPECT_TRUE(page.machine.processes.prioritySets.empty());
+
+  page.prompts.answers = {true};
+  page.model.KillTicked(std::vector<bool>(3, false));
+  EXPECT_EQ(page.view.log, (Lines{"status:Beende...", "pause:1000", "list", "surv", "survCaption", "status:"}));
+  EXPECT_TRUE(page.prompts.informed.empty());
+
+  ProcessPageModel empty{page.machine.processes, page.machine.files, page.prompts, page.language, page.view, kApp,
+                         CompareFolded};
+  page.prompts.asked.clear();
+  empty.KillTicked({});
+  EXPECT_TRUE(page.prompts.asked.empty()) << "an empty list asks nothing";
+}
+
+TEST(ProcessPageModel, InfoGetsTheRowAsListed) {
+  Page page;
+  page.model.Refresh(false);
+  const int editor = page.IndexOf("C:\\TOOLS\\EDITOR.EXE");
+  page.machine.processes.snapshot.clear();
+  page.machine.processes.ids.clear();
+  const auto item = page.model.Item(editor);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->row.th32ProcessID, 420u);
+  EXPECT_EQ(item->row.szExeFile, "C:\\TOOLS\\EDITOR.EXE");
+  EXPECT_FALSE(page.model.Item(-1));
+  EXPECT_FALSE(page.model.Item(3));
+}
+
+TEST(ProcessPageModel, DropAddsTheUpperCaseNameOnce) {
+  Page page;
+  page.machine.files.AddFile(kSurv, "c:\\tools\\calc.exe\r\n");
+  page.model.Refresh(false);
+  page.view.log.clear();
+  page.model.DropProcess(-1, {false});
+  EXPECT_TRUE(page.view.log.empty()) << "no selection: not even the caption";
+
+  page.model.DropProcess(page.IndexOf("C:\\TOOLS\\CALC.EXE"), {true});
+  EXPECT_EQ(page.machine.files.Find(kSurv)->content, "c:\\tools\\calc.exe\r\n") << "already watched: not written";
+  EXPECT_EQ(page.view.survTicks, std::vector<bool>{true}) << "ticks stay";
+
+  page.model.DropProcess(page.IndexOf("System"), {true});
+  EXPECT_EQ(page.machine.files.Find(kSurv)->content, "c:\\tools\\calc.exe\r\nSYSTEM\r\n");
+  EXPECT_EQ(page.view.survTicks, (std::vector<bool>{true, false}));
+  EXPECT_EQ(page.view.survCaption, "Ueberwachte Programme: 2");
+}
+
+TEST(ProcessPageModel, AddFilesRemoveAndTheGuardsChangesMeanwhile) {
+  Page page;
+  page.machine.files.AddFile(kSurv, "C:\\A.EXE\r\nC:\\B.EXE\r\n");
+  page.model.Refresh(false);
+
+  page.view.chosen = std::nullopt;
+  page.view.log.clear();
+  page.model.AddFiles({false, false});
+  EXPECT_EQ(page.view.log, (Lines{"dialog", "survCaption"})) << "cancelled: only the caption";
+
+  // The guard drops B; the user adds C and D (one of them twice in another case).
+  page.machine.files.AddFile(kSurv, "C:\\A.EXE\r\n");
+  page.view.chosen = Lines{"C:\\D.exe", "C:\\C.exe", "c:\\d.EXE"};
+  page.model.AddFiles({false, true});
+  EXPECT_EQ(page.machine.files.Find(kSurv)->content, "C:\\A.EXE\r\nC:\\C.exe\r\nC:\\D.exe\r\n");
+  EXPECT_EQ(page.model.SurvEntries(), (Lines{"C:\\A.EXE", "C:\\C.exe", "C:\\D.exe"}));
+
+  page.model.RemoveTicked({false, false, false});
+  EXPECT_EQ(page.machine.files.Find(kSurv)->content, "C:\\A.EXE\r\nC:\\C.exe\r\nC:\\D.exe\r\n");
+  page.model.RemoveTicked({true, false, true});
+  EXPECT_EQ(page.machine.files.Find(kSurv)->content, "C:\\C.exe\r\n");
+  EXPECT_EQ(page.view.survTicks, std::vector<bool>{false});
+  page.model.RemoveTicked({true});
+  EXPECT_EQ(page.machine.files.Find(kSurv)->content, "");
+  EXPECT_EQ(page.view.survCaption, "Ueberwachte Programme: 0");
+}
+
+TEST(ProcessPageModel, FileErrorsAreShownWithTheSystemsMessage) {
+  Page page;
+  page.machine.files.AddFile(kSurv, "C:\\A.EXE\r\n", attr::ReadOnly | attr::Archive);
+  page.model.Refresh(false);
+  page.view.chosen = Lines{"C:\\B.EXE"};
+  page.model.AddFiles({false});
+  EXPECT_EQ(page.prompts.errors, Lines{"Zugriff verweigert"});
+  EXPECT_EQ(page.view.survEntries, (Lines{"C:\\A.EXE", "C:\\B.EXE"})) << "the list on screen keeps the change";
+
+  page.machine.files.SetUnreadable(kSurv);
+  page.model.Refresh(true);
+  EXPECT_TRUE(page.view.survEntries.empty());
+  EXPECT_EQ(page.prompts.errors.size(), 2u);
+}
+
+TEST(KillFailureMessage, HeadingThenQuotedLinesSeparatedByCarriageReturns) {
+  EXPECT_EQ(KillFailureLine("C:\\X.EXE", 420), "C:\\X.EXE [PID:000001A4]");
+  EXPECT_EQ(KillFailureMessage("H", {"a", "b"}), "H\r\"a\"\r\"b\"");
+}
+
+}  // namespace
+}  // namespace kv::ui

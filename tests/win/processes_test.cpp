@@ -1,0 +1,170 @@
+// Processes against the real system: our process library, the snapshot with
+// creation times, ending only the listed process, and the version rows of the
+// process information dialog for a program with a two-entry version block.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/language.h"
+#include "core/process_table.h"
+#include "core/ui/proc_info_model.h"
+#include "tests/win/win_test_support.h"
+#include "win32/process_library.h"
+#include "win32/processes.h"
+#include "win32/strconv.h"
+#include "win32/version_info.h"
+
+namespace kv {
+namespace {
+
+using wintest::TempFolder;
+using wintest::WriteBytes;
+
+std::string ProbePath() {
+  std::string path = KV_VERSION_PROBE;
+  if (!path.empty() && path[0] == '/') {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+// The probe, started and always ended again.
+class Probe {
+ public:
+  Probe() {
+    std::wstring command = L"\"" + win::Widen(ProbePath()) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+    if (started_) {
+      CloseHandle(info_.hThread);
+      WaitForInputIdle(info_.hProcess, 2000);
+    }
+  }
+  ~Probe() {
+    if (!started_) return;
+    TerminateProcess(info_.hProcess, 1);
+    WaitForSingleObject(info_.hProcess, 5000);
+    CloseHandle(info_.hProcess);
+  }
+  bool Started() const { return started_ != FALSE; }
+  uint32_t Id() const { return info_.dwProcessId; }
+  bool Ended(DWORD waitMs) const { return WaitForSingleObject(info_.hProcess, waitMs) == WAIT_OBJECT_0; }
+
+ private:
+  BOOL started_ = FALSE;
+  PROCESS_INFORMATION info_{};
+};
+
+std::string Upper(std::string text) { return AsciiUpper(text); }
+
+TEST(ProcessLibrary, ListsEveryProcessWithItsPath) {
+  std::vector<uint32_t> ids;
+  ASSERT_TRUE(win::procs::GetProcessIDList(ids));
+  const uint32_t self = GetCurrentProcessId();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), self), ids.end());
+  EXPECT_GE(win::procs::GetNumberOfProcesses(), 1);
+
+  wchar_t module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  EXPECT_EQ(Upper(win::procs::GetProcessPath(self)), Upper(win::Narrow(module)));
+  EXPECT_EQ(win::procs::GetProcessPath(0), "");
+  EXPECT_EQ(win::procs::GetProcessPath(0xFFFFFFF0u), "") << "no such process";
+}
+
+TEST(ProcessTable, OwnRowCarriesTheUpperCasePathAndACreationTime) {
+  win::Win32Processes processes;
+  ProcessTable table;
+  ReadProcesses(processes, table);
+  ASSERT_FALSE(table.Empty());
+  wchar_t module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  const auto own = std::find_if(table.Rows.begin(), table.Rows.end(), [](const ProcessRow& row) {
+    return row.th32ProcessID == GetCurrentProcessId();
+  });
+  ASSERT_NE(own, table.Rows.end());
+  EXPECT_EQ(own->szExeFile, Upper(win::Narrow(module)));
+  EXPECT_NE(own->creationTime, 0u);
+  EXPECT_GE(own->cntThreads, 1u);
+  EXPECT_TRUE(std::is_sorted(table.Rows.begin(), table.Rows.end(),
+                             [](const ProcessRow& a, const ProcessRow& b) { return a.szExeFile < b.szExeFile; }));
+}
+
+TEST(Terminate, EndsOnlyWhileTheCreationTimeMatches) {
+  Probe probe;
+  ASSERT_TRUE(probe.Started());
+  win::Win32Processes processes;
+  const uint64_t created = win::ProcessCreationTime(probe.Id());
+  ASSERT_NE(created, 0u);
+  EXPECT_FALSE(processes.Terminate(probe.Id(), created + 1)) << "a later process with the same identifier";
+  EXPECT_FALSE(probe.Ended(200));
+  EXPECT_TRUE(processes.Terminate(probe.Id(), created));
+  EXPECT_TRUE(probe.Ended(5000));
+  EXPECT_FALSE(processes.Terminate(probe.Id(), created)) << "already ended";
+}
+
+TEST(PriorityClass, RaisedAndRestored) {
+  win::Win32Processes processes;
+  const uint32_t before = processes.OwnPriorityClass();
+  ASSERT_NE(before, 0u);
+  ASSERT_TRUE(processes.SetOwnPriorityClass(priority::High));
+  EXPECT_EQ(processes.OwnPriorityClass(), priority::High);
+  ASSERT_TRUE(processes.SetOwnPriorityClass(before));
+  EXPECT_EQ(processes.OwnPriorityClass(), before);
+}
+
+LanguageStrings Lines() {
+  std::vector<std::string> lines(172);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = "L" + std::to_string(i);
+  return LanguageStrings(lines);
+}
+
+TEST(ProcInfoRows, VersionBlockWithOnlyProductNameAndFileVersion) {
+  ui::ProgramFileFacts facts;
+  std::unique_ptr<win::Win32VersionBlock> version;
+  ASSERT_TRUE(win::ReadProgramFileFacts(ProbePath(), facts, version));
+  ASSERT_TRUE(version);
+  const auto rows = ui::FileInfoRows(Lines(), facts);
+  ASSERT_GE(rows.size(), 9u);
+  EXPECT_EQ(rows[2].value, std::to_string(win::FileSizeOf(ProbePath())) + " bytes");
+  EXPECT_NE(win::FileSizeOf(ProbePath()), 0u);
+  EXPECT_FALSE(rows[3].value.empty()) << "the last-write time";
+  EXPECT_EQ(rows[5].caption, "L35");
+  EXPECT_FALSE(rows[5].value.empty()) << "the system's name of language 0407";
+  EXPECT_EQ(rows[6], (ui::InfoRow{"ProductName:", "Kelvane Probe"}));
+  EXPECT_EQ(rows[7], (ui::InfoRow{"FileVersion:", "1.2.3.4"}));
+  EXPECT_EQ(rows[8], ui::InfoRow{}) << "exactly those two string rows";
+}
+
+TEST(ProcInfoRows, PlainFileWithAttributesAndMissingFile) {
+  TempFolder folder;
+  const std::string file = folder / "plain.txt";
+  ASSERT_TRUE(WriteBytes(file, "12345"));
+  ASSERT_TRUE(SetFileAttributesW(win::Widen(file).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM));
+  ui::ProgramFileFacts facts;
+  std::unique_ptr<win::Win32VersionBlock> version;
+  ASSERT_TRUE(win::ReadProgramFileFacts(file, facts, version));
+  EXPECT_FALSE(version);
+  const auto rows = ui::FileInfoRows(Lines(), facts);
+  // The system may keep the archive bit; its row then comes first.
+  const bool archive = (facts.attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  ASSERT_EQ(rows.size(), archive ? 10u : 9u);
+  EXPECT_EQ(rows[0].value, folder.Path() + "\\");
+  EXPECT_EQ(rows[1].value, "plain.txt");
+  EXPECT_EQ(rows[2].value, "5 bytes");
+  EXPECT_EQ(rows[5], (ui::InfoRow{"", "L36"}));
+  EXPECT_EQ(rows[rows.size() - 2], (ui::InfoRow{"L40", "L37"}));
+  EXPECT_EQ(rows[rows.size() - 1], (ui::InfoRow{"L41", "L37"})) << "the system attribute has its own caption";
+  SetFileAttributesW(win::Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  EXPECT_FALSE(win::ReadProgramFileFacts(folder / "missing.exe", facts, version));
+  EXPECT_FALSE(win::ReadProgramFileFacts(folder.Path(), facts, version)) << "a folder is no program file";
+  EXPECT_EQ(win::FileSizeOf(folder / "missing.exe"), 0u);
+}
+
+}  // namespace
+}  // namespace kv
