@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/ui/maker.h"
+#include "main/check_update_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "win32/ui/controls.h"
@@ -72,5 +73,16 @@ void InfoPage::Layout(int width, int height) {
 
 // The system figures are read again on every visit.
 void InfoPage::Refresh(bool) {}
+
+bool InfoPage::OnCommand(int id, int code) {
+  switch (id) {
+    case kIdKVUpdateBtn:
+      // After an accepted update update.exe runs and kv6 ends.
+      if (code == BN_CLICKED && ShowCheckUpdateForm(host_)) PostMessageW(host_.Frame(), WM_CLOSE, 0, 0);
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace kv

@@ -15,6 +15,7 @@ class InfoPage final : public MainPage {
   void CreateControls(HWND panel) override;
   void Layout(int width, int height) override;
   void Refresh(bool force) override;
+  bool OnCommand(int id, int code) override;
 
  private:
   PageHost& host_;
