@@ -60,6 +60,8 @@ class Process {
   // Starts exe with args (already quoted as needed) in workFolder; output is not piped.
   static std::unique_ptr<Process> Start(const std::wstring& exe, const std::wstring& args,
                                         const std::wstring& workFolder);
+  // Takes charge of a process another program started (stopped when the object goes).
+  static std::unique_ptr<Process> Attach(DWORD processId);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -76,6 +78,11 @@ class Process {
   HANDLE process_;
   DWORD id_;
 };
+
+// Ids of the running processes whose program file is imagePath (any case).
+std::vector<DWORD> ProcessesOfProgram(const std::wstring& imagePath);
+// Waits until a process runs imagePath; 0 on timeout.
+DWORD WaitForProcessOfProgram(const std::wstring& imagePath, DWORD timeoutMs = kWaitMs);
 
 // Visible top-level windows of a process (0: of every process).
 std::vector<HWND> TopLevelWindows(DWORD processId);
