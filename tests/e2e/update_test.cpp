@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "main/control_ids.h"
@@ -50,6 +51,15 @@ bool Contains(const MessageBoxInfo& box, std::wstring_view text) {
     if (line.find(text) != std::wstring::npos) return true;
   }
   return false;
+}
+
+// Presses a box's button and waits until the box has gone, so that the next
+// wait finds the next box.
+bool Answer(const MessageBoxInfo& box, int buttonId) {
+  if (!PressMessageBoxButton(box, buttonId)) return false;
+  const ULONGLONG end = GetTickCount64() + kWaitMs;
+  while (IsWindow(box.window) && GetTickCount64() < end) Sleep(50);
+  return !IsWindow(box.window);
 }
 
 // Every file of a folder with its bytes.
@@ -158,7 +168,7 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   auto question = WaitForMessageBox(kv6->Id());
   ASSERT_TRUE(question);
   ASSERT_EQ(question->buttons.size(), 2u) << Join(question->texts);
-  ASSERT_TRUE(PressMessageBoxButton(*question, IDOK));
+  ASSERT_TRUE(Answer(*question, IDOK));
 
   // update.exe started, then the guard was asked to stop (line 170).
   const DWORD updaterId = WaitForProcessOfProgram(folder_->File(L"update.exe"));
@@ -167,7 +177,7 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   ASSERT_TRUE(updater);
   auto guardStopped = WaitForMessageBox(kv6->Id());
   ASSERT_TRUE(guardStopped);
-  ASSERT_TRUE(PressMessageBoxButton(*guardStopped, IDOK));
+  ASSERT_TRUE(Answer(*guardStopped, IDOK));
   EXPECT_TRUE(guard->WaitForExit(kWaitMs)) << "the guard did not stop";
   EXPECT_TRUE(kv6->WaitForExit(kWaitMs)) << "kv6 did not end";
 
@@ -180,11 +190,11 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   // The updater's start question, then its completion message.
   auto start = WaitForMessageBox(updaterId);
   ASSERT_TRUE(start);
-  ASSERT_TRUE(PressMessageBoxButton(*start, IDOK));
+  ASSERT_TRUE(Answer(*start, IDOK));
   auto done = WaitForMessageBox(updaterId, 60000);
   ASSERT_TRUE(done);
   EXPECT_TRUE(Contains(*done, L"abgeschlossen")) << Join(done->texts);
-  ASSERT_TRUE(PressMessageBoxButton(*done, IDOK));
+  ASSERT_TRUE(Answer(*done, IDOK));
   EXPECT_TRUE(updater->WaitForExit(kWaitMs));
 
   for (const auto& [name, data] : files) {
@@ -205,6 +215,7 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
   struct Case {
     const char* name;
     std::function<void(UpdateTest&)> publish;
+    const wchar_t* why;  // part of the reason the updater gives (nullptr: any)
   };
   const Case cases[] = {
       {"bad signature",
@@ -213,36 +224,44 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
          std::string sig = ReadWholeFile(t.release_ + L"\\manifest.sig").value_or("");
          sig[3] ^= 0x40;
          WriteBytes(t.release_ + L"\\manifest.sig", sig);
-       }},
+       },
+       L"signature"},
       {"wrong digest",
        [](UpdateTest& t) {
          t.Publish(t.StandardFiles(), kStandardList);
          WriteBytes(t.release_ + L"\\notes.txt", "Kelvane 6.66\r\n");
-       }},
+       },
+       L"does not match"},
       {"size + 1",
        [](UpdateTest& t) {
          auto files = t.StandardFiles();
          t.Publish(files, kStandardList);
          WriteBytes(t.release_ + L"\\data.bin", files[L"data.bin"] + "!");
-       }},
-      {"lower version", [](UpdateTest& t) { t.Publish(t.StandardFiles(), kStandardList, L"6.01"); }},
+       },
+       L"larger than allowed"},
+      {"lower version", [](UpdateTest& t) { t.Publish(t.StandardFiles(), kStandardList, L"6.01"); },
+       L"not newer"},
       {"a ..\\x name",
-       [](UpdateTest& t) { t.Publish(t.StandardFiles(), std::string(kStandardList) + "..\\x|{APPPATH}\r\n"); }},
+       [](UpdateTest& t) { t.Publish(t.StandardFiles(), std::string(kStandardList) + "..\\x|{APPPATH}\r\n"); },
+       L"not a plain file name"},
       {"truncated body",
        [](UpdateTest& t) {
          t.Publish(t.StandardFiles(), kStandardList);
          t.Rule("data.bin truncate\n");
-       }},
+       },
+       nullptr},
       {"endless body",
        [](UpdateTest& t) {
          t.Publish(t.StandardFiles(), kStandardList);
          t.Rule("data.bin endless\n");
-       }},
+       },
+       L"larger than allowed"},
       {"404 halfway",
        [](UpdateTest& t) {
          t.Publish(t.StandardFiles(), kStandardList);
          t.Rule("data.bin 404\n");
-       }},
+       },
+       L"status 404"},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -259,11 +278,15 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
     ASSERT_TRUE(updater);
     auto start = WaitForMessageBox(updater->Id());
     ASSERT_TRUE(start);
-    ASSERT_TRUE(PressMessageBoxButton(*start, IDOK));
+    ASSERT_TRUE(Answer(*start, IDOK));
     auto failure = WaitForMessageBox(updater->Id(), 60000);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(Contains(*failure, L"fehlgeschlagen")) << Join(failure->texts);
-    ASSERT_TRUE(PressMessageBoxButton(*failure, IDOK));
+    if (c.why) {
+      EXPECT_TRUE(Contains(*failure, c.why)) << Join(failure->texts);
+    }
+    std::cout << c.name << ": " << Join(failure->texts) << "\n";
+    ASSERT_TRUE(Answer(*failure, IDOK));
     Sleep(500);
     updater->Stop();
 
