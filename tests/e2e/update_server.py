@@ -2,7 +2,9 @@
 """The update server of the end-to-end tests: serves ROOT/update/ on 127.0.0.1.
 
 The port is chosen free and written to --port-file. ROOT/rules.txt (read at
-every request) gives files a misbehaviour: lines "<name> 404|truncate|endless".
+every request) gives files a misbehaviour: lines "<name> MODE" with MODE 404 or
+500 (that status), truncate (half the body, then the connection closes),
+endless (a body without end) or slow (one byte every half second).
 The server ends by itself after --lifetime seconds; an endless body ends when
 the client stops reading or after 256 MiB.
 """
@@ -10,6 +12,7 @@ import argparse
 import http.server
 import os
 import threading
+import time
 import urllib.parse
 
 
@@ -47,6 +50,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         file = os.path.join(self.server.root, "update", name)
         if mode == "404" or not os.path.isfile(file):
             return self.not_found()
+        if mode == "500":
+            body = b"server error"
+            self.send_response(500)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
         with open(file, "rb") as f:
             data = f.read()
         if mode == "endless":
@@ -63,6 +73,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.send_response(200)
         self.send_header("Content-Length", str(len(data)))
+        if mode == "slow":
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            except OSError:
+                pass
+            return
         if mode == "truncate":
             self.send_header("Connection", "close")
             self.end_headers()
