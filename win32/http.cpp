@@ -140,9 +140,13 @@ bool WinHttpClient::Get(std::string_view url, std::string_view file, uint64_t ma
   for (;;) {
     // One byte past the limit shows an overlong body; nothing further is read.
     const uint64_t room = maxBytes - received + 1;
-    const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(buffer.size(), room));
-    const DWORD remaining = Remaining(deadline);
-    WinHttpSetOption(request.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, const_cast<DWORD*>(&remaining), sizeof(remaining));
+    DWORD remaining = Remaining(deadline);
+    WinHttpSetOption(request.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &remaining, sizeof(remaining));
+    // Waits for some data only, so a slow sender meets the time limit between pieces.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.Get(), &available)) return LastError(error);
+    if (available == 0) break;
+    const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(std::min<uint64_t>(buffer.size(), room), available));
     DWORD got = 0;
     if (!WinHttpReadData(request.Get(), buffer.data(), chunk, &got)) return LastError(error);
     if (got == 0) break;

@@ -4,7 +4,8 @@
 The port is chosen free and written to --port-file. ROOT/rules.txt (read at
 every request) gives files a misbehaviour: lines "<name> MODE" with MODE 404 or
 500 (that status), truncate (half the body, then the connection closes),
-endless (a body without end) or slow (one byte every half second).
+endless (a body without end), slow (one byte every half second) or stall
+(the headers, then nothing for a minute).
 The server ends by itself after --lifetime seconds; an endless body ends when
 the client stops reading or after 256 MiB.
 """
@@ -73,6 +74,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.send_response(200)
         self.send_header("Content-Length", str(len(data)))
+        if mode == "stall":
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(60)
+            self.close_connection = True
+            return
         if mode == "slow":
             self.send_header("Connection", "close")
             self.end_headers()

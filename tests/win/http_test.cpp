@@ -116,7 +116,12 @@ TEST_F(HttpTest, TheTimeLimitEndsASlowTransfer) {
   Rules("small.txt slow\n");
   const ULONGLONG start = GetTickCount64();
   ExpectFailed(base_ + "small.txt", 1 << 20, 2000);
-  EXPECT_LT(GetTickCount64() - start, 8000u);
+  EXPECT_LT(GetTickCount64() - start, 4000u);
+
+  Rules("small.txt stall\n");
+  const ULONGLONG stalled = GetTickCount64();
+  ExpectFailed(base_ + "small.txt", 1 << 20, 2000);
+  EXPECT_LT(GetTickCount64() - stalled, 6000u);
 }
 
 }  // namespace
