@@ -248,7 +248,10 @@ bool UpdaterModel::Replace(const std::vector<Fetched>& fetched, std::string& err
 UpdaterModel::Outcome UpdaterModel::Fail(const std::string& detail, IUpdaterView& view) {
   RemoveTemporaries();
   view.SetStatus(0, "");
-  deps_.prompts.Error(language_.At(kFailed) + "\r\n\r\n" + detail);
+  // A language file from before this line existed still gets its message.
+  const std::string failed =
+      language_.Count() > kFailed ? language_.At(kFailed) : std::string("The update failed and has been stopped.");
+  deps_.prompts.Error(failed + "\r\n\r\n" + detail);
   return Outcome::Failed;
 }
 

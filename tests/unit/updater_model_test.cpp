@@ -327,6 +327,18 @@ TEST_F(UpdaterTest, AFailedRollbackNamesTheFilesNotPutBack) {
   EXPECT_TRUE(machine.shell.runs.empty());
 }
 
+TEST_F(UpdaterTest, ALanguageFileWithoutTheFailureLineStillReportsTheFailure) {
+  std::string lng;
+  for (int i = 0; i <= 13; ++i) lng += "line" + std::to_string(i) + "\r\n";
+  machine.files.WriteWhole(App("update.lng"), lng);
+  Release release = Standard();
+  release.version = "6.01";
+  Publish(release);
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+  EXPECT_EQ(LastError().rfind("error: The update failed and has been stopped.", 0), 0u) << LastError();
+  ExpectUntouched();
+}
+
 TEST_F(UpdaterTest, TheUpdatersOldCopyIsRemovedAtItsNextStart) {
   machine.files.AddFile(App("update.exe.kvold"), "older updater");
   EXPECT_EQ(Run(), UpdaterModel::Outcome::End);  // nothing published
