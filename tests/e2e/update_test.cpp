@@ -163,6 +163,7 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   ASSERT_TRUE(ClickButton(FindControl(window, kIdKVUpdateBtn)));
   HWND dialog = WaitForWindow(L"Update verf\u00FCgbar?", kv6->Id());
   ASSERT_TRUE(dialog) << "no update check dialog";
+  SaveScreenshot(dialog, L"update_check.bmp");  // for the eye; the dialog may already be gone
 
   // Answer 1: the question (line 168).
   auto question = WaitForMessageBox(kv6->Id());
@@ -191,6 +192,7 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   auto start = WaitForMessageBox(updaterId);
   ASSERT_TRUE(start);
   ASSERT_TRUE(Answer(*start, IDOK));
+  if (HWND progress = WaitForWindow(L"Update wird installiert...", updaterId)) SaveScreenshot(progress, L"updater.bmp");
   auto done = WaitForMessageBox(updaterId, 60000);
   ASSERT_TRUE(done);
   EXPECT_TRUE(Contains(*done, L"abgeschlossen")) << Join(done->texts);
