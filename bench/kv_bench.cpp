@@ -88,11 +88,11 @@ uint32_t ZlibUpdate(uint32_t crc, const unsigned char* data, size_t length) {
 }
 
 // The same chunked read as FileCrc32, with another checksum step.
-template <uint32_t (*Update)(uint32_t, const unsigned char*, size_t)>
+template <uint32_t (*Update)(uint32_t, const unsigned char*, size_t), size_t Chunk = kChunk>
 uint32_t ChunkedFileCrc(PosixReadFiles& files, const char* path) {
   auto stream = files.OpenRead(path);
   if (!stream) return 0xFFFFFFFFu;
-  std::vector<unsigned char> buffer(kChunk);
+  std::vector<unsigned char> buffer(Chunk);
   uint32_t crc = 0xFFFFFFFFu;
   size_t got = 0;
   while (stream->Read(buffer.data(), buffer.size(), got) && got != 0) crc = Update(crc, buffer.data(), got);
@@ -109,6 +109,14 @@ void BM_FileCrc32(benchmark::State& state) {
   if (!PrepareFile()) return state.SkipWithError("cannot make the test file in /tmp");
   PosixReadFiles files;
   for (auto _ : state) benchmark::DoNotOptimize(kv::FileCrc32(files, kFilePath));
+  ReportFileCounters(state, files);
+}
+
+// The reference the Wine benchmark uses: zlib over reads of 4 MiB.
+void BM_ZlibCrc32_4MiBReads(benchmark::State& state) {
+  if (!PrepareFile()) return state.SkipWithError("cannot make the test file in /tmp");
+  PosixReadFiles files;
+  for (auto _ : state) benchmark::DoNotOptimize(ChunkedFileCrc<ZlibUpdate, 4u * 1024 * 1024>(files, kFilePath));
   ReportFileCounters(state, files);
 }
 
@@ -137,6 +145,17 @@ void BM_InMemory(benchmark::State& state) {
 
 uint32_t FastUpdate(uint32_t crc, const unsigned char* data, size_t length) {
   return kv::Crc32Update(crc, data, length);
+}
+
+// Each folding width forced, to compare them on one CPU.
+void BM_Crc32Method_InCache(benchmark::State& state) {
+  const auto method = static_cast<kv::Crc32Method>(state.range(0));
+  if (!kv::Crc32MethodAvailable(method)) return state.SkipWithError("not available on this CPU");
+  state.SetLabel(kv::Crc32MethodName(method));
+  std::vector<unsigned char> data(kChunk);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 131 + 7);
+  for (auto _ : state) benchmark::DoNotOptimize(kv::Crc32UpdateWith(method, 0xFFFFFFFFu, data.data(), data.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
 // 10,000 Run values spread over the eight Run keys, and a few files in the
@@ -173,10 +192,12 @@ void BM_ScanAutostart10k(benchmark::State& state) {
 
 BENCHMARK(BM_FileCrc32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChunkedZlibCrc32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibCrc32_4MiBReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChunkedByteLoopCrc32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InMemory<FastUpdate>)->Name("BM_Crc32Update_InCache");
 BENCHMARK(BM_InMemory<ZlibUpdate>)->Name("BM_ZlibCrc32_InCache");
 BENCHMARK(BM_InMemory<ByteLoopUpdate>)->Name("BM_ByteLoopCrc32_InCache");
+BENCHMARK(BM_Crc32Method_InCache)->DenseRange(0, 3);
 BENCHMARK(BM_ScanAutostart10k)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

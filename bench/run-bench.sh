@@ -19,14 +19,22 @@ trap 'rm -f "$out"' EXIT
 python3 - "$out" <<'PY'
 import json, sys
 runs = {b["run_name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
-print(f"CPU: {open('/proc/cpuinfo').read().split('model name')[1].split(':')[1].splitlines()[0].strip()}")
+cpu = open('/proc/cpuinfo').read()
+print(f"CPU: {cpu.split('model name')[1].split(':')[1].splitlines()[0].strip()}; "
+      f"vpclmulqdq: {'yes' if ' vpclmulqdq' in cpu else 'no'}, avx512f: {'yes' if ' avx512f' in cpu else 'no'}")
 for name, b in runs.items():
     rate = f"  {b['bytes_per_second'] / 1e6:8.0f} MB/s" if "bytes_per_second" in b else ""
     extra = "".join(f"  {k}={b[k]:g}" for k in ("largest_read_KiB", "entries") if k in b)
-    print(f"{name:34} {b['real_time']:10.1f} {b['time_unit']}{rate}{extra}")
-rate = lambda n: runs[n]["bytes_per_second"]
-fast, zlib, loop = rate("BM_FileCrc32/real_time"), rate("BM_ChunkedZlibCrc32/real_time"), rate("BM_ChunkedByteLoopCrc32/real_time")
-print(f"\nFileCrc32 / zlib chunked = {fast / zlib:.2f} (goal >= 2); FileCrc32 / byte loop chunked = {fast / loop:.1f} (goal >= 8)")
+    label = f"  {b['label']}" if b.get("label") else ""
+    print(f"{name:34} {b['real_time']:10.1f} {b['time_unit']} (cpu {b['cpu_time']:.1f}){rate}{extra}{label}")
+# On a machine shared with other work the CPU time is the steadier measure.
+ratio = lambda a, b, key: runs[b][key] / runs[a][key]
+fast, zlib, zlib4, loop = ("BM_FileCrc32/real_time", "BM_ChunkedZlibCrc32/real_time",
+                           "BM_ZlibCrc32_4MiBReads/real_time", "BM_ChunkedByteLoopCrc32/real_time")
+for key in ("real_time", "cpu_time"):
+    print(f"\n{key}: FileCrc32 / zlib chunked = {ratio(fast, zlib, key):.2f} (goal >= 2); "
+          f"/ zlib in 4 MiB reads = {ratio(fast, zlib4, key):.2f} (goal >= 2.5); "
+          f"/ byte loop chunked = {ratio(fast, loop, key):.1f} (goal >= 8)")
 PY
 
 # Peak resident memory of a process that only checksums the 256 MiB file.

@@ -5,6 +5,9 @@ namespace kv {
 LanguageIndexError::LanguageIndexError(size_t index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"), index_(index) {}
 
+LanguageFileError::LanguageFileError(const std::string& path)
+    : std::runtime_error("The language file " + path + " cannot be read.") {}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;

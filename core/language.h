@@ -21,6 +21,13 @@ class LanguageIndexError : public std::out_of_range {
   size_t index_;
 };
 
+// Raised when the language file exists but cannot be read; the message names
+// the file (a short file would otherwise show only an index error later).
+class LanguageFileError : public std::runtime_error {
+ public:
+  explicit LanguageFileError(const std::string& path);
+};
+
 class LanguageStrings {
  public:
   LanguageStrings() = default;

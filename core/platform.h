@@ -2,7 +2,15 @@
 // win32/ implements them against the real API; tests/fakes/ keeps them in memory.
 //
 // Error policy: every operation returns its status; a function that fails leaves
-// its output arguments untouched. Texts are byte strings in the ANSI code page.
+// its output arguments untouched (ListFolder says where it keeps a partial
+// result). Texts are byte strings in the ANSI code page.
+//
+// Names: a name the system holds with characters outside the ANSI code page
+// reaches the core with '?' for each of them. Every operation that takes such a
+// lossy name (a value name, a key path, a file path) still reaches the real
+// object: when no object is spelled that way, the first one whose ANSI form is
+// the given name is taken. Two real names that share one ANSI form cannot be
+// told apart by name; listings (Values, OpenSubkeys, ListFolder) give each.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -37,12 +46,25 @@ struct RegValue {
   std::string text;
 };
 
+class IRegistryKey;
+
+// One value of a key as listed: its name (ANSI form) and its data.
+using NamedRegValue = std::pair<std::string, RegValue>;
+// One subkey as listed: its name (ANSI form) and the key opened read-only.
+using NamedRegKey = std::pair<std::string, std::unique_ptr<IRegistryKey>>;
+
 class IRegistryKey {
  public:
   virtual ~IRegistryKey() = default;
   // Names in the system's enumeration order.
   virtual bool ValueNames(std::vector<std::string>& names) = 0;
   virtual bool SubkeyNames(std::vector<std::string>& names) = 0;
+  // Every value with its data, read in the same pass as its name, so a value
+  // whose name is lossy is listed with its own data. Enumeration order.
+  virtual bool Values(std::vector<NamedRegValue>& values) = 0;
+  // Every subkey that opens read-only, opened by its real name. Enumeration
+  // order; a subkey that does not open is left out.
+  virtual bool OpenSubkeys(std::vector<NamedRegKey>& subkeys) = 0;
   // False when the value does not exist or cannot be read. An empty name is the default value.
   virtual bool ReadValue(std::string_view name, RegValue& value) = 0;
   virtual bool HasValue(std::string_view name) = 0;
@@ -104,6 +126,8 @@ class IFileSystem {
   virtual bool FileExists(std::string_view path) = 0;    // a file, not a folder
   virtual bool FolderExists(std::string_view path) = 0;
   // Every entry of folder\*.* with every attribute (hidden, system, subfolders), without "." and "..".
+  // When the listing fails part way, `items` holds the entries found before the
+  // failure and the result is false; when nothing could be listed, `items` is untouched.
   virtual bool ListFolder(std::string_view folder, std::vector<FolderItem>& items) = 0;
   virtual bool GetAttributes(std::string_view path, uint32_t& attributes) = 0;
   virtual bool SetAttributes(std::string_view path, uint32_t attributes) = 0;

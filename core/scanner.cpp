@@ -28,11 +28,28 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool ContainsNoCase(const std::vector<std::string>& names, std::string_view wanted) {
-  for (const std::string& name : names) {
-    if (EqualsNoCase(name, wanted)) return true;
+// The data of the first value named `wanted` (without regard to case); nullptr when there is none.
+const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string_view wanted) {
+  for (const NamedRegValue& value : values) {
+    if (EqualsNoCase(value.first, wanted)) return &value.second;
   }
-  return false;
+  return nullptr;
+}
+
+// 32-bit programs on 64-bit Windows keep their machine-wide keys below this key.
+constexpr std::string_view kWow64Node = "Software\\Wow6432Node\\";
+constexpr std::string_view kSoftware = "Software\\";
+
+// "Software\X" as its twin of the 32-bit view, "Software\Wow6432Node\X"; a leading backslash stays.
+std::string Wow64Twin(std::string_view path) {
+  std::string twin;
+  if (!path.empty() && path.front() == '\\') {
+    twin.push_back('\\');
+    path.remove_prefix(1);
+  }
+  twin += kWow64Node;
+  twin += path.substr(kSoftware.size());
+  return twin;
 }
 
 // The extension as the shell sees it: from the last dot of the name on.
@@ -60,6 +77,7 @@ class Scan {
  private:
   // Values of one key, each as a registry entry of `group`.
   void AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn);
+  void AddRunKey(uint32_t root, std::string_view path);
   // The subkeys of `basePath` that hold `valueName` (groups 2 and 3).
   template <typename Fill>
   void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill);
@@ -76,12 +94,12 @@ class Scan {
 };
 
 void Scan::AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn) {
-  std::vector<std::string> names;
-  if (!key.ValueNames(names)) return;
+  // Names and data in one pass: a name that lost characters to the ANSI code
+  // page could not be read back by that name.
+  std::vector<NamedRegValue> values;
+  if (!key.Values(values)) return;
   const std::string rootText = RootKeyText(root);
-  for (const std::string& name : names) {
-    RegValue value;
-    if (!key.ReadValue(name, value)) continue;  // gone since the enumeration
+  for (const auto& [name, value] : values) {
     entry_.Kind = kRegistryValue;
     entry_.RootOrSection.Assign(rootText);
     entry_.KeyPath.Assign(keyPath);
@@ -110,12 +128,19 @@ void Scan::RunKeys() {
       {kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce"},
       {kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
   }};
+  for (const RunKey& run : kRunKeys) AddRunKey(run.root, run.path);
+  // Then the machine keys of 32-bit programs, in the same order. The key path
+  // names the twin itself, so every later operation reaches it.
   for (const RunKey& run : kRunKeys) {
-    std::string openPath = "\\";
-    openPath += run.path;
-    auto key = platform_.registry.Open(static_cast<RootKey>(run.root), openPath, RegAccess::ReadOnly);
-    if (key) AddKeyValues(*key, run.root, run.path, 0, false);
+    if (run.root == kLocalMachine) AddRunKey(run.root, Wow64Twin(run.path));
   }
+}
+
+void Scan::AddRunKey(uint32_t root, std::string_view path) {
+  std::string openPath = "\\";
+  openPath += path;
+  auto key = platform_.registry.Open(static_cast<RootKey>(root), openPath, RegAccess::ReadOnly);
+  if (key) AddKeyValues(*key, root, path, 0, false);
 }
 
 void Scan::OpenCommands() {
@@ -149,41 +174,45 @@ void Scan::OpenCommands() {
 template <typename Fill>
 void Scan::SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill) {
   auto base = platform_.registry.Open(RootKey::LocalMachine, basePath, RegAccess::ReadOnly);
-  std::vector<std::string> subkeys;
-  if (!base || !base->SubkeyNames(subkeys)) return;
-  for (const std::string& subkey : subkeys) {
-    const std::string path = std::string(basePath) + "\\" + subkey;
-    auto key = platform_.registry.Open(RootKey::LocalMachine, path, RegAccess::ReadOnly);
-    std::vector<std::string> names;
-    if (!key || !key->ValueNames(names) || !ContainsNoCase(names, valueName)) continue;
-    RegValue value;
-    if (!key->ReadValue(valueName, value)) continue;
+  // Each subkey opened by its real name and read in one pass, so subkeys whose
+  // names lost characters to the ANSI code page each give their own data.
+  std::vector<NamedRegKey> subkeys;
+  if (!base || !base->OpenSubkeys(subkeys)) return;
+  for (const auto& [subkey, key] : subkeys) {
+    std::vector<NamedRegValue> values;
+    if (!key->Values(values)) continue;
+    const RegValue* value = FindNoCase(values, valueName);
+    if (!value) continue;
     entry_.Kind = kRegistryValue;
     entry_.RootOrSection.Assign(RootKeyText(kLocalMachine));
-    entry_.KeyPath.Assign(path);
+    entry_.KeyPath.Assign(std::string(basePath) + "\\" + subkey);
     entry_.ValueName.Assign(valueName);
-    entry_.Value.Assign(value.text);
+    entry_.Value.Assign(value->text);
     entry_.WarnOnDelete = 1;
-    fill(*key, subkey, value.text);
+    fill(values, subkey, value->text);
     Add();
   }
 }
 
 void Scan::ActiveSetup() {
-  SubkeysWithValue("\\Software\\Microsoft\\Active Setup\\Installed Components", "StubPath",
-                   [this](IRegistryKey& key, const std::string& subkey, const std::string& /*text*/) {
-                     RegValue componentName;
-                     key.ReadValue("", componentName);  // empty when the component has no name
-                     entry_.Caption.Assign(subkey);
-                     entry_.Detail.Assign(componentName.text);
-                     entry_.Group = 2;
-                   });
+  static constexpr std::string_view kComponents = "\\Software\\Microsoft\\Active Setup\\Installed Components";
+  const auto fill = [this](const std::vector<NamedRegValue>& values, const std::string& subkey,
+                           const std::string& /*text*/) {
+    const RegValue* componentName = FindNoCase(values, "");  // the default value; none: no name
+    entry_.Caption.Assign(subkey);
+    entry_.Detail.Assign(componentName ? componentName->text : std::string());
+    entry_.Group = 2;
+  };
+  SubkeysWithValue(kComponents, "StubPath", fill);
+  // The components of 32-bit programs, under the same rules.
+  SubkeysWithValue(Wow64Twin(kComponents), "StubPath", fill);
 }
 
 void Scan::VxdDrivers() {
   // The driver file is the caption here, the subkey the detail.
   SubkeysWithValue("\\System\\CurrentControlSet\\Services\\VxD", "StaticVxD",
-                   [this](IRegistryKey& /*key*/, const std::string& subkey, const std::string& text) {
+                   [this](const std::vector<NamedRegValue>& /*values*/, const std::string& subkey,
+                          const std::string& text) {
                      entry_.Caption.Assign(text);
                      entry_.Detail.Assign(subkey);
                      entry_.Group = 3;
@@ -204,8 +233,10 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
   auto key = platform_.registry.Open(static_cast<RootKey>(root), keyPath, RegAccess::ReadOnly);
   RegValue folder;
   if (!key || !key->ReadValue(valueName, folder)) return;
+  if (!platform_.files.FolderExists(folder.text)) return;
+  // A listing cut short still lists every name it found.
   std::vector<FolderItem> items;
-  if (!platform_.files.FolderExists(folder.text) || !platform_.files.ListFolder(folder.text, items)) return;
+  platform_.files.ListFolder(folder.text, items);
   for (const FolderItem& item : items) {
     const std::string path = folder.text + "\\" + item.name;
     // A link counts by its target; anything else by its bare name, which is

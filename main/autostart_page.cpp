@@ -8,7 +8,6 @@
 #include "main/form_styles.h"
 #include "win32/ui/window.h"
 #include "main/resource.h"
-#include "win32/strconv.h"
 
 namespace kv {
 
@@ -144,8 +143,7 @@ void AutostartPage::SelectFirstGroup() {
 
 void AutostartPage::SetMenuText(int id, const std::string& text) {
   HMENU menu = (id == kIdAddAllMenu || id == kIdAddSingleMenu) ? addMenu_ : delMenu_;
-  const std::wstring wide = win::Widen(text);
-  ModifyMenuW(menu, static_cast<UINT>(id), MF_BYCOMMAND | MF_STRING, static_cast<UINT_PTR>(id), wide.c_str());
+  win::ui::MenuSetItemText(menu, static_cast<UINT>(id), text);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "win32/handles.h"
+#include "win32/real_names.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
@@ -48,17 +49,17 @@ class Win32ReadStream final : public IReadStream {
 }  // namespace
 
 bool Win32FileSystem::FileExists(std::string_view path) {
-  const DWORD a = GetFileAttributesW(Widen(path).c_str());
+  const DWORD a = GetFileAttributesW(RealFilePath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool Win32FileSystem::FolderExists(std::string_view path) {
-  const DWORD a = GetFileAttributesW(Widen(path).c_str());
+  const DWORD a = GetFileAttributesW(RealFilePath(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool Win32FileSystem::ListFolder(std::string_view folder, std::vector<FolderItem>& items) {
-  std::wstring pattern = Widen(folder);
+  std::wstring pattern = RealFilePath(folder);
   if (pattern.empty() || !IsSeparator(pattern.back())) pattern.push_back(L'\\');
   pattern += L"*.*";
   WIN32_FIND_DATAW found{};
@@ -79,13 +80,14 @@ bool Win32FileSystem::ListFolder(std::string_view folder, std::vector<FolderItem
     item.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     listed.push_back(std::move(item));
   } while (FindNextFileW(find.Get(), &found));
-  if (GetLastError() != ERROR_NO_MORE_FILES) return false;
-  items = std::move(listed);
-  return true;
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  // A listing cut short keeps what it found: each entry is one to show.
+  if (complete || !listed.empty()) items = std::move(listed);
+  return complete;
 }
 
 bool Win32FileSystem::GetAttributes(std::string_view path, uint32_t& attributes) {
-  const DWORD a = GetFileAttributesW(Widen(path).c_str());
+  const DWORD a = GetFileAttributesW(RealFilePath(path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return false;
   attributes = a;
   return true;
@@ -94,17 +96,17 @@ bool Win32FileSystem::GetAttributes(std::string_view path, uint32_t& attributes)
 bool Win32FileSystem::SetAttributes(std::string_view path, uint32_t attributes) {
   // "No attributes" is spelled NORMAL for the API.
   const DWORD a = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-  return SetFileAttributesW(Widen(path).c_str(), a) != FALSE;
+  return SetFileAttributesW(RealFilePath(path).c_str(), a) != FALSE;
 }
 
 bool Win32FileSystem::CopyNew(std::string_view from, std::string_view to) {
-  return CopyFileW(Widen(from).c_str(), Widen(to).c_str(), TRUE) != FALSE;
+  return CopyFileW(RealFilePath(from).c_str(), RealFilePath(to).c_str(), TRUE) != FALSE;
 }
 
-bool Win32FileSystem::Delete(std::string_view path) { return DeleteFileW(Widen(path).c_str()) != FALSE; }
+bool Win32FileSystem::Delete(std::string_view path) { return DeleteFileW(RealFilePath(path).c_str()) != FALSE; }
 
 bool Win32FileSystem::CreateFolders(std::string_view path) {
-  std::wstring full = Widen(path);
+  std::wstring full = RealFilePath(path);
   while (full.size() > 1 && IsSeparator(full.back())) full.pop_back();
   if (full.empty()) return false;
   // Create each prefix that ends before a separator; existing ones fail harmlessly.
@@ -117,7 +119,7 @@ bool Win32FileSystem::CreateFolders(std::string_view path) {
 }
 
 bool Win32FileSystem::ReadWhole(std::string_view path, std::string& data) {
-  UniqueFile file = OpenForReading(Widen(path));
+  UniqueFile file = OpenForReading(RealFilePath(path));
   if (!file) return false;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;
@@ -136,7 +138,7 @@ bool Win32FileSystem::ReadWhole(std::string_view path, std::string& data) {
 }
 
 bool Win32FileSystem::WriteWhole(std::string_view path, std::string_view data) {
-  const std::wstring target = Widen(path);
+  const std::wstring target = RealFilePath(path);
   std::wstring folder = L".";
   const size_t slash = target.find_last_of(L"\\/");
   if (slash != std::wstring::npos) folder = target.substr(0, slash == 0 ? 1 : slash);
@@ -155,7 +157,7 @@ bool Win32FileSystem::WriteWhole(std::string_view path, std::string_view data) {
 }
 
 std::unique_ptr<IReadStream> Win32FileSystem::OpenRead(std::string_view path) {
-  UniqueFile file = OpenForReading(Widen(path));
+  UniqueFile file = OpenForReading(RealFilePath(path));
   if (!file) return nullptr;
   return std::make_unique<Win32ReadStream>(std::move(file));
 }

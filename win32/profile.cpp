@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "win32/real_names.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
@@ -26,7 +27,7 @@ std::wstring ProfileText(const wchar_t* section, const wchar_t* key, const std::
 bool Win32Profiles::KeyExists(std::string_view file, std::string_view section, std::string_view key) {
   // Listing the section's keys is the only way to tell an empty value from a missing key.
   const std::wstring sectionW = Widen(section);
-  const std::wstring keys = ProfileText(sectionW.c_str(), nullptr, Widen(file));
+  const std::wstring keys = ProfileText(sectionW.c_str(), nullptr, RealFilePath(file));
   const std::wstring wanted = Widen(key);
   for (size_t start = 0; start < keys.size();) {
     size_t end = keys.find(L'\0', start);
@@ -44,24 +45,24 @@ bool Win32Profiles::ReadString(std::string_view file, std::string_view section, 
   if (!KeyExists(file, section, key)) return false;
   const std::wstring sectionW = Widen(section);
   const std::wstring keyW = Widen(key);
-  value = Narrow(ProfileText(sectionW.c_str(), keyW.c_str(), Widen(file)));
+  value = Narrow(ProfileText(sectionW.c_str(), keyW.c_str(), RealFilePath(file)));
   return true;
 }
 
 bool Win32Profiles::WriteString(std::string_view file, std::string_view section, std::string_view key,
                                 std::string_view value) {
   return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(),
-                                    Widen(file).c_str()) != FALSE;
+                                    RealFilePath(file).c_str()) != FALSE;
 }
 
 bool Win32Profiles::DeleteKey(std::string_view file, std::string_view section, std::string_view key) {
-  return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), nullptr, Widen(file).c_str()) !=
-         FALSE;
+  return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), nullptr,
+                                    RealFilePath(file).c_str()) != FALSE;
 }
 
 bool Win32Profiles::Flush(std::string_view file) {
   // The flush call reports FALSE whether or not it flushed, so its result says nothing.
-  WritePrivateProfileStringW(nullptr, nullptr, nullptr, Widen(file).c_str());
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, RealFilePath(file).c_str());
   return true;
 }
 

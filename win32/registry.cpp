@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "win32/handles.h"
+#include "win32/real_names.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
@@ -15,11 +16,6 @@ namespace {
 // sign-extended, also in a 64-bit program.
 HKEY RootHandle(RootKey root) {
   return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(static_cast<uint32_t>(root))));
-}
-
-std::wstring KeyPathW(std::string_view path) {
-  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  return Widen(path);
 }
 
 // UTF-16 units of a string value, up to the first NUL; an odd trailing byte is ignored.
@@ -54,27 +50,70 @@ class Win32RegistryKey final : public IRegistryKey {
   explicit Win32RegistryKey(UniqueRegKey key) : key_(std::move(key)) {}
 
   bool ValueNames(std::vector<std::string>& names) override {
-    DWORD maxName = 0;
-    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      return false;
-    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
-      return RegEnumValueW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
-    });
+    std::vector<std::wstring> wide;
+    if (!WideValueNames(wide)) return false;
+    names = NarrowAll(wide);
+    return true;
   }
 
   bool SubkeyNames(std::vector<std::string>& names) override {
+    std::vector<std::wstring> wide;
+    if (!WideSubkeyNames(wide)) return false;
+    names = NarrowAll(wide);
+    return true;
+  }
+
+  bool Values(std::vector<NamedRegValue>& values) override {
     DWORD maxName = 0;
-    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    DWORD maxData = 0;
+    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         &maxData, nullptr, nullptr) != ERROR_SUCCESS)
       return false;
-    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
-      return RegEnumKeyExW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
-    });
+    std::vector<NamedRegValue> found;
+    std::vector<wchar_t> name(maxName + 1);
+    std::vector<unsigned char> data(maxData + 2);
+    for (DWORD index = 0, retries = 0;;) {
+      DWORD nameLength = static_cast<DWORD>(name.size());
+      DWORD dataSize = static_cast<DWORD>(data.size());
+      DWORD type = REG_NONE;
+      const LONG status = RegEnumValueW(key_.Get(), index, name.data(), &nameLength, nullptr, &type, data.data(),
+                                        &dataSize);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status == ERROR_MORE_DATA) {
+        // A value grew or was added meanwhile: the reported data size, or more of both.
+        if (++retries > 16) return false;
+        if (name.size() < 32768) name.resize(name.size() * 2);
+        data.resize(dataSize > data.size() ? dataSize : data.size() * 2 + 16);
+        continue;
+      }
+      if (status != ERROR_SUCCESS) return false;
+      found.emplace_back(Narrow(std::wstring_view(name.data(), nameLength)),
+                         RenderRegValue(type, data.data(), dataSize <= data.size() ? dataSize : data.size()));
+      ++index;
+      retries = 0;
+    }
+    values = std::move(found);
+    return true;
+  }
+
+  bool OpenSubkeys(std::vector<NamedRegKey>& subkeys) override {
+    std::vector<std::wstring> names;
+    if (!WideSubkeyNames(names)) return false;
+    std::vector<NamedRegKey> opened;
+    for (const std::wstring& name : names) {
+      UniqueRegKey sub;
+      if (RegOpenKeyExW(key_.Get(), name.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, sub.Put()) != ERROR_SUCCESS) {
+        sub.Release();  // the API may leave garbage in the output on failure
+        continue;
+      }
+      opened.emplace_back(Narrow(name), std::make_unique<Win32RegistryKey>(std::move(sub)));
+    }
+    subkeys = std::move(opened);
+    return true;
   }
 
   bool ReadValue(std::string_view name, RegValue& value) override {
-    const std::wstring wideName = Widen(name);
+    const std::wstring wideName = RealValueName(key_.Get(), name);
     DWORD type = REG_NONE;
     DWORD size = 0;
     LONG status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
@@ -97,32 +136,60 @@ class Win32RegistryKey final : public IRegistryKey {
   }
 
   bool HasValue(std::string_view name) override {
-    return RegQueryValueExW(key_.Get(), Widen(name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return RegQueryValueExW(key_.Get(), RealValueName(key_.Get(), name).c_str(), nullptr, nullptr, nullptr,
+                            nullptr) == ERROR_SUCCESS;
   }
 
   bool WriteString(std::string_view name, std::string_view text) override {
     const std::wstring wide = Widen(text);
     const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+    return RegSetValueExW(key_.Get(), RealValueName(key_.Get(), name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                           bytes) == ERROR_SUCCESS;
   }
 
   bool WriteDword(std::string_view name, uint32_t number) override {
     const DWORD data = number;
-    return RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+    return RegSetValueExW(key_.Get(), RealValueName(key_.Get(), name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
                           sizeof data) == ERROR_SUCCESS;
   }
 
   bool DeleteValue(std::string_view name) override {
-    return RegDeleteValueW(key_.Get(), Widen(name).c_str()) == ERROR_SUCCESS;
+    return RegDeleteValueW(key_.Get(), RealValueName(key_.Get(), name).c_str()) == ERROR_SUCCESS;
   }
 
  private:
+  static std::vector<std::string> NarrowAll(const std::vector<std::wstring>& wide) {
+    std::vector<std::string> names;
+    names.reserve(wide.size());
+    for (const std::wstring& name : wide) names.push_back(Narrow(name));
+    return names;
+  }
+
+  bool WideValueNames(std::vector<std::wstring>& names) {
+    DWORD maxName = 0;
+    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
+      return RegEnumValueW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
+  bool WideSubkeyNames(std::vector<std::wstring>& names) {
+    DWORD maxName = 0;
+    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return false;
+    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
+      return RegEnumKeyExW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
   // Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from
   // RegQueryInfoKey; a name added meanwhile may be longer, so the buffer grows.
   template <typename EnumFn>
-  static bool Enumerate(DWORD maxName, std::vector<std::string>& names, EnumFn enumAt) {
-    std::vector<std::string> found;
+  static bool Enumerate(DWORD maxName, std::vector<std::wstring>& names, EnumFn enumAt) {
+    std::vector<std::wstring> found;
     std::vector<wchar_t> buffer(maxName + 1);
     for (DWORD index = 0;;) {
       DWORD length = static_cast<DWORD>(buffer.size());
@@ -134,7 +201,7 @@ class Win32RegistryKey final : public IRegistryKey {
         continue;
       }
       if (status != ERROR_SUCCESS) return false;
-      found.push_back(Narrow(std::wstring_view(buffer.data(), length)));
+      found.emplace_back(buffer.data(), length);
       ++index;
     }
     names = std::move(found);
@@ -194,7 +261,7 @@ RegValue RenderRegValue(unsigned long type, const unsigned char* data, size_t si
 }
 
 std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view path, RegAccess access) {
-  const std::wstring subkey = KeyPathW(path);
+  const std::wstring subkey = RealKeyPath(RootHandle(root), path);
   UniqueRegKey key;
   LONG status;
   switch (access) {

@@ -3,12 +3,20 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "win32/real_names.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
 
 bool Win32Shell::RunFile(std::string_view target) {
-  const HINSTANCE result = ShellExecuteW(nullptr, L"open", Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // A file whose name lost characters is opened by its real name; anything
+  // else (a web address with a '?' in it) goes to the shell as written.
+  std::wstring wide = Widen(target);
+  if (target.find('?') != std::string_view::npos) {
+    std::wstring real = RealFilePath(target);
+    if (GetFileAttributesW(real.c_str()) != INVALID_FILE_ATTRIBUTES) wide = std::move(real);
+  }
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   // Callers test for failure, so true means the shell refused.
   return reinterpret_cast<INT_PTR>(result) <= 32;
 }
@@ -20,12 +28,22 @@ std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
     return {};
   ComPtr<IPersistFile> file;
   if (FAILED(link.As(file))) return {};
-  if (FAILED(file->Load(Widen(linkPath).c_str(), STGM_READ))) return {};
+  if (FAILED(file->Load(RealFilePath(linkPath).c_str(), STGM_READ))) return {};
   // No owner window and no UI: a moved target must never bring up the search dialog.
   link->Resolve(nullptr, SLR_NO_UI | SLR_ANY_MATCH);
   wchar_t target[MAX_PATH] = {};
   if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
   target[MAX_PATH - 1] = L'\0';
+  // A link may keep its path only in the ANSI code page, with look-alikes for
+  // what it cannot hold ("Lukasz" for "Łukasz"; Wine and older tools write
+  // them so). Its item list names the real file: take that when only it exists.
+  if (target[0] != L'\0' && GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
+    PIDLIST_ABSOLUTE items = nullptr;
+    wchar_t fromItems[MAX_PATH] = {};
+    const bool listed = SUCCEEDED(link->GetIDList(&items)) && items && SHGetPathFromIDListW(items, fromItems);
+    CoTaskMemFree(items);
+    if (listed && GetFileAttributesW(fromItems) != INVALID_FILE_ATTRIBUTES) return Narrow(fromItems);
+  }
   return Narrow(target);
 }
 
@@ -62,7 +80,7 @@ bool ExtractBoth(const std::wstring& file, UniqueIcon& large, UniqueIcon& small)
 UniqueIcon GetFileIcon(std::string_view path) {
   UniqueIcon large;
   UniqueIcon small;
-  if (!ExtractBoth(Widen(path), large, small)) ExtractBoth(L"default.ico", large, small);
+  if (!ExtractBoth(RealFilePath(path), large, small)) ExtractBoth(L"default.ico", large, small);
   return small;
 }
 

@@ -7,7 +7,8 @@
 namespace kv::win {
 
 // ANSI code page (CP_ACP) to UTF-16 and back. Characters the code page cannot
-// hold become the system's default character ('?').
+// hold become the system's default character ('?'), never a look-alike
+// ("Łukasz" gives "?ukasz"); win32/real_names.h finds the object behind such a name.
 std::wstring Widen(std::string_view ansi);
 std::string Narrow(std::wstring_view wide);
 

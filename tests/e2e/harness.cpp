@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,34 @@ std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName,
 
 // ---- Processes -----------------------------------------------------------------
 
+namespace {
+thread_local std::string lastStartFailure;
+
+std::string Narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
+                        nullptr);
+  }
+  return narrow;
+}
+
+std::string SystemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length ? std::wstring(buffer, length) : L"no text";
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return Narrow(text);
+}
+}  // namespace
+
+std::string Process::LastStartFailure() { return lastStartFailure; }
+
 std::unique_ptr<Process> Process::Start(const std::wstring& exe, const std::wstring& args,
                                         const std::wstring& workFolder) {
   std::wstring commandLine = L"\"" + exe + L"\"";
@@ -239,6 +268,12 @@ std::unique_ptr<Process> Process::Start(const std::wstring& exe, const std::wstr
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       workFolder.c_str(), &startup, &info)) {
+    const DWORD error = GetLastError();
+    lastStartFailure = "cannot start " + Narrow(exe) + ": CreateProcessW failed with error " +
+                       std::to_string(error) + " (" + SystemMessage(error) + ")";
+    // Also in the test's output, for a caller that does not pass it on.
+    std::fprintf(stderr, "%s\n", lastStartFailure.c_str());
+    std::fflush(stderr);
     return nullptr;
   }
   CloseHandle(info.hThread);
@@ -290,6 +325,12 @@ Process::~Process() {
 
 bool Process::WaitForExit(DWORD timeoutMs) const {
   return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> Process::ExitCode() const {
+  DWORD code = 0;
+  if (!HasExited() || !GetExitCodeProcess(process_, &code)) return std::nullopt;
+  return code;
 }
 
 bool Process::Stop(DWORD closeTimeoutMs) {
@@ -552,8 +593,13 @@ bool SelectTab(HWND tab, int index) {
   RECT header{};
   if (!remote->Read(0, &header, sizeof(header))) return false;
   const POINT centre{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
-  if (!ClickAt(tab, centre)) return false;
-  return WaitUntil(kWaitMs, [&] { return TabSelection(tab) == index; });
+  // Under a busy Wine a click now and then never reaches the tab; click again
+  // rather than fail the test on it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!ClickAt(tab, centre)) return false;
+    if (WaitUntil(kWaitMs / 3, [&] { return TabSelection(tab) == index; })) return true;
+  }
+  return false;
 }
 
 bool SelectComboItem(HWND combo, int index) {
@@ -584,14 +630,22 @@ bool FocusControl(HWND control) {
   });
 }
 
-bool PressKey(WORD virtualKey) {
-  INPUT inputs[2] = {};
-  inputs[0].type = INPUT_KEYBOARD;
-  inputs[0].ki.wVk = virtualKey;
-  inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-  inputs[1] = inputs[0];
-  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  return SendInput(2, inputs, sizeof(INPUT)) == 2;
+bool PressKey(WORD virtualKey, WORD modifier) {
+  const auto key = [](WORD vk, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    return input;
+  };
+  std::vector<INPUT> inputs;
+  if (modifier) inputs.push_back(key(modifier, 0));
+  inputs.push_back(key(virtualKey, 0));
+  inputs.push_back(key(virtualKey, KEYEVENTF_KEYUP));
+  if (modifier) inputs.push_back(key(modifier, KEYEVENTF_KEYUP));
+  const auto count = static_cast<UINT>(inputs.size());
+  return SendInput(count, inputs.data(), sizeof(INPUT)) == count;
 }
 
 bool PostKey(HWND window, WORD virtualKey) {

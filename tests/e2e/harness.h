@@ -58,10 +58,13 @@ std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName,
 class Process {
  public:
   // Starts exe with args (already quoted as needed) in workFolder; output is not piped.
+  // nullptr when it cannot be started; LastStartFailure() then says why.
   static std::unique_ptr<Process> Start(const std::wstring& exe, const std::wstring& args,
                                         const std::wstring& workFolder);
   // Takes charge of a process another program started (stopped when the object goes).
   static std::unique_ptr<Process> Attach(DWORD processId);
+  // The last failed Start of this thread: the program, GetLastError's code and its text.
+  static std::string LastStartFailure();
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -69,6 +72,8 @@ class Process {
   DWORD Id() const { return id_; }
   bool WaitForExit(DWORD timeoutMs) const;
   bool HasExited() const { return WaitForExit(0); }
+  // The exit code once the program has ended.
+  std::optional<DWORD> ExitCode() const;
   // Posts WM_CLOSE to every top-level window and waits; terminates after the timeout.
   // Returns true when the program ended by itself.
   bool Stop(DWORD closeTimeoutMs = 5000);
@@ -146,8 +151,9 @@ bool SelectComboItem(HWND combo, int index);
 bool PostCommand(HWND window, int commandId);
 // Makes window the foreground window and control the focus of its thread.
 bool FocusControl(HWND control);
-// A key press through the system input queue (goes to the focused control).
-bool PressKey(WORD virtualKey);
+// A key press through the system input queue (goes to the focused control),
+// optionally while a modifier key (VK_MENU, VK_CONTROL, VK_SHIFT) is held.
+bool PressKey(WORD virtualKey, WORD modifier = 0);
 // WM_KEYDOWN/WM_KEYUP posted straight to a window.
 bool PostKey(HWND window, WORD virtualKey);
 

@@ -32,7 +32,7 @@ class HarnessTest : public ::testing::Test {
     folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_E2E_TESTDIST));
     ASSERT_TRUE(folder_);
     program_ = Process::Start(folder_->File(L"e2e_testwin.exe"), L"", folder_->Path());
-    ASSERT_TRUE(program_);
+    ASSERT_TRUE(program_) << Process::LastStartFailure();
     window_ = WaitForWindow(kTestCaption, program_->Id());
     ASSERT_TRUE(window_);
     status_ = FindControl(window_, kTestStatus);
@@ -165,12 +165,23 @@ TEST_F(HarnessTest, KeepsAScreenshotAsA24BitBmp) {
 
 TEST_F(HarnessTest, StopsAProgramByClosingItsWindows) {
   auto second = Process::Start(folder_->File(L"e2e_testwin.exe"), L"Second copy", folder_->Path());
-  ASSERT_TRUE(second);
+  ASSERT_TRUE(second) << Process::LastStartFailure();
   ASSERT_TRUE(WaitForWindow(L"Second copy", second->Id()));
   EXPECT_EQ(WindowsWithCaption(kTestCaption).size(), 1u);
   EXPECT_TRUE(second->Stop());
   EXPECT_TRUE(second->HasExited());
   EXPECT_TRUE(WindowsWithCaption(L"Second copy").empty());
+}
+
+// The prefix starts no debugger for a crash (scripts/wine-env): a crashing
+// program ends at once with its exception code, so a crash never holds a run.
+TEST(CrashTest, ACrashingProgramEndsAtOnceWithItsExceptionCode) {
+  auto folder = ProgramFolder::CopyOf(WindowsPathOf(KV_E2E_TESTDIST));
+  ASSERT_TRUE(folder);
+  auto crasher = Process::Start(WindowsPathOf(KV_E2E_CRASHER), L"", folder->Path());
+  ASSERT_TRUE(crasher) << Process::LastStartFailure();
+  ASSERT_TRUE(crasher->WaitForExit(kWaitMs)) << "the crash is held, by a debugger or its dialog";
+  EXPECT_EQ(crasher->ExitCode(), std::optional<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
 TEST(RegistryTest, ScopedValueAndKeyLeaveNothingBehind) {

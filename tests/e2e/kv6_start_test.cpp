@@ -1,6 +1,7 @@
 // kv6 started from a private copy of the install folder: the main window and
 // its group selector, the planted Run value in the entry list, one instance
-// per folder, the missing language file, F1 and a picture of each page.
+// per folder, the missing or unreadable language file, F1 and Alt+F1 and a
+// picture of each page.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -63,15 +64,29 @@ RECT RectOnScreen(HWND window) {
 
 class Kv6Test : public ::testing::Test {
  protected:
-  // A fresh program folder, optionally without some of its files, and kv6 started in it.
-  void StartKv6(const std::vector<std::wstring>& leaveOut = {}) {
+  // The helpers assert: call them through ASSERT_NO_FATAL_FAILURE, so that a
+  // test never goes on without its process or window.
+
+  // A fresh program folder, optionally without some of its files.
+  void CopyProgramFolder(const std::vector<std::wstring>& leaveOut = {}) {
     folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST), leaveOut);
     ASSERT_TRUE(folder_) << "cannot copy the install folder";
+  }
+
+  // kv6 started in the program folder.
+  void StartKv6InFolder() {
+    ASSERT_TRUE(folder_);
     kv6_ = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-    ASSERT_TRUE(kv6_) << "cannot start kv6.exe";
+    ASSERT_TRUE(kv6_) << Process::LastStartFailure();
+  }
+
+  void StartKv6(const std::vector<std::wstring>& leaveOut = {}) {
+    ASSERT_NO_FATAL_FAILURE(CopyProgramFolder(leaveOut));
+    ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
   }
 
   void WaitForMainWindow() {
+    ASSERT_TRUE(kv6_);
     window_ = WaitForWindow(kMainCaption, kv6_->Id());
     ASSERT_TRUE(window_) << "no top-level window \"Kelvane 6\"";
   }
@@ -94,8 +109,8 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
   const std::wstring data = L"\"C:\\Program Files\\E2E\\planted.exe\" /tray";
   auto planted = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, data);
   ASSERT_TRUE(planted);
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
   ASSERT_TRUE(lines);
@@ -126,11 +141,11 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
 }
 
 TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   auto second = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-  ASSERT_TRUE(second);
+  ASSERT_TRUE(second) << Process::LastStartFailure();
   EXPECT_TRUE(second->WaitForExit(10000)) << "a second start from the same folder keeps running";
   EXPECT_EQ(WindowsWithCaption(kMainCaption), std::vector<HWND>{window_});
   EXPECT_EQ(TopLevelWindows(kv6_->Id()).size(), 1u);
@@ -138,16 +153,16 @@ TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
   auto otherFolder = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
   ASSERT_TRUE(otherFolder);
   auto copy = Process::Start(otherFolder->File(L"kv6.exe"), L"", otherFolder->Path());
-  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy) << Process::LastStartFailure();
   HWND copyWindow = WaitForWindow(kMainCaption, copy->Id());
-  EXPECT_TRUE(copyWindow) << "a copy in another folder does not show its window";
+  ASSERT_TRUE(copyWindow) << "a copy in another folder does not show its window";
   EXPECT_NE(copyWindow, window_);
   EXPECT_EQ(WindowsWithCaption(kMainCaption).size(), 2u);
   EXPECT_TRUE(copy->Stop());
 }
 
 TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {
-  StartKv6({L"kv6.lng"});
+  ASSERT_NO_FATAL_FAILURE(StartKv6({L"kv6.lng"}));
   const auto box = WaitForMessageBox(kv6_->Id());
   ASSERT_TRUE(box) << "no message box";
   EXPECT_EQ(box->texts.back(), L"Language file not found. Please reinstall Kelvane 6!") << Join(box->texts);
@@ -159,29 +174,56 @@ TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {
   EXPECT_TRUE(WindowsWithCaption(kMainCaption, kv6_->Id()).empty());
 }
 
-TEST_F(Kv6Test, F1InTheEntryListOpensTheManualOfTheProgramFolder) {
-  StartKv6();
+TEST_F(Kv6Test, ALanguageFileThatCannotBeReadIsNamedInTheErrorBox) {
+  ASSERT_NO_FATAL_FAILURE(CopyProgramFolder());
+  // Held open without sharing, as another program may hold it: it exists but cannot be read.
+  const std::wstring languageFile = folder_->File(L"kv6.lng");
+  HANDLE held = CreateFileW(languageFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
+  const auto box = WaitForMessageBox(kv6_->Id());
+  CloseHandle(held);
+  ASSERT_TRUE(box) << "no message box";
+  ASSERT_FALSE(box->texts.empty());
+  const std::wstring& text = box->texts.back();
+  EXPECT_NE(text.find(L"cannot be read"), std::wstring::npos) << text;
+  EXPECT_NE(text.find(L"kv6.lng"), std::wstring::npos) << text;
+  EXPECT_EQ(text.find(L"index"), std::wstring::npos) << text;
+  ASSERT_TRUE(PressMessageBoxButton(*box, IDOK));
+}
+
+TEST_F(Kv6Test, F1AndAltF1InTheEntryListOpenTheManualOfTheProgramFolder) {
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
   const std::wstring recording = folder_->File(L"opened-by-shell.txt");
   auto htmlType = ScopedFileType::Register(L".html", L"KelvaneE2E.Manual", RecorderCommand(recording));
   ASSERT_TRUE(htmlType) << ".html is already registered for the user";
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   HWND list = Control(kIdASList);
   ASSERT_TRUE(list);
-  ASSERT_TRUE(FocusControl(list)) << "cannot give the entry list the focus";
-  ASSERT_TRUE(PressKey(VK_F1));
-  const auto opened = WaitForRecording(recording);
-  ASSERT_TRUE(opened) << "F1 opened nothing";
-  ASSERT_EQ(opened->size(), 1u) << Join(*opened);
-  const std::wstring path = opened->front();
-  EXPECT_TRUE(SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe/handbuch.html") ||
-              SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe\\handbuch.html"))
-      << "opened: " << path;
+  // Alt+F1 arrives as WM_SYSKEYDOWN, not WM_KEYDOWN.
+  const struct {
+    const char* name;
+    WORD modifier;
+  } presses[] = {{"F1", 0}, {"Alt+F1", VK_MENU}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.name);
+    DeleteFileW(recording.c_str());
+    ASSERT_TRUE(FocusControl(list)) << "cannot give the entry list the focus";
+    ASSERT_TRUE(PressKey(VK_F1, press.modifier));
+    const auto opened = WaitForRecording(recording);
+    ASSERT_TRUE(opened) << press.name << " opened nothing";
+    ASSERT_EQ(opened->size(), 1u) << Join(*opened);
+    const std::wstring path = opened->front();
+    EXPECT_TRUE(SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe/handbuch.html") ||
+                SameTextIgnoringCase(path, folder_->Path() + L"\\Hilfe\\handbuch.html"))
+        << "opened: " << path;
+  }
 }
 
 TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND list = Control(kIdASList);
   HWND tab = Control(kIdTab);
   ASSERT_TRUE(list && tab);
@@ -200,8 +242,8 @@ TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
 }
 
 TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND topPanel = Control(kIdAdTopPnl);
   HWND banner = Control(kIdAdImg);
   HWND bottomPanel = Control(kIdBottomPnl);
@@ -242,8 +284,8 @@ TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
 }
 
 TEST_F(Kv6Test, EachPageShowsItsPanelAndIsKeptAsAScreenshot) {
-  StartKv6();
-  WaitForMainWindow();
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND tab = Control(kIdTab);
   ASSERT_TRUE(tab) << "no Tab";
   const int panels[] = {kIdPagePnl0, kIdPagePnl1, kIdPagePnl2};

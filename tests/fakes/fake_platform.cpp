@@ -56,6 +56,17 @@ class FakeKeyHandle : public IRegistryKey {
     names = std::move(out);
     return true;
   }
+  bool Values(std::vector<NamedRegValue>& values) override {
+    values = key_.values;
+    return true;
+  }
+  bool OpenSubkeys(std::vector<NamedRegKey>& subkeys) override {
+    std::vector<NamedRegKey> out;
+    for (const auto& [lower, sub] : key_.subkeys)
+      out.emplace_back(sub->name, std::make_unique<FakeKeyHandle>(*sub, false));
+    subkeys = std::move(out);
+    return true;
+  }
   bool ReadValue(std::string_view name, RegValue& value) override {
     const RegValue* found = key_.Find(name);
     if (!found) return false;
@@ -177,7 +188,7 @@ bool FakeRegistry::Key::Erase(std::string_view valueName) {
   if (it == valueIndex.end()) return false;
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
   valueIndex.clear();
-  for (size_t i = 0; i < values.size(); ++i) valueIndex[Lower(values[i].first)] = i;
+  for (size_t i = 0; i < values.size(); ++i) valueIndex.emplace(Lower(values[i].first), i);  // the first of twins
   return true;
 }
 
@@ -207,6 +218,12 @@ FakeRegistry::Key& FakeRegistry::AddKey(RootKey root, std::string_view path) { r
 
 void FakeRegistry::SetValue(RootKey root, std::string_view path, std::string_view name, RegValue value) {
   AddKey(root, path).Set(name, std::move(value));
+}
+
+void FakeRegistry::AddTwinValue(RootKey root, std::string_view path, std::string_view name, std::string_view text) {
+  Key& key = AddKey(root, path);
+  key.valueIndex.emplace(Lower(name), key.values.size());  // kept when a value of that name exists
+  key.values.emplace_back(std::string(name), RegValue{RegType::String, std::string(text)});
 }
 
 void FakeRegistry::SetString(RootKey root, std::string_view path, std::string_view name, std::string_view text) {
@@ -285,9 +302,14 @@ bool FakeFileSystem::FolderExists(std::string_view path) {
 bool FakeFileSystem::ListFolder(std::string_view folder, std::vector<FolderItem>& items) {
   if (!FolderExists(folder)) return false;
   const std::string lowerFolder = Lower(Resolve(folder));
+  const auto failing = listingFailsAfter_.find(lowerFolder);
   std::vector<FolderItem> out;
   for (const auto& [key, node] : nodes_) {
     if (ParentOf(key) != lowerFolder) continue;
+    if (failing != listingFailsAfter_.end() && out.size() == failing->second) {
+      if (!out.empty()) items = std::move(out);
+      return false;
+    }
     FolderItem item;
     item.name = node.path.substr(node.path.rfind('\\') + 1);
     item.attributes = node.attributes | (node.folder ? attr::Directory : 0);
@@ -385,6 +407,10 @@ void FakeFileSystem::AddFile(std::string_view path, std::string_view content, ui
 void FakeFileSystem::AddFolder(std::string_view path, uint32_t attributes) {
   CreateFolders(path);
   if (Node* node = FindNode(path)) node->attributes = attributes & ~attr::Directory;
+}
+
+void FakeFileSystem::FailListingAfter(std::string_view folder, size_t count) {
+  listingFailsAfter_[Lower(Resolve(folder))] = count;
 }
 
 void FakeFileSystem::SetUnreadable(std::string_view path, bool unreadable) {

@@ -40,6 +40,10 @@ class FakeRegistry : public IRegistry {
   Key& AddKey(RootKey root, std::string_view path);
   void SetValue(RootKey root, std::string_view path, std::string_view name, RegValue value);
   void SetString(RootKey root, std::string_view path, std::string_view name, std::string_view text);
+  // A second string value under a name the key already has: how two real names
+  // that share one ANSI form ("HiddenЖx", "HiddenЩx") look to the core. Values()
+  // lists both; lookups by name reach the first.
+  void AddTwinValue(RootKey root, std::string_view path, std::string_view name, std::string_view text);
   void SetExpandString(RootKey root, std::string_view path, std::string_view name, std::string_view text);
   void SetDword(RootKey root, std::string_view path, std::string_view name, uint32_t number);
   void SetBinary(RootKey root, std::string_view path, std::string_view name, const std::vector<uint8_t>& bytes);
@@ -84,6 +88,8 @@ class FakeFileSystem : public IFileSystem {
   void AddFile(std::string_view path, std::string_view content = {}, uint32_t attributes = attr::Archive);
   void AddFolder(std::string_view path, uint32_t attributes = 0);
   void SetUnreadable(std::string_view path, bool unreadable = true);
+  // Listing the folder fails after `count` entries, as a listing cut short does.
+  void FailListingAfter(std::string_view folder, size_t count);
   // Test inspection: nullptr when nothing lies there.
   const Node* Find(std::string_view path);
 
@@ -94,6 +100,7 @@ class FakeFileSystem : public IFileSystem {
   Node* FindNode(std::string_view path);
   bool ParentExists(const std::string& resolved);
   std::map<std::string, Node> nodes_;  // by lower-case resolved path
+  std::map<std::string, size_t> listingFailsAfter_;  // by lower-case resolved folder
 };
 
 // Ini files kept as text in the fake file system, so that a test sees the same

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,52 @@ TEST(Crc32Update, MatchesZlibForEveryLengthOffsetAndStartValue) {
           << "length " << length << " offset " << offset << " start " << std::hex << start;
     }
   }
+}
+
+// Every method this CPU can run, forced, against zlib. The lengths cover each
+// wide step's tails: what is left after the 256-, 128- and 64-byte loops, the
+// 16-byte blocks, the last bytes, and lengths just under each step's minimum.
+class Crc32Methods : public testing::TestWithParam<Crc32Method> {};
+
+std::string MethodTestName(const testing::TestParamInfo<Crc32Method>& method) {
+  const char* names[] = {"Table", "Fold128", "Fold256", "Fold512"};
+  return names[static_cast<int>(method.param)];
+}
+
+TEST_P(Crc32Methods, MatchesZlibForEveryLengthOffsetAndStartValue) {
+  const Crc32Method method = GetParam();
+  if (!Crc32MethodAvailable(method)) GTEST_SKIP() << Crc32MethodName(method) << " does not run on this CPU or build";
+  std::mt19937 random(20240608);
+  std::vector<unsigned char> data(70000);
+  for (unsigned char& b : data) b = static_cast<unsigned char>(random());
+
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 1300; ++n) lengths.push_back(n);
+  for (size_t n : {4095u, 4096u, 4111u, 65536u, 65536u + 255u, 69000u}) lengths.push_back(n);
+
+  for (size_t length : lengths) {
+    for (size_t offset : {0u, 1u, 15u, 32u, 63u}) {
+      if (offset + length > data.size()) continue;
+      const uint32_t start = (length % 3 == 0) ? 0xFFFFFFFFu : static_cast<uint32_t>(random());
+      const unsigned char* p = data.data() + offset;
+      ASSERT_EQ(Crc32UpdateWith(method, start, p, length), ZlibRegister(start, p, length))
+          << Crc32MethodName(method) << " length " << length << " offset " << offset;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Crc32Methods,
+                         testing::Values(Crc32Method::Table, Crc32Method::Fold128, Crc32Method::Fold256,
+                                         Crc32Method::Fold512),
+                         MethodTestName);
+
+TEST(Crc32Update, TakesTheWidestAvailableMethod) {
+  const Crc32Method best = Crc32BestMethod();
+  EXPECT_TRUE(Crc32MethodAvailable(best));
+  for (int wider = static_cast<int>(best) + 1; wider <= static_cast<int>(Crc32Method::Fold512); ++wider) {
+    EXPECT_FALSE(Crc32MethodAvailable(static_cast<Crc32Method>(wider))) << wider;
+  }
+  std::cout << "[   INFO   ] Crc32Update uses " << Crc32MethodName(best) << "\n";
 }
 
 TEST(Crc32Update, PiecesChainToTheWholeAndLengthZeroChangesNothing) {

@@ -33,6 +33,35 @@ TEST(FakeRegistry, KeysAndNamesIgnoreCaseAndValuesKeepTheirOrder) {
   EXPECT_FALSE(created->HasValue("n"));
 }
 
+TEST(FakeRegistry, ListsTwinsWithTheirDataAndLookupsReachTheFirst) {
+  // Twins: two real names with one ANSI form. By name, Windows' layer reaches
+  // the first; once that is gone, the next.
+  fake::FakeRegistry reg;
+  reg.SetString(RootKey::CurrentUser, "Run", "Hidden?x", "first");
+  reg.AddTwinValue(RootKey::CurrentUser, "Run", "Hidden?x", "second");
+  reg.SetString(RootKey::CurrentUser, "Run\\Sub", "v", "1");
+  auto key = reg.Open(RootKey::CurrentUser, "Run", RegAccess::ReadWrite);
+  ASSERT_TRUE(key);
+  std::vector<NamedRegValue> values;
+  ASSERT_TRUE(key->Values(values));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].second.text, "first");
+  EXPECT_EQ(values[1].second.text, "second");
+  RegValue value;
+  ASSERT_TRUE(key->ReadValue("hidden?x", value));
+  EXPECT_EQ(value.text, "first");
+  ASSERT_TRUE(key->DeleteValue("Hidden?x"));
+  ASSERT_TRUE(key->ReadValue("Hidden?x", value));
+  EXPECT_EQ(value.text, "second");
+
+  std::vector<NamedRegKey> subkeys;
+  ASSERT_TRUE(key->OpenSubkeys(subkeys));
+  ASSERT_EQ(subkeys.size(), 1u);
+  EXPECT_EQ(subkeys[0].first, "Sub");
+  ASSERT_TRUE(subkeys[0].second->ReadValue("v", value));
+  EXPECT_FALSE(subkeys[0].second->WriteString("w", "x")) << "opened read-only";
+}
+
 TEST(FakeFileSystem, ResolvesBareNamesAndRefusesWhatWindowsRefuses) {
   fake::FakeFileSystem files;
   files.AddFile(files.currentFolder + "\\here.txt", "x");
@@ -52,6 +81,15 @@ TEST(FakeFileSystem, ResolvesBareNamesAndRefusesWhatWindowsRefuses) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].name, "copy.txt");
   EXPECT_EQ(items[1].attributes, attr::ReadOnly);
+
+  files.FailListingAfter("C:\\Data", 1);
+  std::vector<FolderItem> partial;
+  EXPECT_FALSE(files.ListFolder("C:\\Data", partial));
+  ASSERT_EQ(partial.size(), 1u) << "what was found before the failure";
+  EXPECT_EQ(partial[0].name, "copy.txt");
+  files.FailListingAfter("C:\\Data", 0);
+  EXPECT_FALSE(files.ListFolder("C:\\Data", partial));
+  EXPECT_EQ(partial.size(), 1u) << "nothing found: untouched";
 
   files.SetUnreadable("C:\\Data\\copy.txt");
   std::string data;

@@ -278,6 +278,93 @@ TEST(ScanAutostart, StartupFolderThatDoesNotExistIsSkipped) {
   EXPECT_EQ(table[0].Caption.Str(), "[WIN.INI] [WINDOWS] RUN");
 }
 
+// The machine keys of 32-bit programs as 64-bit Windows keeps them.
+std::string Wow(std::string_view path) {
+  const bool slash = !path.empty() && path.front() == '\\';
+  return (slash ? "\\" : "") + std::string("Software\\Wow6432Node\\") + std::string(path.substr(slash ? 10 : 9));
+}
+
+TEST(ScanAutostart, MachineKeysOf32BitProgramsFollowTheEightRunKeysInTheSameOrder) {
+  fake::FakePlatform pc;
+  auto& reg = pc.registry;
+  // Set up in reverse, so the order can only come from the scanner.
+  for (const char* key : {kRunOnceEx, kRunServicesOnce, kRunOnce, kRunServices, kRun}) {
+    reg.SetString(HKLM, Wow(key), "W", std::string("w-") + key);
+    reg.SetString(HKLM, key, "M", std::string("m-") + key);
+  }
+  reg.SetString(HKCU, Wow(kRun), "NotAUserKey", "x.exe");  // only the machine has a 32-bit view
+  reg.SetString(HKCU, kRun, "U", "u.exe");
+  AutostartPaths paths;
+  AutostartTable table;
+  ScanAutostart(pc.platform(), paths, table, nullptr);
+
+  std::vector<Row> expected = {Reg(kCU, kRun, "U", "u.exe", "U", "u.exe", 0, 0)};
+  for (const char* key : {kRun, kRunServices, kRunOnce, kRunServicesOnce, kRunOnceEx})
+    expected.push_back(Reg(kLM, key, "M", std::string("m-") + key, "M", std::string("m-") + key, 0, 0));
+  for (const char* key : {kRun, kRunServices, kRunOnce, kRunServicesOnce, kRunOnceEx})
+    expected.push_back(Reg(kLM, Wow(key), "W", std::string("w-") + key, "W", std::string("w-") + key, 0, 0));
+  EXPECT_EQ(Rows(table), expected);
+  EXPECT_EQ(expected[6].keyPath, "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run");
+}
+
+TEST(ScanAutostart, ActiveSetupOf32BitProgramsFollowsTheNativeKeyAndPrecedesVxd) {
+  fake::FakePlatform pc;
+  auto& reg = pc.registry;
+  reg.SetString(HKLM, std::string(kVxd) + "\\V", "StaticVxD", "v.vxd");
+  reg.SetString(HKLM, Wow(kActiveSetup) + "\\{W}", "StubPath", "w.exe");
+  reg.SetString(HKLM, Wow(kActiveSetup) + "\\{W}", "", "32-bit");
+  reg.SetString(HKLM, std::string(kActiveSetup) + "\\{N}", "StubPath", "n.exe");
+  AutostartPaths paths;
+  AutostartTable table;
+  ScanAutostart(pc.platform(), paths, table, nullptr);
+  const std::vector<Row> expected = {
+      Reg(kLM, std::string(kActiveSetup) + "\\{N}", "StubPath", "n.exe", "{N}", "", 1, 2),
+      Reg(kLM, "\\Software\\Wow6432Node\\Microsoft\\Active Setup\\Installed Components\\{W}", "StubPath", "w.exe",
+          "{W}", "32-bit", 1, 2),
+      Reg(kLM, std::string(kVxd) + "\\V", "StaticVxD", "v.vxd", "v.vxd", "V", 1, 3),
+  };
+  EXPECT_EQ(Rows(table), expected);
+}
+
+TEST(ScanAutostart, ValuesWhoseNamesShareOneAnsiFormAreEachListedWithTheirOwnData) {
+  // "HiddenЖx" and "HiddenЩx" both reach the core as "Hidden?x"; reading
+  // back by that name could give only one of them.
+  fake::FakePlatform pc;
+  pc.registry.SetString(HKCU, kRun, "Hidden?x", "c:\\evil.exe");
+  pc.registry.AddTwinValue(HKCU, kRun, "Hidden?x", "c:\\other.exe");
+  pc.registry.AddTwinValue(HKCU, std::string(kIcqApps), "?", "a.exe");
+  pc.registry.AddTwinValue(HKCU, std::string(kIcqApps), "?", "b.exe");
+  AutostartPaths paths;
+  AutostartTable table;
+  ScanAutostart(pc.platform(), paths, table, nullptr);
+  const std::vector<Row> expected = {
+      Reg(kCU, kRun, "Hidden?x", "c:\\evil.exe", "Hidden?x", "c:\\evil.exe", 0, 0),
+      Reg(kCU, kRun, "Hidden?x", "c:\\other.exe", "Hidden?x", "c:\\other.exe", 0, 0),
+      Reg(kCU, kIcqApps, "?", "a.exe", "?", "a.exe", 1, 4),
+      Reg(kCU, kIcqApps, "?", "b.exe", "?", "b.exe", 1, 4),
+  };
+  EXPECT_EQ(Rows(table), expected);
+}
+
+TEST(ScanAutostart, AStartupFolderListingCutShortKeepsTheNamesFoundAndTheScanGoesOn) {
+  fake::FakePlatform pc;
+  pc.registry.SetString(HKCU, kShellFolders, "Startup", "C:\\Users\\u\\Startup");
+  pc.registry.SetString(HKLM, "Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders",
+                        "Common Startup", "C:\\ProgramData\\Startup");
+  for (const char* name : {"a.exe", "b.exe", "c.exe"}) pc.files.AddFile(std::string("C:\\Users\\u\\Startup\\") + name);
+  pc.files.AddFile("C:\\ProgramData\\Startup\\common.exe");
+  pc.files.FailListingAfter("C:\\Users\\u\\Startup", 2);
+  AutostartPaths paths;
+  AutostartTable table;
+  ScanAutostart(pc.platform(), paths, table, nullptr);
+  const std::vector<Row> expected = {
+      File("C:\\Users\\u\\Startup\\a.exe", "a.exe", "a.exe", 0, 5, kNoFile),
+      File("C:\\Users\\u\\Startup\\b.exe", "b.exe", "b.exe", 0, 5, kNoFile),
+      File("C:\\ProgramData\\Startup\\common.exe", "common.exe", "common.exe", 0, 5, kNoFile),
+  };
+  EXPECT_EQ(Rows(table), expected);
+}
+
 TEST(ReadSystemDirs, AppendsABackslashOnlyWhenMissing) {
   struct Case { const char* folder; const char* dir; };
   for (const Case& c : {Case{"C:\\WINDOWS", "C:\\WINDOWS\\"}, Case{"D:\\", "D:\\"}}) {

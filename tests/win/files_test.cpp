@@ -3,10 +3,13 @@
 #include "win32/handles.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
+#include "core/crc32.h"
 #include "win_test_support.h"
 
 namespace kv::win {
@@ -181,6 +184,20 @@ TEST(Win32FileSystem, ReadsReadOnlyFilesAndFilesOthersHoldOpenForWriting) {
   EXPECT_EQ(whole, "kept");
   EXPECT_EQ(files.OpenRead(folder / "none"), nullptr);
   EXPECT_EQ(files.OpenRead(folder.Path()), nullptr);  // a folder is no file
+}
+
+// The widest checksum step this CPU has, over the real read stream: reads
+// that end inside a folding block, and a last piece shorter than one.
+TEST(Win32FileSystem, FileCrc32OfABigFileMatchesZlib) {
+  TempFolder folder;
+  std::string content(3 * 1024 * 1024 + 12345, '\0');
+  std::mt19937 random(5);
+  for (char& c : content) c = static_cast<char>(random());
+  ASSERT_TRUE(WriteBytes(folder / "big.bin", content));
+  Win32FileSystem files;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+  EXPECT_EQ(FileCrc32(files, folder / "big.bin"), static_cast<uint32_t>(crc32_z(0, bytes, content.size())))
+      << Crc32MethodName(Crc32BestMethod());
 }
 
 TEST(Win32FileSystem, BareNamesResolveAgainstTheCurrentFolder) {

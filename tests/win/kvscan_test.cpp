@@ -160,6 +160,21 @@ TEST(Kvscan, PrintsEachEntryAsOneJsonLineInUtf8WithTheKeysInOrder) {
   EXPECT_EQ(found, 1);
 }
 
+TEST(Kvscan, ListsARunValueWhoseNameIsOutsideTheCodePage) {
+  OwnedRegValue value = OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, L"KvHidden\u0416x", L"c:\\evil.exe");
+  TempFolder scratch;
+  const ProcessResult run = RunProcess(KvscanPath(), {}, scratch.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  int found = 0;
+  for (const JsonObject& object : ParseAll(run.out)) {
+    if (Field(object, "ValueName") != "KvHidden?x") continue;
+    ++found;
+    EXPECT_EQ(Field(object, "Value"), "c:\\evil.exe");
+    EXPECT_EQ(Field(object, "Caption"), "KvHidden?x");
+  }
+  EXPECT_EQ(found, 1);
+}
+
 TEST(Kvscan, WrittenRecordFileDumpsToTheSameLines) {
   TempFolder scratch;
   const std::string records = scratch / "scan.dat";

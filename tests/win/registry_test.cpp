@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,18 @@ TEST(Win32Registry, RendersEveryTypeAsTextIncludingOddSizes) {
     EXPECT_EQ(value.type, c.expectedType);
     EXPECT_EQ(value.text, c.expectedText);
   }
+  // The listing with data renders each value the same way, the large one included.
+  std::vector<NamedRegValue> listed;
+  ASSERT_TRUE(key->Values(listed));
+  ASSERT_EQ(listed.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.name));
+    const auto it = std::find_if(listed.begin(), listed.end(),
+                                 [&](const NamedRegValue& v) { return v.first == Narrow(c.name); });
+    ASSERT_NE(it, listed.end());
+    EXPECT_EQ(it->second.type, c.expectedType);
+    EXPECT_EQ(it->second.text, c.expectedText);
+  }
 }
 
 TEST(Win32Registry, ReadValueOfMissingValueFailsAndLeavesOutputUntouched) {
@@ -118,6 +131,15 @@ TEST(Win32Registry, EnumeratesValueAndSubkeyNamesIncludingDefaultAndLongNames) {
   ASSERT_TRUE(key->ValueNames(names));
   EXPECT_EQ(sorted(names), sorted(narrowAll(valueNames)));
   ASSERT_TRUE(key->SubkeyNames(names));
+  EXPECT_EQ(sorted(names), sorted(narrowAll(subkeyNames)));
+
+  std::vector<NamedRegKey> opened;
+  ASSERT_TRUE(key->OpenSubkeys(opened));
+  names.clear();
+  for (const NamedRegKey& subkey : opened) {
+    names.push_back(subkey.first);
+    EXPECT_FALSE(subkey.second->WriteString("w", "x")) << "opened read-only";
+  }
   EXPECT_EQ(sorted(names), sorted(narrowAll(subkeyNames)));
 
   auto sub = registry.Open(RootKey::CurrentUser, fixture.Path() + "\\Sub1", RegAccess::ReadOnly);

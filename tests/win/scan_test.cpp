@@ -122,14 +122,15 @@ bool MakeLink(const std::string& linkPath, const std::string& target) {
 
 class RemovedAtEnd {
  public:
-  explicit RemovedAtEnd(std::string path) : path_(std::move(path)) {}
+  explicit RemovedAtEnd(const std::string& path) : path_(Widen(path)) {}
+  explicit RemovedAtEnd(std::wstring path) : path_(std::move(path)) {}
   ~RemovedAtEnd() {
-    SetFileAttributesW(Widen(path_).c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(Widen(path_).c_str())) RemoveDirectoryW(Widen(path_).c_str());
+    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(path_.c_str())) RemoveDirectoryW(path_.c_str());
   }
 
  private:
-  std::string path_;
+  std::wstring path_;
 };
 
 TEST(ScanAutostartOnWindows, StartupFolderListsLinksHiddenFilesAndSubfolders) {
@@ -168,6 +169,126 @@ TEST(ScanAutostartOnWindows, StartupFolderListsLinksHiddenFilesAndSubfolders) {
   const std::vector<size_t> sub = Where(entries, 5, "KvSubfolder");
   ASSERT_EQ(sub.size(), 1u);
   EXPECT_EQ(entries[sub[0]].Checksum, 0xFFFFFFFFu);
+}
+
+// A key of HKLM made for the test, deleted with its subkeys at the end (only if we made it).
+class OwnedMachineKey {
+ public:
+  explicit OwnedMachineKey(std::wstring path) : path_(std::move(path)) {
+    DWORD disposition = 0;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                        &key_, &disposition) != ERROR_SUCCESS)
+      key_ = nullptr;
+    made_ = key_ && disposition == REG_CREATED_NEW_KEY;
+  }
+  ~OwnedMachineKey() {
+    if (key_) RegCloseKey(key_);
+    if (!made_) return;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, path_.c_str());
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_WOW64_64KEY, 0);
+  }
+  OwnedMachineKey(const OwnedMachineKey&) = delete;
+  OwnedMachineKey& operator=(const OwnedMachineKey&) = delete;
+  bool Made() const { return made_; }
+  bool SetText(const std::wstring& name, const std::wstring& text) {
+    return RegSetValueExW(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  }
+  bool HasValue(const std::wstring& name) const {
+    return RegQueryValueExW(key_, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  }
+
+ private:
+  std::wstring path_;
+  HKEY key_ = nullptr;
+  bool made_ = false;
+};
+
+bool HasRunValue(HKEY root, const std::wstring& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, kRunKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) return false;
+  const bool has = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return has;
+}
+
+TEST(ScanAutostartOnWindows, EntriesNamedOutsideTheCodePageAreListedAndReachedByTheirRecords) {
+  // A Run value "HiddenЖx", an Active Setup component "KvЖSetup" and a startup
+  // link "KvЯ.lnk" whose target lies in a folder "Łukasz".
+  ComScope com;
+  const std::wstring hidden = L"KvHidden\u0416x";
+  OwnedRegValue run = OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, hidden, L"c:\\evil.exe");
+  OwnedMachineKey setup(L"Software\\Microsoft\\Active Setup\\Installed Components\\Kv\u0416Setup");
+  ASSERT_TRUE(setup.Made());
+  ASSERT_TRUE(setup.SetText(L"StubPath", L"c:\\stub.exe"));
+  ASSERT_TRUE(setup.SetText(L"", L"Component \u0429"));
+  UserStartupFolder startup;
+  ASSERT_FALSE(startup.Path().empty()) << "no Startup value under Shell Folders";
+  TempFolder targets;
+  const std::wstring realTarget = Widen(targets.Path()) + L"\\\u0141ukasz\\tool.exe";
+  ASSERT_TRUE(CreateDirectoryW((Widen(targets.Path()) + L"\\\u0141ukasz").c_str(), nullptr));
+  ASSERT_TRUE(wintest::WriteBytesW(realTarget, "123456789"));  // its CRC-32 is CBF43926
+  const std::wstring realLink = Widen(startup.Path()) + L"\\Kv\u042f.lnk";
+  {
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistFile> file;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           link.PutVoid())));
+    ASSERT_TRUE(SUCCEEDED(link->SetPath(realTarget.c_str())) && SUCCEEDED(link.As(file)) &&
+                SUCCEEDED(file->Save(realLink.c_str(), TRUE)));
+  }
+  RemovedAtEnd link(realLink);  // the test deletes it; this cleans up after a failure
+
+  const AutostartTable entries = Scan();
+  const std::vector<size_t> runAt = Where(entries, 0, "KvHidden?x");
+  const std::vector<size_t> setupAt = Where(entries, 2, "Kv?Setup");
+  const std::vector<size_t> linkAt = Where(entries, 5, "Kv?.lnk");
+  ASSERT_EQ(runAt.size(), 1u);
+  ASSERT_EQ(setupAt.size(), 1u);
+  ASSERT_EQ(linkAt.size(), 1u);
+  const TAutostartEntry& runEntry = entries[runAt[0]];
+  const TAutostartEntry& setupEntry = entries[setupAt[0]];
+  const TAutostartEntry& linkEntry = entries[linkAt[0]];
+  EXPECT_EQ(runEntry.Value.View(), "c:\\evil.exe");
+  EXPECT_EQ(runEntry.Detail.View(), "c:\\evil.exe");
+  EXPECT_EQ(setupEntry.KeyPath.View(), "\\Software\\Microsoft\\Active Setup\\Installed Components\\Kv?Setup");
+  EXPECT_EQ(setupEntry.Value.View(), "c:\\stub.exe");
+  EXPECT_EQ(setupEntry.Detail.View(), "Component ?");
+  EXPECT_EQ(linkEntry.FileName.Str(), startup / "Kv?.lnk");
+  EXPECT_EQ(Lower(linkEntry.Detail.View()), Lower(targets / "?ukasz\\tool.exe"));
+  EXPECT_EQ(linkEntry.Checksum, 0xCBF43926u) << "taken over the real target";
+
+  // Each record reaches its real value, key or file.
+  Win32Platform machine;
+  const Platform platform = machine.Get();
+  for (const TAutostartEntry* e : {&runEntry, &setupEntry}) {
+    SCOPED_TRACE(e->Caption.Str());
+    auto key = platform.registry.Open(static_cast<RootKey>(std::stoul(e->RootOrSection.Str())), e->KeyPath.View(),
+                                      RegAccess::ReadWrite);
+    ASSERT_TRUE(key);
+    RegValue value;
+    ASSERT_TRUE(key->ReadValue(e->ValueName.View(), value));
+    EXPECT_EQ(value.text, e->Value.Str());
+    EXPECT_TRUE(key->DeleteValue(e->ValueName.View()));
+  }
+  EXPECT_FALSE(HasRunValue(HKEY_CURRENT_USER, hidden));
+  EXPECT_FALSE(setup.HasValue(L"StubPath"));
+  EXPECT_TRUE(platform.files.FileExists(linkEntry.FileName.View()));
+  EXPECT_TRUE(platform.files.Delete(linkEntry.FileName.View()));
+  EXPECT_EQ(GetFileAttributesW(realLink.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ScanAutostartOnWindows, MachineRunValuesOf32BitProgramsAreListedUnderTheirOwnKeyPath) {
+  OwnedRegValue value = OwnedRegValue::Text(
+      HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", L"KvWow32",
+      L"c:\\x86\\tool.exe");
+  const AutostartTable entries = Scan();
+  const std::vector<size_t> found = Where(entries, 0, "KvWow32");
+  ASSERT_EQ(found.size(), 1u);
+  const TAutostartEntry& e = entries[found[0]];
+  EXPECT_EQ(e.RootOrSection.View(), "2147483650");
+  EXPECT_EQ(e.KeyPath.View(), "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run");
+  EXPECT_EQ(e.Value.View(), "c:\\x86\\tool.exe");
 }
 
 // win.ini replaced for the test and put back byte for byte.

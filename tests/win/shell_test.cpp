@@ -121,5 +121,27 @@ TEST(GetFileIcon, SmallIconOfTheFileElseOfDefaultIcoInTheCurrentFolder) {
   }
 }
 
+TEST(Win32Shell, LinksAndIconsAreReachedByLossyPaths) {
+  // "Я.lnk" pointing to "Łukasz\tool.exe", and an icon file "Łukasz\Ж.ico".
+  ComScope com;
+  TempFolder folder;
+  const std::wstring realFolder = Widen(folder.Path()) + L"\\\u0141ukasz";
+  ASSERT_TRUE(CreateDirectoryW(realFolder.c_str(), nullptr));
+  ASSERT_TRUE(wintest::WriteBytesW(realFolder + L"\\tool.exe", "MZ"));
+  ASSERT_TRUE(wintest::WriteBytesW(realFolder + L"\\\u0416.ico", TinyIconFile()));
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> file;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         link.PutVoid())));
+  ASSERT_TRUE(SUCCEEDED(link->SetPath((realFolder + L"\\tool.exe").c_str())));
+  ASSERT_TRUE(SUCCEEDED(link.As(file)));
+  ASSERT_TRUE(SUCCEEDED(file->Save((Widen(folder.Path()) + L"\\\u042f.lnk").c_str(), TRUE)));
+
+  Win32Shell shell;
+  EXPECT_EQ(Lower(shell.ResolveShortcut(folder / "?.lnk")), Lower(folder / "?ukasz\\tool.exe"));
+  CurrentFolder here(folder.Path());  // no default.ico to fall back on
+  EXPECT_TRUE(GetFileIcon(folder / "?ukasz\\?.ico"));
+}
+
 }  // namespace
 }  // namespace kv::win

@@ -87,6 +87,15 @@ void SendTabText(HWND tab, UINT message, int index, std::string_view text) {
 void TabAdd(HWND tab, int index, std::string_view text) { SendTabText(tab, TCM_INSERTITEMW, index, text); }
 void TabSetText(HWND tab, int index, std::string_view text) { SendTabText(tab, TCM_SETITEMW, index, text); }
 
+bool MenuSetItemText(HMENU menu, UINT id, std::string_view text) {
+  std::wstring wide = Widen(text);
+  MENUITEMINFOW item{};
+  item.cbSize = sizeof(item);
+  item.fMask = MIIM_STRING;
+  item.dwTypeData = wide.data();
+  return SetMenuItemInfoW(menu, id, FALSE, &item) != FALSE;
+}
+
 void ListViewInit(HWND list, int columnCount, DWORD extraStyle) {
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extraStyle, extraStyle);
   for (int column = 0; column < columnCount; ++column) {

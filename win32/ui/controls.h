@@ -79,6 +79,10 @@ int ComboSelected(HWND combo);
 void TabAdd(HWND tab, int index, std::string_view text);
 void TabSetText(HWND tab, int index, std::string_view text);
 
+// Popup menu: replaces an item's text only; its state (the default item,
+// checked, disabled) stays, which ModifyMenu would drop.
+bool MenuSetItemText(HMENU menu, UINT id, std::string_view text);
+
 // Report-style list view.
 void ListViewInit(HWND list, int columnCount, DWORD extraStyle);
 int ListViewColumnCount(HWND list);

@@ -5,12 +5,12 @@
 
 namespace kv::win::ui {
 
-bool LoadLanguageFile(IFileSystem& files, const std::string& appPath, const char* fileName,
+void LoadLanguageFile(IFileSystem& files, const std::string& appPath, const char* fileName,
                       LanguageStrings& language) {
+  const std::string path = appPath + fileName;
   std::string bytes;
-  if (!files.ReadWhole(appPath + fileName, bytes)) return false;
+  if (!files.ReadWhole(path, bytes)) throw LanguageFileError(path);
   language = LanguageStrings::FromText(bytes);
-  return true;
 }
 
 void ShowLanguageFileMissing() { ShowErrorBox(nullptr, kLanguageFileMissing); }

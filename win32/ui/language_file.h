@@ -13,8 +13,10 @@ namespace kv::win::ui {
 
 inline constexpr char kLanguageFileMissing[] = "Language file not found. Please reinstall Kelvane 6!";
 
-// Loads appPath + fileName; false when it cannot be read (language untouched).
-bool LoadLanguageFile(IFileSystem& files, const std::string& appPath, const char* fileName,
+// Loads appPath + fileName. Throws LanguageFileError, naming the file, when it
+// cannot be read (language untouched): the start step that loads it ends there
+// with that message instead of an index error at the first text.
+void LoadLanguageFile(IFileSystem& files, const std::string& appPath, const char* fileName,
                       LanguageStrings& language);
 
 // The message box for a missing language file (error icon, OK).

@@ -34,13 +34,19 @@ class Window {
 bool RegisterPanelClass();
 inline constexpr wchar_t kPanelClass[] = L"KvPanel";
 
-// Runs the message loop until WM_QUIT; F1 pressed in `mainWindow` or any of its
-// descendants goes to `onHelp` instead of the focused control.
+// The manual's key: F1, also with Alt held, which the system sends as
+// WM_SYSKEYDOWN.
+inline bool IsHelpKey(const MSG& msg) {
+  return (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_F1;
+}
+
+// Runs the message loop until WM_QUIT; F1 (or Alt+F1) pressed in `mainWindow`
+// or any of its descendants goes to `onHelp` instead of the focused control.
 template <typename HelpFn>
 int RunMessageLoop(HWND mainWindow, HelpFn onHelp) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && mainWindow &&
+    if (IsHelpKey(msg) && mainWindow &&
         (msg.hwnd == mainWindow || IsChild(mainWindow, msg.hwnd))) {
       onHelp();
       continue;
