@@ -8,6 +8,7 @@
 #include "core/platform.h"
 #include "core/ui/info_page_model.h"
 #include "core/ui/maker.h"
+#include "main/check_update_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "win32/ui/controls.h"
@@ -113,6 +114,17 @@ bool InfoPage::OnCommand(int id, int code) {
   // A link that fails to open is not reported.
   if (code == STN_CLICKED) host_.PlatformBundle().shell.RunFile(ui::InfoLinkTarget(link));
   return true;
+}
+
+bool InfoPage::OnCommand(int id, int code) {
+  switch (id) {
+    case kIdKVUpdateBtn:
+      // After an accepted update update.exe runs and kv6 ends.
+      if (code == BN_CLICKED && ShowCheckUpdateForm(host_)) PostMessageW(host_.Frame(), WM_CLOSE, 0, 0);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace kv

@@ -1,32 +1,51 @@
-// update.exe: without update.ini beside it there is nothing to do.
+// update.exe: installs a signed release named by update.ini beside it and
+// starts kv6 again. Without update.ini there is nothing to do.
 #include <windows.h>
+#include <commctrl.h>
 
-#include <string>
-#include <vector>
+#include <exception>
+
+#include "core/update_check.h"
+#include "updater/main_form.h"
+#include "updater/trusted_key.h"
+#include "win32/file_moves.h"
+#include "win32/http.h"
+#include "win32/platform.h"
+#include "win32/program_watch.h"
+#include "win32/ui/message_box.h"
 
 namespace {
 
-std::wstring ProgramFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (got == 0) return {};
-    if (got < buffer.size()) {
-      std::wstring path(buffer.data(), got);
-      const size_t slash = path.find_last_of(L"\\/");
-      return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
+// Message boxes owned by the updater's window once it exists.
+class UpdaterPrompts final : public kv::ui::IPrompts {
+ public:
+  HWND owner = nullptr;
+  bool Confirm(const std::string& text) override { return kv::win::ui::Confirm(owner, text); }
+  bool WarnOkCancel(const std::string& text) override { return kv::win::ui::WarnOkCancel(owner, text); }
+  void Inform(const std::string& text) override { kv::win::ui::Inform(owner, text); }
+  void Error(const std::string& text) override { kv::win::ui::ShowErrorBox(owner, text); }
+};
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  const std::wstring ini = ProgramFolder() + L"update.ini";
-  const DWORD attributes = GetFileAttributesW(ini.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-  MessageBoxW(nullptr, L"Das Update-Programm ist in dieser Version noch nicht verf\u00FCgbar.", L"Kelvane 6",
-              MB_ICONINFORMATION | MB_OK);
-  return 0;
+  try {
+    kv::win::Win32Platform platform;
+    kv::win::WinHttpClient http;
+    kv::win::Win32FileMoves moves;
+    kv::win::Win32ProcessWatch processes;
+    UpdaterPrompts prompts;
+    kv::ui::UpdaterModel model({platform.Get(), http, moves, processes, prompts, kv::updater::TrustedPublicKey(),
+                                kv::kInstalledVersion});
+    if (!model.HasOrder()) return 0;
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    kv::updater::MainForm form(model);
+    if (!form.Create()) return 0;
+    prompts.owner = form.Handle();
+    return form.ShowModal();
+  } catch (const std::exception& error) {
+    kv::win::ui::ShowErrorBox(nullptr, error.what());
+  }
+  return 1;
 }

@@ -1,5 +1,7 @@
 #include "win32/guard_messages.h"
 
+#include "win32/program_watch.h"
+
 namespace kv::win {
 
 bool PostToGuard(UINT message) {
@@ -7,5 +9,9 @@ bool PostToGuard(UINT message) {
   if (!guard) return false;
   return PostMessageW(guard, message, 0, 0) != FALSE;
 }
+
+bool Win32GuardLink::IsGuardRunning() { return IsAnyProgramRunning({appPath_ + "kvguard.exe"}); }
+
+void Win32GuardLink::StopGuard() { PostToGuard(kGuardMsgEnd); }
 
 }  // namespace kv::win

@@ -1,5 +1,7 @@
 #include "tests/e2e/harness.h"
 
+#include <tlhelp32.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -276,6 +278,44 @@ std::unique_ptr<Process> Process::Start(const std::wstring& exe, const std::wstr
   }
   CloseHandle(info.hThread);
   return std::unique_ptr<Process>(new Process(info.hProcess, info.dwProcessId));
+}
+
+std::unique_ptr<Process> Process::Attach(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (!process) return nullptr;
+  return std::unique_ptr<Process>(new Process(process, processId));
+}
+
+std::vector<DWORD> ProcessesOfProgram(const std::wstring& imagePath) {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    wchar_t image[MAX_PATH * 4];
+    DWORD length = MAX_PATH * 4;
+    if (QueryFullProcessImageNameW(process, 0, image, &length) &&
+        CompareStringOrdinal(image, static_cast<int>(length), imagePath.c_str(), static_cast<int>(imagePath.size()),
+                             TRUE) == CSTR_EQUAL) {
+      ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+DWORD WaitForProcessOfProgram(const std::wstring& imagePath, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    const std::vector<DWORD> ids = ProcessesOfProgram(imagePath);
+    if (!ids.empty()) return ids.front();
+    if (GetTickCount64() >= end) return 0;
+    Sleep(100);
+  }
 }
 
 Process::~Process() {

@@ -61,6 +61,8 @@ class Process {
   // nullptr when it cannot be started; LastStartFailure() then says why.
   static std::unique_ptr<Process> Start(const std::wstring& exe, const std::wstring& args,
                                         const std::wstring& workFolder);
+  // Takes charge of a process another program started (stopped when the object goes).
+  static std::unique_ptr<Process> Attach(DWORD processId);
   // The last failed Start of this thread: the program, GetLastError's code and its text.
   static std::string LastStartFailure();
   ~Process();
@@ -81,6 +83,11 @@ class Process {
   HANDLE process_;
   DWORD id_;
 };
+
+// Ids of the running processes whose program file is imagePath (any case).
+std::vector<DWORD> ProcessesOfProgram(const std::wstring& imagePath);
+// Waits until a process runs imagePath; 0 on timeout.
+DWORD WaitForProcessOfProgram(const std::wstring& imagePath, DWORD timeoutMs = kWaitMs);
 
 // Visible top-level windows of a process (0: of every process).
 std::vector<HWND> TopLevelWindows(DWORD processId);

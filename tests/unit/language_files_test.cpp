@@ -40,8 +40,8 @@ struct ShippedFile {
 const ShippedFile kShippedFiles[] = {
     {"lang/kv6.lng", 172, &kMainTemplates},
     {"lang/en/kv6.lng", 172, &kMainTemplates},
-    {"lang/update.lng", 14, &kUpdaterTemplates},
-    {"lang/en/update.lng", 14, &kUpdaterTemplates},
+    {"lang/update.lng", 15, &kUpdaterTemplates},
+    {"lang/en/update.lng", 15, &kUpdaterTemplates},
 };
 
 std::string ReadBytes(const std::string& path) {

@@ -1,0 +1,79 @@
+// TCheckUpdateForm's model: the wait bar, the request to the update server,
+// the reaction to its answer and the hand-over to update.exe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/platform.h"
+#include "core/ui/prompts.h"
+#include "core/update_platform.h"
+
+namespace kv {
+class LanguageStrings;
+}
+
+namespace kv::ui {
+
+// Language lines of kv6.lng used by the check.
+namespace check_update_lines {
+constexpr size_t kWait = 165;
+constexpr size_t kCheckImpossible = 166;
+constexpr size_t kLatestVersion = 167;
+constexpr size_t kAskUpdate = 168;
+constexpr size_t kGuardStopped = 170;
+}  // namespace check_update_lines
+
+// What the form does for the model.
+class ICheckUpdateView {
+ public:
+  virtual ~ICheckUpdateView() = default;
+  virtual void SetProgress(int position) = 0;
+  // Lets pending window messages be handled, so the label and the bar are drawn.
+  virtual void PumpMessages() = 0;
+};
+
+class CheckUpdateModel {
+ public:
+  static constexpr int kBarMax = 30;
+  static constexpr uint64_t kAnswerMaxBytes = 64 * 1024;
+  static constexpr uint32_t kRequestTimeLimitMs = 30000;
+
+  struct Deps {
+    Platform platform;
+    IHttpClient& http;
+    IGuardLink& guard;
+    IPrompts& prompts;
+    const LanguageStrings& language;
+    std::string appPath;      // ends in a backslash
+    std::string programFile;  // the running kv6.exe
+  };
+
+  CheckUpdateModel(Deps deps, ICheckUpdateView& view) : deps_(std::move(deps)), view_(view) {}
+
+  // FormCreate: the bar at 0, the timer on; returns the wait text.
+  std::string Create();
+  // One WaitTimer tick.
+  void Tick();
+  // CheckForUpdate: the request and the reaction.
+  void CheckForUpdate();
+
+  bool TimerEnabled() const { return timerEnabled_; }
+  int Position() const { return position_; }
+  // The dialog is to close.
+  bool CloseRequested() const { return close_; }
+  // kv6 is to end: update.exe has started.
+  bool EndRequested() const { return end_; }
+
+ private:
+  void AcceptUpdate();
+
+  Deps deps_;
+  ICheckUpdateView& view_;
+  int position_ = 0;
+  bool timerEnabled_ = false;
+  bool close_ = false;
+  bool end_ = false;
+};
+
+}  // namespace kv::ui

@@ -1,0 +1,42 @@
+// The update check's protocol: the server's address, the addresses derived
+// from it, the answer format and the order file update.ini for the updater.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+class IRegistry;
+
+// The version kv6 reports and the updater compares a release with.
+inline constexpr char kInstalledVersion[] = "6.02";
+
+// The update server's address: value "UpdateServer" under HKLM\Software\Kelvane\6,
+// else the maker's host. Always ends in a slash.
+inline constexpr char kSettingsKey[] = "Software\\Kelvane\\6";
+inline constexpr char kUpdateServerValue[] = "UpdateServer";
+inline constexpr char kDefaultUpdateServer[] = "http://update.kelvane.example/";
+std::string ReadUpdateServer(IRegistry& registry);
+
+std::string CheckAddress(std::string_view server);     // .../update/checkforupdate.php?version=6.02
+std::string FileListAddress(std::string_view server);  // .../update/filelist.txt
+std::string DownloadBaseAddress(std::string_view server);  // .../update/
+
+// The answer: optional blanks and line ends, then a whole decimal number with
+// an optional sign, ended by a blank, a control character or the end, at most
+// 32 characters. Empty counts as 0. nullopt when the first word is no number.
+// Numbers beyond the 64-bit range are clamped (they mean nothing to kv6).
+std::optional<int64_t> ParseUpdateAnswer(std::string_view body);
+
+// update.ini, section "Update".
+inline constexpr char kUpdateIni[] = "update.ini";
+inline constexpr char kUpdateSection[] = "Update";
+inline constexpr char kKeyFileList[] = "FileListDeliverURL";
+inline constexpr char kKeyBaseUrl[] = "FileDownloadBaseURL";
+inline constexpr char kKeyAppPath[] = "ApplicationPath";
+inline constexpr char kKeyRestart[] = "RestartApplication";
+
+}  // namespace kv

@@ -1,0 +1,54 @@
+// What the update check and the updater need of the machine beyond core/platform.h:
+// HTTP downloads into files, atomic moves, waiting for programs to end and the
+// guard's stop message. win32/ implements them; unit tests use fakes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// received so far and the transfer's total (0 when the server does not say).
+using HttpProgress = std::function<void(uint64_t received, uint64_t total)>;
+
+class IHttpClient {
+ public:
+  virtual ~IHttpClient() = default;
+  // GET url. The body is written beside `file` and moved over it only when it
+  // has arrived whole, so a failed request never replaces anything. Fails, with
+  // a reason in `error`, on no connection, an unknown host, a broken connection,
+  // a status of 400 or more, a body longer than maxBytes (nothing past it is
+  // read) and a transfer that takes longer than timeLimitMs.
+  virtual bool Get(std::string_view url, std::string_view file, uint64_t maxBytes, uint32_t timeLimitMs,
+                   const HttpProgress& progress, std::string& error) = 0;
+};
+
+class IFileMoves {
+ public:
+  virtual ~IFileMoves() = default;
+  // Renames `from` to `to` on the same volume, replacing `to` when it exists,
+  // written through to disk. A running program file can be moved away this way.
+  virtual bool Move(std::string_view from, std::string_view to) = 0;
+};
+
+class IProcessWatch {
+ public:
+  virtual ~IProcessWatch() = default;
+  // True when no process runs any of these program files (full paths, compared
+  // without regard to case), waiting at most timeoutMs for them to end.
+  virtual bool WaitUntilEnded(const std::vector<std::string>& programFiles, uint32_t timeoutMs) = 0;
+};
+
+// kv6's view of the guard of its own folder.
+class IGuardLink {
+ public:
+  virtual ~IGuardLink() = default;
+  virtual bool IsGuardRunning() = 0;
+  // Posts the stop message (3024) to the guard's window; its ending is not awaited.
+  virtual void StopGuard() = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,150 @@
+// The signed release description: Ed25519 and SHA-256, the manifest's format
+// and the plan made from a file list.
+#include <gtest/gtest.h>
+
+#include "core/crypto.h"
+#include "core/release.h"
+
+namespace kv {
+namespace {
+
+std::string Bytes(std::string_view hex) {
+  std::string bytes;
+  EXPECT_TRUE(crypto::FromHex(hex, bytes));
+  return bytes;
+}
+
+TEST(Crypto, MatchesTheEd25519AndSha256TestVectors) {
+  // RFC 8032, section 7.1, test 1 (empty message).
+  const std::string seed = Bytes("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+  const std::string publicKey = Bytes("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  const std::string expected = Bytes(
+      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe2"
+      "4655141438e7a100b");
+  std::string derived, signature;
+  ASSERT_TRUE(crypto::Ed25519PublicKey(seed, derived));
+  EXPECT_EQ(derived, publicKey);
+  ASSERT_TRUE(crypto::Ed25519Sign("", seed, signature));
+  EXPECT_EQ(signature, expected);
+  EXPECT_TRUE(crypto::Ed25519Verify("", signature, publicKey));
+  EXPECT_EQ(crypto::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(crypto::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Crypto, RefusesAnyChangeOfMessageSignatureOrKey) {
+  std::string seed, publicKey, otherSeed, otherKey, signature;
+  ASSERT_TRUE(crypto::Ed25519NewKey(seed, publicKey));
+  ASSERT_TRUE(crypto::Ed25519NewKey(otherSeed, otherKey));
+  ASSERT_NE(seed, otherSeed);
+  const std::string message = "product=Kelvane 6\nversion=6.03\n";
+  ASSERT_TRUE(crypto::Ed25519Sign(message, seed, signature));
+  EXPECT_TRUE(crypto::Ed25519Verify(message, signature, publicKey));
+  EXPECT_FALSE(crypto::Ed25519Verify(message + " ", signature, publicKey));
+  EXPECT_FALSE(crypto::Ed25519Verify(message, signature, otherKey));
+  std::string flipped = signature;
+  flipped[10] ^= 1;
+  EXPECT_FALSE(crypto::Ed25519Verify(message, flipped, publicKey));
+  EXPECT_FALSE(crypto::Ed25519Verify(message, signature.substr(0, 63), publicKey));
+  EXPECT_FALSE(crypto::Ed25519Verify(message, signature + "x", publicKey));
+  EXPECT_FALSE(crypto::Ed25519Verify(message, signature, publicKey.substr(1)));
+  EXPECT_FALSE(crypto::Ed25519Verify(message, std::string(64, '\0'), publicKey));
+  std::string untouched = "keep";
+  EXPECT_FALSE(crypto::Ed25519Sign(message, seed.substr(1), untouched));
+  EXPECT_EQ(untouched, "keep");
+}
+
+TEST(Crypto, HexRoundTripsAndRefusesNonHex) {
+  EXPECT_EQ(crypto::ToHex(std::string("\x00\xff\x10", 3)), "00ff10");
+  std::string bytes = "keep";
+  EXPECT_FALSE(crypto::FromHex("abc", bytes));
+  EXPECT_FALSE(crypto::FromHex("zz", bytes));
+  EXPECT_EQ(bytes, "keep");
+  EXPECT_TRUE(crypto::FromHex("00FF10", bytes));
+  EXPECT_EQ(bytes, std::string("\x00\xff\x10", 3));
+}
+
+ReleaseManifest SampleManifest() {
+  ReleaseManifest manifest;
+  manifest.product = "Kelvane 6";
+  manifest.version = "6.03";
+  manifest.list = {20, std::string(64, 'a')};
+  manifest.files["kv6.exe"] = {1000, std::string(64, 'b')};
+  manifest.files["my file.txt"] = {0, std::string(64, 'c')};
+  return manifest;
+}
+
+TEST(Manifest, WritesAndParsesBack) {
+  const std::string text = WriteManifest(SampleManifest());
+  EXPECT_EQ(text.substr(0, text.find('\n')), "Kelvane release manifest 1");
+  std::string error;
+  const auto parsed = ParseManifest(text, error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->product, "Kelvane 6");
+  EXPECT_EQ(parsed->version, "6.03");
+  EXPECT_EQ(parsed->list.size, 20u);
+  ASSERT_EQ(parsed->files.size(), 2u);
+  EXPECT_EQ(parsed->files.at("my file.txt").sha256, std::string(64, 'c'));
+  EXPECT_EQ(parsed->files.at("kv6.exe").size, 1000u);
+  // CR LF line ends read the same.
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(ParseManifest(crlf, error));
+}
+
+TEST(Manifest, RefusesAnythingMalformed) {
+  const std::string good = WriteManifest(SampleManifest());
+  const std::string digest(64, 'd');
+  const std::string rows[] = {
+      "",
+      "Kelvane release manifest 2\nproduct=Kelvane 6\nversion=6.03\nlist=1 " + digest + "\n",
+      "Kelvane release manifest 1\nversion=6.03\nlist=1 " + digest + "\n",             // no product
+      "Kelvane release manifest 1\nproduct=Kelvane 6\nlist=1 " + digest + "\n",        // no version
+      "Kelvane release manifest 1\nproduct=Kelvane 6\nversion=6.03\n",                   // no list
+      "Kelvane release manifest 1\nproduct=Kelvane 6\nversion=six\nlist=1 " + digest + "\n",
+      "Kelvane release manifest 1\nproduct=Kelvane 6\nversion=6.03\nlist=-1 " + digest + "\n",
+      "Kelvane release manifest 1\nproduct=Kelvane 6\nversion=6.03\nlist=1 " + digest.substr(1) + "\n",
+      "Kelvane release manifest 1\nproduct=Kelvane 6\nversion=6.03\nlist=1 " + std::string(64, 'D') + "\n",
+      good + "file=1 " + digest + " kv6.exe\n",  // a name twice
+      good + "file=1 " + digest + "\n",          // no name
+      good + "comment\n",
+      good + "version=6.04\n",
+      good + "\n",
+  };
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_FALSE(ParseManifest(text, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(FileListPlan, UsesTwoFieldLinesAndChecksEveryName) {
+  const ReleaseManifest manifest = SampleManifest();
+  const ListFolders folders{"C:\\Kelvane\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\system32\\", "http://host/update/"};
+  std::string error;
+  const auto plan = PlanFileList(
+      "kv6.exe|{apppath}\r\n\r\nmalformed line here|x|y\n\"my file.txt\"|D:\\Other\\\rjust-one-field\r\n",
+      manifest, folders, error);
+  ASSERT_TRUE(plan) << error;
+  EXPECT_EQ(plan->lineCount, 5u);
+  ASSERT_EQ(plan->files.size(), 2u);
+  EXPECT_EQ(plan->files[0].localPath, "C:\\Kelvane\\kv6.exe");
+  EXPECT_EQ(plan->files[0].url, "http://host/update/kv6.exe");
+  EXPECT_EQ(plan->files[0].expected.size, 1000u);
+  EXPECT_EQ(plan->files[1].localPath, "D:\\Other\\my file.txt");
+  EXPECT_EQ(plan->files[1].url, "http://host/update/my file.txt");
+
+  for (const char* list : {"..\\x|{APPPATH}", "kv6.exe|{APPPATH}\r\nCON|{APPPATH}", "unknown.dll|{APPPATH}",
+                           "kv6.exe|{APPPATH}\r\nkv6.exe|C:\\KELVANE\\", "\"sub\\kv6.exe\"|{APPPATH}"}) {
+    SCOPED_TRACE(list);
+    std::string reason;
+    EXPECT_FALSE(PlanFileList(list, manifest, folders, reason));
+    EXPECT_FALSE(reason.empty());
+  }
+  std::string huge;
+  for (int i = 0; i < 65536; ++i) huge += "x\r\n";
+  EXPECT_FALSE(PlanFileList(huge, manifest, folders, error));
+}
+
+}  // namespace
+}  // namespace kv

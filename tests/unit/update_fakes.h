@@ -1,0 +1,113 @@
+// Fakes for the update check and the updater: an HTTP server of canned
+// answers writing into the fake file system, moves that can be made to fail,
+// programs that end or not, and prompts answered from a script.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ui/prompts.h"
+#include "core/update_platform.h"
+#include "tests/fakes/fake_platform.h"
+
+namespace kv::test {
+
+class FakeHttp final : public IHttpClient {
+ public:
+  struct Answer {
+    std::string body;
+    bool fails = false;  // no connection, status >= 400, ...
+  };
+  explicit FakeHttp(fake::FakeFileSystem& files) : files_(files) {}
+
+  std::map<std::string, Answer> answers;  // by URL; a missing one is a 404
+  std::vector<std::string> requests;
+
+  bool Get(std::string_view url, std::string_view file, uint64_t maxBytes, uint32_t, const HttpProgress& progress,
+           std::string& error) override {
+    requests.emplace_back(url);
+    const auto found = answers.find(std::string(url));
+    if (found == answers.end() || found->second.fails) {
+      error = "The server answered with status 404.";
+      return false;
+    }
+    const std::string& body = found->second.body;
+    if (body.size() > maxBytes) {
+      error = "too large";
+      return false;
+    }
+    if (progress) {
+      progress(body.size() / 2, body.size());
+      progress(body.size(), body.size());
+    }
+    if (files_.WriteWhole(file, body)) return true;
+    error = "cannot write " + std::string(file);
+    return false;
+  }
+
+ private:
+  fake::FakeFileSystem& files_;
+};
+
+class FakeMoves final : public IFileMoves {
+ public:
+  explicit FakeMoves(fake::FakeFileSystem& files) : files_(files) {}
+  std::set<std::string> failTo;  // lower-case targets a move onto fails
+  std::vector<std::string> moves;
+
+  bool Move(std::string_view from, std::string_view to) override {
+    moves.push_back(std::string(from) + " -> " + std::string(to));
+    if (failTo.count(fake::Lower(to))) return false;
+    std::string data;
+    if (!files_.ReadWhole(from, data)) return false;
+    if (files_.FileExists(to) && !files_.Delete(to)) return false;
+    return files_.WriteWhole(to, data) && files_.Delete(from);
+  }
+
+ private:
+  fake::FakeFileSystem& files_;
+};
+
+class FakeProcesses final : public IProcessWatch {
+ public:
+  bool ended = true;
+  std::vector<std::string> asked;
+  bool WaitUntilEnded(const std::vector<std::string>& programFiles, uint32_t) override {
+    asked = programFiles;
+    return ended;
+  }
+};
+
+class FakeGuard final : public IGuardLink {
+ public:
+  bool running = false;
+  int stops = 0;
+  bool IsGuardRunning() override { return running; }
+  void StopGuard() override { ++stops; }
+};
+
+// Confirm answers come from `answers` (OK when it runs out); every box is recorded.
+class ScriptedPrompts final : public ui::IPrompts {
+ public:
+  std::deque<bool> answers;
+  std::vector<std::string> shown;  // "confirm: ", "inform: ", "error: " + text
+
+  bool Confirm(const std::string& text) override { return Answer("confirm: " + text); }
+  bool WarnOkCancel(const std::string& text) override { return Answer("warn: " + text); }
+  void Inform(const std::string& text) override { shown.push_back("inform: " + text); }
+  void Error(const std::string& text) override { shown.push_back("error: " + text); }
+
+ private:
+  bool Answer(std::string text) {
+    shown.push_back(std::move(text));
+    if (answers.empty()) return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace kv::test
