@@ -52,8 +52,15 @@ bool GuardForm::Create() {
   win::ui::SetChecked(Item(kIdAutostartChk), settings.startWithWindows);
   win::ui::SetChecked(Item(kIdSurvASChk), settings.survAutostart);
   win::ui::SetChecked(Item(kIdSurvProcChk), settings.survProcesses);
-  if (!win::ui::LoadLanguageFile(platform_.files, model_.AppPath(), "kv6.lng", language_)) {
+  if (!platform_.files.FileExists(model_.AppPath() + "kv6.lng")) {
     win::ui::ShowLanguageFileMissing();
+    return false;
+  }
+  try {
+    win::ui::LoadLanguageFile(platform_.files, model_.AppPath(), "kv6.lng", language_);
+  } catch (const std::exception& error) {
+    // There, but unreadable: the box names the file.
+    win::ui::ShowErrorBox(Handle(), error.what());
     return false;
   }
   try {

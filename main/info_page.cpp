@@ -108,16 +108,6 @@ bool InfoPage::OnCommand(int id, int code) {
     case kIdSponsorLbl:
       link = ui::InfoLink::Sponsor;
       break;
-    default:
-      return false;
-  }
-  // A link that fails to open is not reported.
-  if (code == STN_CLICKED) host_.PlatformBundle().shell.RunFile(ui::InfoLinkTarget(link));
-  return true;
-}
-
-bool InfoPage::OnCommand(int id, int code) {
-  switch (id) {
     case kIdKVUpdateBtn:
       // After an accepted update update.exe runs and kv6 ends.
       if (code == BN_CLICKED && ShowCheckUpdateForm(host_)) PostMessageW(host_.Frame(), WM_CLOSE, 0, 0);
@@ -125,6 +115,9 @@ bool InfoPage::OnCommand(int id, int code) {
     default:
       return false;
   }
+  // A link that fails to open is not reported.
+  if (code == STN_CLICKED) host_.PlatformBundle().shell.RunFile(ui::InfoLinkTarget(link));
+  return true;
 }
 
 }  // namespace kv
