@@ -113,26 +113,11 @@ class Win32RegistryKey final : public IRegistryKey {
   }
 
   bool ReadValue(std::string_view name, RegValue& value) override {
-    const std::wstring wideName = RealValueName(key_.Get(), name);
     DWORD type = REG_NONE;
-    DWORD size = 0;
-    LONG status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
-    if (status != ERROR_SUCCESS) return false;
     std::vector<unsigned char> data;
-    // The value may grow between the calls; ask again with the size reported.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      data.resize(size);
-      DWORD got = size;
-      status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(),
-                                &got);
-      if (status == ERROR_SUCCESS) {
-        value = RenderRegValue(type, data.data(), got <= data.size() ? got : data.size());
-        return true;
-      }
-      if (status != ERROR_MORE_DATA) return false;
-      size = got > size ? got : size * 2 + 16;
-    }
-    return false;
+    if (!QueryRaw(RealValueName(key_.Get(), name), type, data)) return false;
+    value = RenderRegValue(type, data.data(), data.size());
+    return true;
   }
 
   bool HasValue(std::string_view name) override {

@@ -169,8 +169,9 @@ TEST_F(GuardTest, MissingWatchedProgramsRaiseTheProcessAlertAndTickedOnesLeaveTh
   Sleep(300);
   ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdCloseBtn)));
 
-  // The alert comes back at once with the one still watched.
-  ASSERT_TRUE(WaitForWindowGone(kProcAlertCaption, guard_->Id(), kWaitMs)) << "the alert stays open";
+  // The alert comes back at once with the one still watched, so only this
+  // window's end tells that it closed.
+  ASSERT_TRUE(WaitForWindowDestroyed(alert)) << "the alert stays open";
   EXPECT_EQ(ReadWholeFile(folder_->File(L"procsurv.dat")), std::string("c:\\not\\running2.exe\r\n"));
   alert = WaitForWindow(kProcAlertCaption, guard_->Id(), kAlertWaitMs);
   ASSERT_TRUE(alert) << "the alert did not come back";

@@ -385,6 +385,10 @@ bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeout
   return WaitUntil(timeoutMs, [&] { return FindAnyWindow(caption, processId) == nullptr; });
 }
 
+bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs) {
+  return WaitUntil(timeoutMs, [&] { return IsWindow(window) == FALSE; });
+}
+
 // ---- Reading controls ----------------------------------------------------------
 
 std::wstring WindowText(HWND window) {

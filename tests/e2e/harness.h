@@ -104,6 +104,10 @@ HWND WaitForAnyWindow(std::wstring_view caption, DWORD processId = 0, DWORD time
 // Waits until no window (hidden or not) of the process has this caption.
 bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeoutMs = kWaitMs);
 
+// Waits until this very window is destroyed (another with its caption may
+// already stand in its place).
+bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs = kWaitMs);
+
 // ---- Reading controls ----------------------------------------------------------
 
 struct ControlInfo {

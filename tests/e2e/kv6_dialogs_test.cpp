@@ -261,6 +261,10 @@ TEST_F(Kv6DialogsTest, TextFileOpensWriteProtectedAndSavesByteExact) {
   ASSERT_NO_FATAL_FAILURE(SelectGroup(7));
   ASSERT_NO_FATAL_FAILURE(SelectRow(L"c:\\win.bat"));
   ASSERT_TRUE(PostCommand(window_, kIdASEditorBtn));
+  // A start-up file is needed to start Windows: the three-line warning comes first.
+  const auto warning = WaitForMessageBox(kv6_->Id());
+  ASSERT_TRUE(warning) << "no warning before the editor";
+  ASSERT_TRUE(PressMessageBoxButton(*warning, IDOK));
   HWND editor = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
     for (HWND shown : TopLevelWindows(kv6_->Id())) {
