@@ -92,11 +92,11 @@ class TReportForm final : public win::ui::Window {
   }
 
   void SaveBtnClick() {
-    win::ui::SaveDialogSpec spec;
-    spec.title = L"Report speichern";
-    spec.filter = L"HTML-Dateien (*.html)\0*.html\0Alle Dateien (*.*)\0*.*\0";
-    spec.defaultExtension = L"html";
-    const auto target = win::ui::AskSaveFileName(Handle(), spec);
+    win::ui::SaveDialogOptions dialog;
+    dialog.title = L"Report speichern";
+    dialog.filter = L"HTML-Dateien (*.html)\0*.html\0Alle Dateien (*.*)\0*.*\0";
+    dialog.defaultExtension = L"html";
+    const auto target = win::ui::AskSaveFileName(Handle(), dialog);
     if (!target) return;
     win::ui::MessageBoxPrompts prompts(Handle());
     model_.SaveCopy(*target, language_, prompts);

@@ -8,7 +8,7 @@
 
 namespace kv::win::ui {
 
-struct SaveDialogSpec {
+struct SaveDialogOptions {
   const wchar_t* title = L"";
   // Pairs of description and pattern, as the system wants them: "HTML\0*.html\0\0".
   const wchar_t* filter = L"";
@@ -17,6 +17,6 @@ struct SaveDialogSpec {
 
 // Asks before overwriting, hides the read-only box, resizable, no name preset.
 // The chosen full path, or nullopt when the user cancels.
-std::optional<std::string> AskSaveFileName(HWND owner, const SaveDialogSpec& spec);
+std::optional<std::string> AskSaveFileName(HWND owner, const SaveDialogOptions& dialog);
 
 }  // namespace kv::win::ui
