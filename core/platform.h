@@ -70,6 +70,8 @@ class IRegistryKey {
   virtual bool HasValue(std::string_view name) = 0;
   virtual bool WriteString(std::string_view name, std::string_view text) = 0;
   virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
+  // A binary value holding exactly these bytes.
+  virtual bool WriteBinary(std::string_view name, std::string_view bytes) = 0;
   virtual bool DeleteValue(std::string_view name) = 0;
   // The value `name` reaches, with its real name and its data exactly, both in
   // UTF-8 (a string's characters as stored; other types as ReadValue renders them).
@@ -183,6 +185,67 @@ class ISystem {
   virtual std::string WindowsFolder() = 0;   // as the system returns it
   virtual std::string SystemFolder() = 0;
   virtual std::string ModuleFileName() = 0;  // full path of the running program
+  // The text with each %NAME% of the environment replaced by its value, as the
+  // system expands a program path; unknown names stay as written.
+  virtual std::string ExpandEnvironment(std::string_view text) = 0;
+};
+
+// ---- Scheduled tasks ----
+
+// One action of a task that starts a program, as stored (not expanded).
+struct TaskProgram {
+  std::string path;
+  std::string arguments;
+};
+
+struct ScheduledTask {
+  std::string path;  // "\Folder\Name"; the root folder is "\"
+  bool enabled = false;
+  std::vector<TaskProgram> programs;  // its program actions in order; other actions are left out
+};
+
+// The Task Scheduler. Paths name a task from the root folder.
+class ITaskScheduler {
+ public:
+  virtual ~ITaskScheduler() = default;
+  // Every registered task, hidden ones included: a folder's tasks, then its
+  // subfolders, each in the scheduler's order. False when the scheduler cannot
+  // be reached or a folder cannot be listed; `tasks` is then untouched.
+  virtual bool Tasks(std::vector<ScheduledTask>& tasks) = 0;
+  // Enables or disables the task where it is registered.
+  virtual bool SetEnabled(std::string_view path, bool enabled) = 0;
+  virtual bool Delete(std::string_view path) = 0;
+};
+
+// ---- Services ----
+
+// Start types by the values the service control manager uses.
+namespace service_start {
+constexpr uint32_t Boot = 0;
+constexpr uint32_t System = 1;
+constexpr uint32_t Automatic = 2;
+constexpr uint32_t Manual = 3;
+constexpr uint32_t Disabled = 4;
+}  // namespace service_start
+
+struct ServiceConfig {
+  std::string name;         // the service's key name
+  std::string displayName;
+  std::string imagePath;    // the command line as configured, not expanded
+  uint32_t startType = service_start::Manual;
+  bool driver = false;      // a kernel or file system driver
+};
+
+// The service control manager.
+class IServices {
+ public:
+  virtual ~IServices() = default;
+  // Every service and driver with its configuration, in the manager's order.
+  // False when the manager cannot be opened or listed; `services` is then
+  // untouched. A service whose configuration cannot be read is left out.
+  virtual bool Services(std::vector<ServiceConfig>& services) = 0;
+  // False when the service does not exist or refuses the change.
+  virtual bool SetStartType(std::string_view name, uint32_t startType) = 0;
 };
 
 // One process as the system's process snapshot describes it, plus when it
@@ -233,6 +296,8 @@ struct Platform {
   IShell& shell;
   ISystem& system;
   IProcesses& processes;
+  ITaskScheduler& tasks;
+  IServices& services;
 };
 
 }  // namespace kv
