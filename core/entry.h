@@ -60,10 +60,38 @@ static_assert(offsetof(TAutostartEntry, Detail) == 1539);
 static_assert(offsetof(TAutostartEntry, Group) == 1795);
 static_assert(offsetof(TAutostartEntry, Checksum) == 1796);
 
-enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2 };
+// Kinds 3 and 4 came later; records of the first three are unchanged.
+enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2, kTask = 3, kService = 4 };
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);
-constexpr int kGroupCount = 9;
+
+// Location groups. 0 to 8 are the places of the first versions; the later
+// ones follow them, so group numbers in stored records keep their meaning.
+namespace group {
+constexpr uint8_t RunKeys = 0;
+constexpr uint8_t OpenCommands = 1;
+constexpr uint8_t ActiveSetup = 2;
+constexpr uint8_t VxdDrivers = 3;
+constexpr uint8_t IcqAgent = 4;
+constexpr uint8_t StartupFolders = 5;
+constexpr uint8_t IniFiles = 6;
+constexpr uint8_t StartupFiles = 7;
+constexpr uint8_t ExplorerInRoot = 8;
+constexpr uint8_t PolicyRunKeys = 9;
+constexpr uint8_t Logon = 10;
+constexpr uint8_t Hijacks = 11;
+constexpr uint8_t Tasks = 12;
+constexpr uint8_t Services = 13;
+}  // namespace group
+constexpr int kGroupCount = 14;
+
+// The language line that names a group: lines 0 to 8 name the first nine;
+// the names of the later groups were appended at the end of the file.
+constexpr size_t kLaterGroupNamesLine = 172;
+constexpr size_t GroupNameLine(int groupNumber) {
+  return groupNumber <= group::ExplorerInRoot ? static_cast<size_t>(groupNumber)
+                                              : kLaterGroupNamesLine + static_cast<size_t>(groupNumber - 9);
+}
 // Table indexes are 16 bits wide wherever they are stored.
 constexpr size_t kMaxEntries = 65536;
 

@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/scanner.h"
+#include "core/startup_approved.h"
 #include "core/ui/prompts.h"
 
 namespace kv {
@@ -132,9 +133,20 @@ bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry&
       options.random = context.random;
       return MoveInactiveFile(platform, context.paths.AppPath, e.FileName.View(), true, true, options);
     }
+    case kService:
+      return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
     default:
       return false;
   }
+}
+
+// A task is enabled or disabled where it is registered; a Run value or file
+// that Task Manager switched off is switched on there.
+bool SwitchInPlace(const Platform& platform, const TAutostartEntry& e, bool on) {
+  if (e.Kind == kTask) return platform.tasks.SetEnabled(e.KeyPath.View(), on);
+  if (!on) return false;
+  const auto place = SwitchPlaceOf(e, UserStartupFolder(platform.registry));
+  return place && SwitchOn(platform.registry, *place);
 }
 
 bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const ExactTexts* exact) {
@@ -164,6 +176,11 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
       options.random = context.random;
       if (exact) options.exactHomePath = exact->path;
       return MoveInactiveFile(platform, context.paths.AppPath, e.FileName.View(), false, true, options);
+    }
+    case kService: {
+      uint32_t startType = 0;
+      return ParseStartType(e.RootOrSection.View(), startType) &&
+             platform.services.SetStartType(e.ValueName.View(), startType);
     }
     default:
       return false;
@@ -292,6 +309,10 @@ std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text) {
 
 bool InactiveList::Load(IFileSystem& files, std::string_view appPath, AutostartTable& table) {
   loaded_ = false;
+  // What the scan left unticked is switched off in place; the list's own
+  // records follow behind.
+  inPlace_.assign(table.size(), false);
+  for (size_t i = 0; i < table.size(); ++i) inPlace_[i] = table[i].Active == 0;
   const std::string path = std::string(appPath) + kFileName;
   std::vector<TAutostartEntry> records;
   if (files.FileExists(path) && !ReadRecordFile(files, path, records)) return false;
@@ -310,8 +331,9 @@ bool InactiveList::Save(IFileSystem& files, std::string_view appPath, const Auto
                         bool exactFirst) const {
   std::vector<TAutostartEntry> records;
   std::map<std::string, ExactTexts> exact;
-  for (const TAutostartEntry& e : table) {
-    if (e.Active != 0) continue;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const TAutostartEntry& e = table[i];
+    if (e.Active != 0 || SwitchedOffInPlace(i) || e.Kind == kTask) continue;
     records.push_back(e);
     const auto found = exact_.find(EntryIdentity(e));
     if (found != exact_.end()) exact.insert(*found);
@@ -348,6 +370,14 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   const std::string& appPath = context.paths.AppPath;
   const TAutostartEntry e = table[index];
   if ((e.Active != 0) == active) return SetActiveResult::Done;
+  if (IsLogonRequiredValue(e)) return SetActiveResult::Refused;
+
+  if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask) {
+    if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;
+    table[index].Active = active ? 1 : 0;
+    inactive.SetSwitchedOffInPlace(index, !active);
+    return SetActiveResult::Done;
+  }
 
   if (!active) {
     if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
@@ -383,6 +413,11 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
 
   const ExactTexts* exact = inactive.Exact(e);
   if (!WriteBack(context, e, exact)) return SetActiveResult::Failed;
+  // Back in its place, the entry must not stay switched off there.
+  if (const auto place = SwitchPlaceOf(e, UserStartupFolder(context.platform.registry));
+      place && IsSwitchedOff(context.platform.registry, *place)) {
+    SwitchOn(context.platform.registry, *place);
+  }
   table[index].Active = 1;
   if (!inactive.Save(files, appPath, table, false)) {
     // The list still holds the record: take the entry out of its location again.

@@ -75,10 +75,23 @@ class InactiveList {
   // change only after this succeeded for the current table.
   bool Load(IFileSystem& files, std::string_view appPath, AutostartTable& table);
   // The table was refilled (a scan, successful or not).
-  void TableReplaced() { loaded_ = false; }
+  void TableReplaced() {
+    loaded_ = false;
+    inPlace_.clear();
+  }
   bool Loaded() const { return loaded_; }
 
-  // Rewrites both files from the table's entries whose Active is 0.
+  // Entries of the scan that Windows keeps switched off where they are (a
+  // disabled task, a value or file switched off in Task Manager) show Active 0
+  // too, but the list never holds them: they still live in their location.
+  bool SwitchedOffInPlace(size_t index) const { return index < inPlace_.size() && inPlace_[index]; }
+  void SetSwitchedOffInPlace(size_t index, bool off) {
+    if (index >= inPlace_.size()) inPlace_.resize(index + 1, false);
+    inPlace_[index] = off;
+  }
+
+  // Rewrites both files from the table's entries whose Active is 0, except
+  // those switched off in place.
   // exactFirst: the exact texts file is written before aseinactive.dat (when
   // entries are added), otherwise after it, so a failure in between leaves at
   // worst an unused line of exact texts, never a record without them.
@@ -91,6 +104,7 @@ class InactiveList {
  private:
   bool loaded_ = false;
   std::map<std::string, ExactTexts> exact_;  // by the entry's identity
+  std::vector<bool> inPlace_;                // by table index
 };
 
 // The exact texts file, one line per entry (exposed for tests).
@@ -112,13 +126,19 @@ enum class SetActiveResult {
   Done,
   Failed,     // nothing changed; the caller shows line 26
   Cancelled,  // the user said no; nothing changed
+  Refused,    // Winlogon's Shell or Userinit: never deactivated; the caller shows line 177
 };
 
 // Deactivates (active false) or reactivates the entry table[index] in its
 // location and records the new state in the table and the inactive list.
 // A deactivated entry is recorded in the inactive list before it is removed
 // from its location, and the record is taken back if the removal fails, so it
-// always lives in one place or the other.
+// always lives in one place or the other. A deactivated service keeps its
+// place and is set to start manually; reactivating gives back the start type
+// kept in its record.
+// Tasks and entries switched off in place change where they are: a task is
+// disabled and enabled in the Task Scheduler, and ticking a Run value or file
+// that Task Manager switched off switches it on there.
 SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable& table, InactiveList& inactive,
                                size_t index, bool active);
 

@@ -6,19 +6,13 @@
 
 #include "core/language.h"
 #include "core/platform.h"
+#include "core/text.h"
 #include "core/scanner.h"
 #include "core/ui/prompts.h"
 
 namespace kv {
 namespace {
 
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string InactiveFolder(std::string_view appPath) { return std::string(appPath) + "inactive\\"; }
 std::string IsfPath(std::string_view appPath) { return std::string(appPath) + "isf.dat"; }
@@ -114,11 +108,33 @@ bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windows
          AsciiLower(entry.Value.View()).find("explorer.exe") != std::string::npos;
 }
 
+bool ParseStartType(std::string_view text, uint32_t& startType) {
+  if (text.size() != 1 || text[0] < '0' || text[0] > '4') return false;
+  startType = static_cast<uint32_t>(text[0] - '0');
+  return true;
+}
+
 bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool silent) {
   const Platform& platform = context.platform;
   const LanguageStrings& language = context.language;
   ui::IPrompts& prompts = context.prompts;
+  if (IsLogonRequiredValue(e)) {
+    if (silent) return false;
+    prompts.Inform(language.At(entry_lines::kLogonValueRefused));
+    return true;
+  }
   switch (e.Kind) {
+    case kTask: {
+      const auto texts = {e.KeyPath.View(), e.Value.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteTask), texts))) return true;
+      if (platform.tasks.Delete(e.KeyPath.View())) return true;
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kTaskNotDeleted), {e.KeyPath.View()}));
+      return false;
+    }
+    case kService:
+      if (silent) return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
+      prompts.Inform(language.At(entry_lines::kServiceDeleteRefused));
+      return true;
     case kRegistryValue: {
       const auto texts = {e.Value.View(), e.ValueName.View(), e.KeyPath.View()};
       if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteRegistry), texts))) {
@@ -335,6 +351,11 @@ bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAut
       const size_t slash = file.find_last_of("\\/");
       const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
       return platform.files.CopyNew(std::string(appPath) + "backup\\" + std::string(name), file);
+    }
+    case kService: {
+      uint32_t startType = 0;
+      return ParseStartType(e.RootOrSection.View(), startType) &&
+             platform.services.SetStartType(e.ValueName.View(), startType);
     }
     default:
       return false;

@@ -31,6 +31,12 @@ constexpr size_t kAskDeleteFile = 15;       // FileName
 constexpr size_t kFileNotDeleted1 = 16;     // FileName
 constexpr size_t kFileNotDeleted2 = 17;
 constexpr size_t kShellLineWarning = 46;
+// Lines appended with the later groups.
+constexpr size_t kLogonValueRefused = 177;
+constexpr size_t kLogonValueEditWarning = 178;
+constexpr size_t kServiceDeleteRefused = 179;
+constexpr size_t kAskDeleteTask = 180;    // KeyPath (the task), Value (its program)
+constexpr size_t kTaskNotDeleted = 181;   // KeyPath
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -45,7 +51,15 @@ struct DeleteContext {
 // and failed; true when it was removed and when the user said no. Silent asks
 // nothing and reports nothing, except the warning before deleting system.ini's
 // shell line, which is always asked.
+// Two kinds of entry are never deleted: Winlogon's Shell and Userinit (the
+// result is false when silent; otherwise the refusal is shown and the result
+// is true, as for a no), and services (shown the same way). Silently, as the
+// guard undoes a new service, the service's automatic start is taken away.
+// A task is deleted from the Task Scheduler.
 bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
+
+// The start type kept in a service entry (RootOrSection); false when it is not one.
+bool ParseStartType(std::string_view text, uint32_t& startType);
 
 // The registry root of an entry: RootOrSection as a decimal number that fits
 // in 32 bits. False for anything else.
@@ -94,8 +108,9 @@ bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::s
 void BackupStartupFiles(const Platform& platform, std::string_view appPath);
 
 // Writes back an entry that vanished from its location: a registry value or
-// ini key from the record, a file from backup\ by its bare name. True when it
-// was written back.
+// ini key from the record, a file from backup\ by its bare name, a service's
+// start type from the record. A task cannot be written back (the record does
+// not hold its definition). True when it was written back.
 bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
 
 }  // namespace kv

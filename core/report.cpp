@@ -47,22 +47,34 @@ std::string F2(const std::string& a, const std::string& b) {
   return "<tr><td valign=\"top\" nowrap>" + a + "</td><td nowrap>" + b + "</td></tr>";
 }
 
+// The chapters of registry values: root key, key, name and value.
+bool IsRegistryChapter(int group) {
+  return group <= group::IcqAgent || group == group::PolicyRunKeys || group == group::Logon ||
+         group == group::Hijacks;
+}
+
 std::string HeadingLine(int group, const LanguageStrings& language) {
-  if (group <= 4) return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
+  if (IsRegistryChapter(group)) return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
   if (group == 5) return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
   if (group == 6) return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
   if (group == 7) return Heading(language, {kReportFileLine, kReportValueLine});
+  if (group == group::Tasks) return Heading(language, {kReportTaskLine, kReportCommandLine});
+  if (group == group::Services) {
+    return Heading(language, {kReportServiceLine, kReportDisplayNameLine, kReportCommandLine});
+  }
   return "<td>" + language.At(kReportFolderLine) + "</td><td>&nbsp;</td></tr>";
 }
 
 std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language, IFileSystem& files) {
   const auto esc = [](const ShortString& s) { return HtmlEscape(s.View()); };
-  if (e.Group <= 4) {
+  if (IsRegistryChapter(e.Group)) {
     return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
   }
   if (e.Group == 5) return F3(HtmlEscape(FolderPart(e.FileName.View())), esc(e.Caption), esc(e.Detail));
   if (e.Group == 6) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
   if (e.Group == 7) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
+  if (e.Group == group::Tasks) return F2(esc(e.Caption), esc(e.Detail));
+  if (e.Group == group::Services) return F3(esc(e.ValueName), esc(e.Caption), esc(e.Detail));
   return F2(esc(e.FileName), esc(e.Caption));
 }
 
@@ -104,7 +116,7 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
   std::string contents = "<b>" + language.At(kReportContentsLine) +
                          "</b><div style=\"margin-left:50px;font-size:10px\">";
   for (int g = 0; g < kGroupCount; ++g) {
-    contents += "<a href=\"#chapter" + std::to_string(g) + "\">" + language.At(static_cast<size_t>(g)) + "</a>";
+    contents += "<a href=\"#chapter" + std::to_string(g) + "\">" + language.At(GroupNameLine(g)) + "</a>";
     if (g + 1 < kGroupCount) contents += "<br>";
   }
   contents += "</div>";
@@ -123,7 +135,7 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
   line(contents + "<hr>");
   for (int g = 0; g < kGroupCount; ++g) {
     line("<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
-    line("<h1>" + language.At(static_cast<size_t>(g)) + "</h1>");
+    line("<h1>" + language.At(GroupNameLine(g)) + "</h1>");
     line("<table style=\"margin-left:30px\" border=\"1\" cellpadding=\"5\" cellspacing=\"0\" width=\"90%\">\t"
          "<tr style=\"font-weight:bold\" bgcolor=\"#f0f0f0\">");
     line(HeadingLine(g, language));

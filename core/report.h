@@ -24,6 +24,9 @@ inline constexpr size_t kReportFolderLine = 68;
 inline constexpr size_t kReportFileLine = 69;
 inline constexpr size_t kReportCommandLine = 70;
 inline constexpr size_t kReportContentsLine = 71;
+inline constexpr size_t kReportTaskLine = 182;
+inline constexpr size_t kReportServiceLine = 183;
+inline constexpr size_t kReportDisplayNameLine = 184;
 
 // The name of a root key written as decimal text; empty for any other number or text.
 std::string RootKeyName(std::string_view text);

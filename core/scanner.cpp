@@ -1,12 +1,17 @@
 #include "core/scanner.h"
 
 #include <array>
+#include <exception>
+#include <map>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/crc32.h"
 #include "core/language.h"
 #include "core/platform.h"
+#include "core/startup_approved.h"
+#include "core/text.h"
 
 namespace kv {
 
@@ -16,22 +21,11 @@ constexpr uint32_t kClassesRoot = static_cast<uint32_t>(RootKey::ClassesRoot);
 constexpr uint32_t kCurrentUser = static_cast<uint32_t>(RootKey::CurrentUser);
 constexpr uint32_t kLocalMachine = static_cast<uint32_t>(RootKey::LocalMachine);
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The data of the first value named `wanted` (without regard to case); nullptr when there is none.
 const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string_view wanted) {
   for (const NamedRegValue& value : values) {
-    if (EqualsNoCase(value.first, wanted)) return &value.second;
+    if (EqualsNoCaseAscii(value.first, wanted)) return &value.second;
   }
   return nullptr;
 }
@@ -39,6 +33,7 @@ const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string
 // 32-bit programs on 64-bit Windows keep their machine-wide keys below this key.
 constexpr std::string_view kWow64Node = "Software\\Wow6432Node\\";
 constexpr std::string_view kSoftware = "Software\\";
+constexpr std::string_view kWinlogonKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 
 // "Software\X" as its twin of the 32-bit view, "Software\Wow6432Node\X"; a leading backslash stays.
 std::string Wow64Twin(std::string_view path) {
@@ -55,7 +50,7 @@ std::string Wow64Twin(std::string_view path) {
 // The extension as the shell sees it: from the last dot of the name on.
 bool HasLinkExtension(std::string_view name) {
   const size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && EqualsNoCase(name.substr(dot), ".LNK");
+  return dot != std::string_view::npos && EqualsNoCaseAscii(name.substr(dot), ".LNK");
 }
 
 // One scan's state: where entries go and the template they are built in.
@@ -73,11 +68,23 @@ class Scan {
   void IniFiles();
   void StartupFiles();
   void ExplorerInRoot(const LanguageStrings* language);
+  void PolicyRunKeys();
+  void LogonValues();
+  void Hijacks();
+  void ScheduledTasks();
+  void Services();
 
  private:
   // Values of one key, each as a registry entry of `group`.
-  void AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn);
-  void AddRunKey(uint32_t root, std::string_view path);
+  void AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn,
+                    const SwitchedOffNames* switchedOff = nullptr);
+  void AddRunKey(uint32_t root, std::string_view path, uint8_t group, const SwitchedOffNames* switchedOff);
+  // The values `names` of one key (those it has), in that order.
+  void AddNamedValues(uint32_t root, std::string_view keyPath, std::span<const std::string_view> names,
+                      uint8_t group);
+  // The program file of a command as the system would find it, for its checksum.
+  std::string ProgramFile(std::string_view command);
+  uint32_t ChecksumOnce(const std::string& path);
   // The subkeys of `basePath` that hold `valueName` (groups 2 and 3).
   template <typename Fill>
   void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill);
@@ -85,15 +92,18 @@ class Scan {
   void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view caption, bool warn);
   void AddFile(const std::string& path, std::string_view caption, uint8_t group);
-  void Add() { AddEntry(entries_, entry_, true); }
+  void Add(bool active = true) { AddEntry(entries_, entry_, active); }
 
   const Platform& platform_;
   const AutostartPaths& paths_;
   AutostartTable& entries_;
   TAutostartEntry entry_;
+  // Tasks often share one program: each file is read once per scan.
+  std::map<std::string, uint32_t> checksums_;
 };
 
-void Scan::AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn) {
+void Scan::AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn,
+                        const SwitchedOffNames* switchedOff) {
   // Names and data in one pass: a name that lost characters to the ANSI code
   // page could not be read back by that name.
   std::vector<NamedRegValue> values;
@@ -109,7 +119,7 @@ void Scan::AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPa
     entry_.Detail.Assign(value.text);
     entry_.WarnOnDelete = warn ? 1 : 0;
     entry_.Group = group;
-    Add();
+    Add(!(switchedOff && switchedOff->Has(name)));
   }
 }
 
@@ -128,19 +138,28 @@ void Scan::RunKeys() {
       {kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce"},
       {kLocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"},
   }};
-  for (const RunKey& run : kRunKeys) AddRunKey(run.root, run.path);
+  // Task Manager's switches of the Run keys; RunOnce and the others have none.
+  const SwitchedOffNames userRun(platform_.registry, RootKey::CurrentUser, startup_approved::kRun);
+  const SwitchedOffNames machineRun(platform_.registry, RootKey::LocalMachine, startup_approved::kRun);
+  const SwitchedOffNames machineRun32(platform_.registry, RootKey::LocalMachine, startup_approved::kRun32);
+  const auto switchesOf = [&](const RunKey& run, bool twin) -> const SwitchedOffNames* {
+    if (run.path != kRunKeys[0].path) return nullptr;
+    if (twin) return &machineRun32;
+    return run.root == kCurrentUser ? &userRun : &machineRun;
+  };
+  for (const RunKey& run : kRunKeys) AddRunKey(run.root, run.path, group::RunKeys, switchesOf(run, false));
   // Then the machine keys of 32-bit programs, in the same order. The key path
   // names the twin itself, so every later operation reaches it.
   for (const RunKey& run : kRunKeys) {
-    if (run.root == kLocalMachine) AddRunKey(run.root, Wow64Twin(run.path));
+    if (run.root == kLocalMachine) AddRunKey(run.root, Wow64Twin(run.path), group::RunKeys, switchesOf(run, true));
   }
 }
 
-void Scan::AddRunKey(uint32_t root, std::string_view path) {
+void Scan::AddRunKey(uint32_t root, std::string_view path, uint8_t group, const SwitchedOffNames* switchedOff) {
   std::string openPath = "\\";
   openPath += path;
   auto key = platform_.registry.Open(static_cast<RootKey>(root), openPath, RegAccess::ReadOnly);
-  if (key) AddKeyValues(*key, root, path, 0, false);
+  if (key) AddKeyValues(*key, root, path, group, false, switchedOff);
 }
 
 void Scan::OpenCommands() {
@@ -234,6 +253,7 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
   RegValue folder;
   if (!key || !key->ReadValue(valueName, folder)) return;
   if (!platform_.files.FolderExists(folder.text)) return;
+  const SwitchedOffNames switchedOff(platform_.registry, static_cast<RootKey>(root), startup_approved::kStartupFolder);
   // A listing cut short still lists every name it found.
   std::vector<FolderItem> items;
   platform_.files.ListFolder(folder.text, items);
@@ -250,7 +270,7 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
     entry_.Detail.Assign(detail);
     entry_.Group = 5;
     entry_.Checksum = FileCrc32(platform_.files, isLink ? detail : path);
-    Add();
+    Add(!switchedOff.Has(item.name));
   }
 }
 
@@ -329,7 +349,188 @@ void Scan::ExplorerInRoot(const LanguageStrings* language) {
   AddFile(kExplorer, caption, 8);
 }
 
+void Scan::AddNamedValues(uint32_t root, std::string_view keyPath, std::span<const std::string_view> names,
+                          uint8_t group) {
+  auto key = platform_.registry.Open(static_cast<RootKey>(root), keyPath, RegAccess::ReadOnly);
+  std::vector<NamedRegValue> values;
+  if (!key || !key->Values(values)) return;
+  for (const std::string_view wanted : names) {
+    for (const auto& [name, value] : values) {
+      if (!EqualsNoCaseAscii(name, wanted)) continue;
+      entry_.Kind = kRegistryValue;
+      entry_.RootOrSection.Assign(RootKeyText(root));
+      entry_.KeyPath.Assign(keyPath);
+      entry_.ValueName.Assign(name);
+      entry_.Value.Assign(value.text);
+      entry_.Caption.Assign(name);
+      entry_.Detail.Assign(value.text);
+      entry_.WarnOnDelete = IsLogonRequiredValue(entry_) ? 1 : 0;
+      entry_.Group = group;
+      Add();
+      break;
+    }
+  }
+}
+
+void Scan::PolicyRunKeys() {
+  static constexpr std::string_view kPolicyRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+  AddRunKey(kCurrentUser, kPolicyRun, group::PolicyRunKeys, nullptr);
+  AddRunKey(kLocalMachine, kPolicyRun, group::PolicyRunKeys, nullptr);
+  AddRunKey(kLocalMachine, Wow64Twin(kPolicyRun), group::PolicyRunKeys, nullptr);
+}
+
+void Scan::LogonValues() {
+  static constexpr std::string_view kMachineValues[] = {"Shell", "Userinit", "Taskman"};
+  static constexpr std::string_view kUserValues[] = {"Shell"};
+  AddNamedValues(kLocalMachine, kWinlogonKey, kMachineValues, group::Logon);
+  AddNamedValues(kLocalMachine, Wow64Twin(kWinlogonKey), kMachineValues, group::Logon);
+  AddNamedValues(kCurrentUser, kWinlogonKey, kUserValues, group::Logon);
+}
+
+void Scan::Hijacks() {
+  static constexpr std::string_view kDebuggers =
+      "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options";
+  // The program whose start is taken over is the caption, the debugger that starts instead the detail.
+  const auto fill = [this](const std::vector<NamedRegValue>& /*values*/, const std::string& subkey,
+                           const std::string& text) {
+    entry_.Caption.Assign(subkey);
+    entry_.Detail.Assign(text);
+    entry_.WarnOnDelete = 0;
+    entry_.Group = group::Hijacks;
+  };
+  SubkeysWithValue(kDebuggers, "Debugger", fill);
+  SubkeysWithValue(Wow64Twin(kDebuggers), "Debugger", fill);
+
+  static constexpr std::string_view kWindows = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+  for (const std::string& keyPath : {std::string(kWindows), Wow64Twin(kWindows)}) {
+    auto key = platform_.registry.Open(RootKey::LocalMachine, keyPath, RegAccess::ReadOnly);
+    std::vector<NamedRegValue> values;
+    if (!key || !key->Values(values)) continue;
+    const RegValue* dlls = FindNoCase(values, "AppInit_DLLs");
+    if (!dlls || dlls->text.find_first_not_of(' ') == std::string::npos) continue;
+    entry_.Kind = kRegistryValue;
+    entry_.RootOrSection.Assign(RootKeyText(kLocalMachine));
+    entry_.KeyPath.Assign(keyPath);
+    entry_.ValueName.Assign("AppInit_DLLs");
+    entry_.Value.Assign(dlls->text);
+    entry_.Caption.Assign("AppInit_DLLs");
+    entry_.Detail.Assign(dlls->text);
+    entry_.Group = group::Hijacks;
+    Add();
+  }
+}
+
+std::string Scan::ProgramFile(std::string_view command) {
+  std::string file = platform_.system.ExpandEnvironment(Unquoted(command));
+  if (file.find('\\') != std::string::npos) return file;
+  // A bare name is found as the system finds a program: system folder, then Windows folder.
+  for (const std::string& folder : {paths_.SystemDir, paths_.WindowsDir}) {
+    if (platform_.files.FileExists(folder + file)) return folder + file;
+  }
+  return file;
+}
+
+uint32_t Scan::ChecksumOnce(const std::string& path) {
+  const auto [at, fresh] = checksums_.try_emplace(AsciiLower(path), 0u);
+  if (fresh) at->second = FileCrc32(platform_.files, path);
+  return at->second;
+}
+
+void Scan::ScheduledTasks() {
+  std::vector<ScheduledTask> tasks;
+  if (!platform_.tasks.Tasks(tasks)) return;
+  for (const ScheduledTask& task : tasks) {
+    for (size_t i = 0; i < task.programs.size(); ++i) {
+      const TaskProgram& program = task.programs[i];
+      std::string command = program.path;
+      if (!program.arguments.empty()) command += " " + program.arguments;
+      const std::string file = ProgramFile(program.path);
+      entry_.Kind = kTask;
+      entry_.FileName.Assign(file);
+      entry_.KeyPath.Assign(task.path);
+      entry_.ValueName.Assign(std::to_string(i + 1));  // which of the task's programs
+      entry_.Value.Assign(command);
+      entry_.Caption.Assign(task.path);
+      entry_.Detail.Assign(command);
+      entry_.Group = group::Tasks;
+      entry_.Checksum = ChecksumOnce(file);
+      Add(task.enabled);
+    }
+  }
+}
+
+void Scan::Services() {
+  std::vector<ServiceConfig> services;
+  if (!platform_.services.Services(services)) return;
+  for (const ServiceConfig& service : services) {
+    if (service.startType != service_start::Automatic) continue;
+    const std::string file = ServiceProgramFile(service.imagePath, paths_.WindowsDir, platform_.system);
+    if (StartsWithNoCaseAscii(file, paths_.WindowsDir)) continue;
+    entry_.Kind = kService;
+    entry_.FileName.Assign(file);
+    // The start type to give back when the service is reactivated.
+    entry_.RootOrSection.Assign(std::to_string(service.startType));
+    entry_.ValueName.Assign(service.name);
+    entry_.Value.Assign(service.imagePath);
+    entry_.Caption.Assign(service.displayName);
+    entry_.Detail.Assign(service.imagePath);
+    entry_.Group = group::Services;
+    Add();
+  }
+}
+
 }  // namespace
+
+std::string Unquoted(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
+std::string ServiceProgramFile(std::string_view imagePath, std::string_view windowsDir, ISystem& system) {
+  std::string_view text = imagePath;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  std::string program;
+  if (!text.empty() && text.front() == '"') {
+    const size_t close = text.find('"', 1);
+    program = std::string(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  } else {
+    // Without quotes the program ends at the first blank behind which a
+    // program name is complete, as the system tries it.
+    program = std::string(text);
+    for (size_t blank = text.find(' '); blank != std::string_view::npos; blank = text.find(' ', blank + 1)) {
+      const std::string_view head = text.substr(0, blank);
+      if (EndsWithNoCaseAscii(head, ".exe") || EndsWithNoCaseAscii(head, ".sys")) {
+        program = std::string(head);
+        break;
+      }
+    }
+    if (program.size() == text.size() && !EndsWithNoCaseAscii(program, ".exe") &&
+        !EndsWithNoCaseAscii(program, ".sys")) {
+      program = std::string(text.substr(0, text.find(' ')));
+    }
+  }
+  std::string_view path = program;
+  if (StartsWithNoCaseAscii(path, "\\??\\")) path.remove_prefix(4);
+  std::string file;
+  const std::string windows(windowsDir.substr(0, windowsDir.size() - (windowsDir.ends_with('\\') ? 1 : 0)));
+  if (StartsWithNoCaseAscii(path, "\\SystemRoot\\")) {
+    file = windows + std::string(path.substr(11));
+  } else {
+    file = system.ExpandEnvironment(path);
+    // Drivers name their file below the Windows folder without it ("System32\\drivers\\x.sys").
+    const bool absolute = file.size() >= 2 && (file[1] == ':' || (file[0] == '\\' && file[1] == '\\'));
+    if (!file.empty() && !absolute) file = windows + (file.front() == '\\' ? "" : "\\") + file;
+  }
+  return file;
+}
+
+bool IsLogonRequiredValue(const TAutostartEntry& e) {
+  return e.Group == group::Logon && e.Kind == kRegistryValue &&
+         e.RootOrSection.View() == RootKeyText(kLocalMachine) &&
+         (EqualsNoCaseAscii(e.ValueName.View(), "Shell") || EqualsNoCaseAscii(e.ValueName.View(), "Userinit"));
+}
 
 void ReadSystemDirs(ISystem& system, AutostartPaths& paths) {
   auto withSlash = [](std::string s) {
@@ -353,7 +554,20 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
   scan.StartupFolders();
   scan.IniFiles();
   scan.StartupFiles();
-  scan.ExplorerInRoot(language);
+  // A language file without line 9 stops group 8 only; the later groups are
+  // still listed before the error reaches the caller.
+  std::exception_ptr languageError;
+  try {
+    scan.ExplorerInRoot(language);
+  } catch (const LanguageIndexError&) {
+    languageError = std::current_exception();
+  }
+  scan.PolicyRunKeys();
+  scan.LogonValues();
+  scan.Hijacks();
+  scan.ScheduledTasks();
+  scan.Services();
+  if (languageError) std::rethrow_exception(languageError);
 }
 
 }  // namespace kv

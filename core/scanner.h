@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/entry.h"
 
@@ -21,13 +22,27 @@ struct AutostartPaths {
 // Sets WindowsDir and SystemDir from the system, with a trailing backslash.
 void ReadSystemDirs(ISystem& system, AutostartPaths& paths);
 
-// Empties `entries` and refills it with groups 0 to 8 in their fixed order,
-// every entry active. `language` gives the caption of the group 8 entry (line
-// 9); without it the caption stays empty. A registry value that is not text is
-// listed with its data rendered as text, and the scan goes on.
+// Empties `entries` and refills it with groups 0 to 13 in their fixed order.
+// Every entry is active except those Windows keeps switched off where they
+// are: a disabled task, and a Run value or startup-folder file switched off on
+// Task Manager's startup page. `language` gives the caption of the group 8
+// entry (line 9); without it the caption stays empty. A registry value that is
+// not text is listed with its data rendered as text, and the scan goes on.
 // Throws LanguageIndexError when the language has no line 9 and group 8 exists;
-// the entries of groups 0 to 7 then stay in `entries`.
+// every other group is in `entries` then.
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
                    const LanguageStrings* language);
+
+// A command without the blanks and the pair of double quotes around it.
+std::string Unquoted(std::string_view text);
+
+// The program file of a service's image path: quoted or not, "\\??\\" and
+// "\\SystemRoot\\" prefixes, environment variables, and paths relative to the
+// Windows folder as drivers give them.
+std::string ServiceProgramFile(std::string_view imagePath, std::string_view windowsDir, ISystem& system);
+
+// Shell and Userinit of the machine's Winlogon key: Windows cannot log anybody
+// on without them, so they are never deleted or deactivated.
+bool IsLogonRequiredValue(const TAutostartEntry& entry);
 
 }  // namespace kv

@@ -246,8 +246,9 @@ void AutostartPage::NotifyGuardDatabaseChanged() {
 }
 
 void AutostartPage::ASEditBtnClick() {
-  const TAutostartEntry* selected = model_->RowEntry(SelectedRow());
-  if (!selected) return;
+  const std::optional<size_t> row = SelectedRow();
+  const TAutostartEntry* selected = model_->RowEntry(row);
+  if (!selected || !model_->ConfirmEdit(*row)) return;
   const TAutostartEntry entry = *selected;  // the rescan below replaces the table
   if (!ShowASEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), entry)) return;
   win::PostToGuard(win::kGuardMsgEntriesEdited);

@@ -57,10 +57,14 @@ const TAutostartEntry* AutostartPageModel::RowEntry(std::optional<size_t> row) c
 EntryButtons AutostartPageModel::Buttons(std::optional<size_t> row, bool writeProtect) const {
   const TAutostartEntry* e = RowEntry(row);
   EntryButtons buttons;
-  if (!e || writeProtect || e->Active == 0) return buttons;
-  buttons.del = e->Group != 1;
-  buttons.edit = e->Kind != kFile;
-  buttons.editor = e->Group == 6 || e->Group == 7;
+  // An entry of the inactive list is not in its place; one switched off in
+  // place still is.
+  const auto index = IndexOf(row);
+  if (!e || writeProtect || (e->Active == 0 && !inactive_.SwitchedOffInPlace(*index))) return buttons;
+  buttons.del = e->Group != group::OpenCommands;
+  // Tasks and services are changed through their own managers, not as text.
+  buttons.edit = e->Kind == kRegistryValue || e->Kind == kIniValue;
+  buttons.editor = e->Group == group::IniFiles || e->Group == group::StartupFiles;
   return buttons;
 }
 
@@ -80,6 +84,9 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
       return CheckOutcome::Keep;
     case SetActiveResult::Cancelled:
       return CheckOutcome::Revert;
+    case SetActiveResult::Refused:
+      prompts_.Inform(language_.At(entry_lines::kLogonValueRefused));
+      return CheckOutcome::Revert;
     case SetActiveResult::Failed:
     default:
       prompts_.Inform(language_.At(autostart_lines::kStateChangeFailed));
@@ -92,6 +99,12 @@ void AutostartPageModel::WarnIfNeeded(size_t row) {
   if (!e || e->WarnOnDelete != 1) return;
   prompts_.Warn(language_.At(autostart_lines::kEntryWarning1) + "\r" + language_.At(autostart_lines::kEntryWarning2) +
                 "\r" + language_.At(autostart_lines::kEntryWarning3));
+}
+
+bool AutostartPageModel::ConfirmEdit(size_t row) {
+  const TAutostartEntry* e = RowEntry(row);
+  if (!e) return false;
+  return !IsLogonRequiredValue(*e) || prompts_.WarnOkCancel(language_.At(entry_lines::kLogonValueEditWarning));
 }
 
 bool AutostartPageModel::DeleteRow(size_t row) {

@@ -95,6 +95,9 @@ class AutostartPageModel {
   // The three-line warning, shown before Delete and the editor for entries
   // that are needed to start Windows. Nothing for other rows.
   void WarnIfNeeded(size_t row);
+  // Before the edit dialog opens: Winlogon's Shell and Userinit warn first
+  // (OK / Cancel). False when the dialog must not open.
+  bool ConfirmEdit(size_t row);
   // Asks, deletes and reports (DeleteEntry). True when the table should be
   // rescanned: the entry was removed or the user said no.
   bool DeleteRow(size_t row);

@@ -64,7 +64,6 @@ constexpr LanguageBinding kFrameLanguage[] = {
     {121, C::KVUpdateBtn, P::Hint, 0},
 };
 
-constexpr size_t kGroupSelectorLines = 9;
 constexpr size_t kListCaptionLine = 25;
 
 }  // namespace
@@ -147,7 +146,7 @@ std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
 
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {
   std::vector<std::string> items;
-  for (size_t line = 0; line < kGroupSelectorLines; ++line) items.push_back(language.At(line));
+  for (int group = 0; group < kGroupCount; ++group) items.push_back(language.At(GroupNameLine(group)));
   return items;
 }
 

@@ -102,7 +102,7 @@ class IFormStartSteps {
   virtual void ReportMissingLanguageFile() = 0; // 2: the message box; the program then ends
   virtual void LoadLanguage() = 0;              // 3
   virtual void ApplyLanguage() = 0;             // 4
-  virtual void FillGroupSelector() = 0;         // 5: lines 0..8
+  virtual void FillGroupSelector() = 0;         // 5: the group names
   virtual void ScanAutostart() = 0;             // 6
   virtual void BackupStartupFiles() = 0;        // 7
   virtual void LoadDatabase() = 0;              // 8
@@ -145,7 +145,8 @@ EntryListFill FillEntryList(const AutostartTable& table, int group,
 // The caption of ASListBox after a fill: line 25 with the row count.
 std::string EntryListCaption(const LanguageStrings& language, size_t rowCount);
 
-// Group selector items: lines 0..8.
+// Group selector items: the name of each group in group order (lines 0..8,
+// then the names appended for the later groups).
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language);
 
 }  // namespace kv::ui

@@ -39,6 +39,19 @@ std::string_view Trim(std::string_view text) {
 
 // ---- registry ----
 
+// Binary data as the real registry layer renders it: "0a ff 00".
+std::string HexText(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!text.empty()) text += ' ';
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
 class FakeKeyHandle : public IRegistryKey {
  public:
   FakeKeyHandle(FakeRegistry::Key& key, bool writable) : key_(key), writable_(writable) {}
@@ -82,6 +95,11 @@ class FakeKeyHandle : public IRegistryKey {
   bool WriteDword(std::string_view name, uint32_t number) override {
     if (!writable_) return false;
     key_.Set(name, RegValue{RegType::DWord, std::to_string(number)});
+    return true;
+  }
+  bool WriteBinary(std::string_view name, std::string_view bytes) override {
+    if (!writable_) return false;
+    key_.Set(name, RegValue{RegType::Binary, HexText(bytes)});
     return true;
   }
   bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
@@ -265,14 +283,8 @@ void FakeRegistry::SetDword(RootKey root, std::string_view path, std::string_vie
 
 void FakeRegistry::SetBinary(RootKey root, std::string_view path, std::string_view name,
                              const std::vector<uint8_t>& bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t b : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
-  }
-  SetValue(root, path, name, RegValue{RegType::Binary, text});
+  SetValue(root, path, name,
+           RegValue{RegType::Binary, HexText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))});
 }
 
 void FakeRegistry::SetMultiString(RootKey root, std::string_view path, std::string_view name,
@@ -584,6 +596,97 @@ bool FakeProcesses::SetOwnPriorityClass(uint32_t value) {
   priorityClass = value;
   prioritySets.push_back(value);
   return true;
+}
+
+}  // namespace kv::fake
+
+namespace kv::fake {
+
+// ---- tasks and services ----
+
+ScheduledTask& FakeTaskScheduler::Add(std::string_view path, bool enabled, std::vector<TaskProgram> programs) {
+  tasks.push_back(ScheduledTask{std::string(path), enabled, std::move(programs)});
+  return tasks.back();
+}
+
+ScheduledTask* FakeTaskScheduler::Find(std::string_view path) {
+  for (ScheduledTask& task : tasks) {
+    if (Lower(task.path) == Lower(path)) return &task;
+  }
+  return nullptr;
+}
+
+bool FakeTaskScheduler::Tasks(std::vector<ScheduledTask>& out) {
+  ++listCalls;
+  if (unreachable) return false;
+  out = tasks;
+  return true;
+}
+
+bool FakeTaskScheduler::SetEnabled(std::string_view path, bool enabled) {
+  ScheduledTask* task = Find(path);
+  if (!task || refuseChanges) return false;
+  task->enabled = enabled;
+  return true;
+}
+
+bool FakeTaskScheduler::Delete(std::string_view path) {
+  ScheduledTask* task = Find(path);
+  if (!task || refuseChanges) return false;
+  tasks.erase(tasks.begin() + (task - tasks.data()));
+  return true;
+}
+
+ServiceConfig& FakeServices::Add(std::string_view name, std::string_view displayName, std::string_view imagePath,
+                                 uint32_t startType, bool driver) {
+  services.push_back(
+      ServiceConfig{std::string(name), std::string(displayName), std::string(imagePath), startType, driver});
+  return services.back();
+}
+
+ServiceConfig* FakeServices::Find(std::string_view name) {
+  for (ServiceConfig& service : services) {
+    if (Lower(service.name) == Lower(name)) return &service;
+  }
+  return nullptr;
+}
+
+bool FakeServices::Services(std::vector<ServiceConfig>& out) {
+  if (unreachable) return false;
+  out = services;
+  return true;
+}
+
+bool FakeServices::SetStartType(std::string_view name, uint32_t startType) {
+  ServiceConfig* service = Find(name);
+  if (!service || refuseChanges || startType > service_start::Disabled) return false;
+  service->startType = startType;
+  return true;
+}
+
+}  // namespace kv::fake
+
+namespace kv::fake {
+
+std::string FakeSystem::ExpandEnvironment(std::string_view text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('%', at);
+    const size_t close = open == std::string_view::npos ? open : text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    const auto found = environment.find(Lower(text.substr(open + 1, close - open - 1)));
+    out.append(text.substr(at, open - at));
+    if (found != environment.end()) {
+      out += found->second;
+      at = close + 1;
+    } else {
+      out.push_back('%');
+      at = open + 1;
+    }
+  }
+  out.append(text.substr(at));
+  return out;
 }
 
 }  // namespace kv::fake

@@ -161,6 +161,40 @@ class FakeSystem : public ISystem {
   std::string WindowsFolder() override { return windowsFolder; }
   std::string SystemFolder() override { return systemFolder; }
   std::string ModuleFileName() override { return moduleFileName; }
+  // %NAME% from `environment` (names without regard to case); unknown names stay.
+  std::map<std::string, std::string> environment{{"systemroot", "C:\\WINDOWS"}, {"windir", "C:\\WINDOWS"}};
+  std::string ExpandEnvironment(std::string_view text) override;
+};
+
+// Registered tasks, in the order the scheduler lists them.
+class FakeTaskScheduler : public ITaskScheduler {
+ public:
+  std::vector<ScheduledTask> tasks;
+  bool unreachable = false;   // Tasks fails
+  bool refuseChanges = false; // SetEnabled and Delete fail
+  int listCalls = 0;
+
+  ScheduledTask& Add(std::string_view path, bool enabled, std::vector<TaskProgram> programs);
+  ScheduledTask* Find(std::string_view path);  // without regard to case
+
+  bool Tasks(std::vector<ScheduledTask>& out) override;
+  bool SetEnabled(std::string_view path, bool enabled) override;
+  bool Delete(std::string_view path) override;
+};
+
+// Services and drivers, in the order the manager lists them.
+class FakeServices : public IServices {
+ public:
+  std::vector<ServiceConfig> services;
+  bool unreachable = false;
+  bool refuseChanges = false;
+
+  ServiceConfig& Add(std::string_view name, std::string_view displayName, std::string_view imagePath,
+                     uint32_t startType, bool driver = false);
+  ServiceConfig* Find(std::string_view name);
+
+  bool Services(std::vector<ServiceConfig>& out) override;
+  bool SetStartType(std::string_view name, uint32_t startType) override;
 };
 
 // Running processes. AddProcess puts a process into all three views (the
@@ -198,12 +232,14 @@ struct FakePlatform {
   FakeShell shell;
   FakeSystem system;
   FakeProcesses processes;
+  FakeTaskScheduler tasks;
+  FakeServices services;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
-  Platform platform() { return Platform{registry, profiles, files, shell, system, processes}; }
+  Platform platform() { return Platform{registry, profiles, files, shell, system, processes, tasks, services}; }
 };
 
 }  // namespace kv::fake

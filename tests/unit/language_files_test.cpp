@@ -24,6 +24,7 @@ const PlaceholderTable kMainTemplates = {
     {15, 1}, {16, 1}, {17, 0},
     {21, 1}, {22, 1}, {25, 1},  // counts
     {63, 1},                    // text file name
+    {180, 2}, {181, 1},         // task path, its program
 };
 
 const PlaceholderTable kUpdaterTemplates = {
@@ -38,8 +39,8 @@ struct ShippedFile {
 };
 
 const ShippedFile kShippedFiles[] = {
-    {"lang/kv6.lng", 172, &kMainTemplates},
-    {"lang/en/kv6.lng", 172, &kMainTemplates},
+    {"lang/kv6.lng", 185, &kMainTemplates},
+    {"lang/en/kv6.lng", 185, &kMainTemplates},
     {"lang/update.lng", 15, &kUpdaterTemplates},
     {"lang/en/update.lng", 15, &kUpdaterTemplates},
 };

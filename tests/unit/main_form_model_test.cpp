@@ -152,7 +152,7 @@ struct ScriptedStart : IFormStartSteps {
   std::vector<std::string> errors;
   bool languageFileThere = true;
   LanguageStrings language;
-  LanguageStrings fileContents = NumberedLanguage(171);
+  LanguageStrings fileContents = NumberedLanguage(185);
   std::string failAt;
 
   void Step(const std::string& name) {

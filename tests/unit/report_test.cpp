@@ -12,8 +12,11 @@ namespace kv {
 namespace {
 
 LanguageStrings Language() {
-  std::vector<std::string> lines(140, "-");
-  for (int g = 0; g < kGroupCount; ++g) lines[static_cast<size_t>(g)] = "Group" + std::to_string(g);
+  std::vector<std::string> lines(185, "-");
+  for (int g = 0; g < kGroupCount; ++g) lines[GroupNameLine(g)] = "Group" + std::to_string(g);
+  lines[182] = "Task";
+  lines[183] = "Service";
+  lines[184] = "Display";
   lines[58] = "Saved.";
   lines[61] = "(empty)";
   const char* headings[] = {"Root", "Key", "Name", "Value", "Folder", "File", "Command", "Contents"};
@@ -68,22 +71,22 @@ TEST(HtmlEscape, ReplacesTheFourSpecialCharacters) {
   EXPECT_EQ(HtmlEscape(""), "");
 }
 
-TEST_F(ReportTest, EmptyTableGivesTitleContentsAndNineEmptyChapters) {
+TEST_F(ReportTest, EmptyTableGivesTitleContentsAndAnEmptyChapterPerGroup) {
   const auto lines = Lines(Build({}));
-  ASSERT_EQ(lines.size(), 4u + 9u * 6u + 1u);
+  ASSERT_EQ(lines.size(), 4u + 14u * 6u + 1u);
   EXPECT_EQ(lines[0].rfind("<html><head><title>Kelvane 6 Report</title>", 0), 0u);
   EXPECT_NE(lines[0].find("</head><body style=\"font-family:arial,verdana;font-size:14px\" topmargin=\"0\" "
                           "leftmargin=\"5\"><a name=\"top\">&nbsp;</a>"),
             std::string::npos);
   EXPECT_EQ(lines[2], "Created: 15.12.2026 04:56:53</span></p>");
-  // The contents: nine links, <br> after each but the last.
+  // The contents: a link per group, <br> after each but the last.
   std::string contents = "<b>Contents</b><div style=\"margin-left:50px;font-size:10px\">";
-  for (int g = 0; g < 9; ++g) {
+  for (int g = 0; g < 14; ++g) {
     contents += "<a href=\"#chapter" + std::to_string(g) + "\">Group" + std::to_string(g) + "</a>";
-    if (g < 8) contents += "<br>";
+    if (g < 13) contents += "<br>";
   }
   EXPECT_EQ(lines[3], contents + "</div><hr>");
-  for (int g = 0; g < 9; ++g) {
+  for (int g = 0; g < 14; ++g) {
     SCOPED_TRACE(g);
     const size_t at = 4 + static_cast<size_t>(g) * 6;
     EXPECT_EQ(lines[at], "<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
@@ -99,6 +102,9 @@ TEST_F(ReportTest, EmptyTableGivesTitleContentsAndNineEmptyChapters) {
   EXPECT_EQ(lines[4 + 6 * 6 + 3], "<td>File</td><td>Name</td><td>Value</td></tr>");
   EXPECT_EQ(lines[4 + 7 * 6 + 3], "<td>File</td><td>Value</td></tr>");
   EXPECT_EQ(lines[4 + 8 * 6 + 3], "<td>Folder</td><td>&nbsp;</td></tr>");
+  for (int g : {9, 10, 11}) EXPECT_EQ(lines[4 + g * 6 + 3], lines[4 + 3]) << g;
+  EXPECT_EQ(lines[4 + 12 * 6 + 3], "<td>Task</td><td>Command</td></tr>");
+  EXPECT_EQ(lines[4 + 13 * 6 + 3], "<td>Service</td><td>Display</td><td>Command</td></tr>");
   EXPECT_EQ(lines.back(), "</body></html>");
 }
 
@@ -129,10 +135,26 @@ TEST_F(ReportTest, EntriesAreEscapedAndPlacedInTheirChapterInTableOrder) {
   explorer.FileName.Assign("c:\\explorer.exe");
   explorer.Caption.Assign("explorer.exe");
   entries.push_back(explorer);
+  TAutostartEntry debugger = run;
+  debugger.Group = group::Hijacks;
+  debugger.RootOrSection.Assign("2147483650");
+  debugger.KeyPath.Assign("\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\sethc.exe");
+  debugger.ValueName.Assign("Debugger");
+  debugger.Value.Assign("cmd.exe");
+  entries.push_back(debugger);
+  TAutostartEntry task = Entry(group::Tasks, kTask);
+  task.Caption.Assign("\\Updater <x>");
+  task.Detail.Assign("C:\\u.exe /run");
+  entries.push_back(task);
+  TAutostartEntry service = Entry(group::Services, kService);
+  service.ValueName.Assign("svc");
+  service.Caption.Assign("The Service");
+  service.Detail.Assign("\"C:\\Program Files\\s.exe\" -k");
+  entries.push_back(service);
 
   const auto lines = Lines(Build(entries));
   auto at = [&](int group, size_t row) { return lines.at(4 + static_cast<size_t>(group) * 6 + 4 + row); };
-  ASSERT_EQ(lines.size(), 4u + 9u * 6u + 1u + entries.size());
+  ASSERT_EQ(lines.size(), 4u + 14u * 6u + 1u + entries.size());
   EXPECT_EQ(at(0, 0),
             "<tr><td nowrap>HKEY_CURRENT_USER</td><td nowrap>Software\\Run</td><td nowrap>&nbsp;A&amp;B</td>"
             "<td nowrap>&quot;c:\\x.exe&quot; &lt;arg&gt;</td></tr>");
@@ -145,6 +167,15 @@ TEST_F(ReportTest, EntriesAreEscapedAndPlacedInTheirChapterInTableOrder) {
             "<tr><td nowrap>C:\\WINDOWS\\win.ini</td><td nowrap>run</td><td nowrap>&nbsp;</td></tr>");
   EXPECT_EQ(lines.at(4 + 8 * 6 + 4 + 4),
             "<tr><td valign=\"top\" nowrap>c:\\explorer.exe</td><td nowrap>explorer.exe</td></tr>");
+  // The later chapters, each shifted by the five rows before them.
+  EXPECT_EQ(lines.at(4 + 11 * 6 + 4 + 5),
+            "<tr><td nowrap>HKEY_LOCAL_MACHINE</td><td nowrap>\\Software\\Microsoft\\Windows NT\\CurrentVersion\\"
+            "Image File Execution Options\\sethc.exe</td><td nowrap>&nbsp;Debugger</td><td nowrap>cmd.exe</td></tr>");
+  EXPECT_EQ(lines.at(4 + 12 * 6 + 4 + 6),
+            "<tr><td valign=\"top\" nowrap>\\Updater &lt;x&gt;</td><td nowrap>C:\\u.exe /run</td></tr>");
+  EXPECT_EQ(lines.at(4 + 13 * 6 + 4 + 7),
+            "<tr><td nowrap>svc</td><td nowrap>The Service</td><td nowrap>&nbsp;&quot;C:\\Program Files\\s.exe&quot; "
+            "-k</td></tr>");
 }
 
 TEST_F(ReportTest, Group7CellHoldsTheFileLinesOrLine61) {
@@ -181,7 +212,7 @@ TEST_F(ReportTest, ModelReplacesAReadOnlyReportSavesCopiesAndRemovesTheFileOnClo
   std::string error;
   ASSERT_TRUE(model.Write({}, language, "now", error)) << error;
   const std::string written = machine.files.Find(app + "report.html")->content;
-  EXPECT_EQ(Count(written, "<h1>"), 9u);
+  EXPECT_EQ(Count(written, "<h1>"), 14u);
 
   ScriptedPrompts prompts;
   machine.files.AddFile("C:\\copy.html", "older copy");

@@ -1,0 +1,131 @@
+#include "core/startup_approved.h"
+
+#include "core/text.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr std::string_view kRun32Key = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Binary data as the registry layer renders it ("03 00 1a") back to bytes.
+bool ParseHexBytes(std::string_view text, std::string& bytes) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    if (at + 1 >= text.size()) return false;
+    const int high = HexDigitValue(text[at]);
+    const int low = HexDigitValue(text[at + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<char>(high * 16 + low));
+    at += 2;
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+std::string_view FolderOf(std::string_view path) {
+  const size_t slash = path.find_last_of('\\');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view NameOf(std::string_view path) {
+  const size_t slash = path.find_last_of('\\');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view WithoutTrailingSlash(std::string_view path) {
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return path;
+}
+
+}  // namespace
+
+bool IsSwitchedOffData(const RegValue& value) {
+  std::string bytes;
+  if (value.type != RegType::Binary || !ParseHexBytes(value.text, bytes) || bytes.empty()) return false;
+  return (static_cast<unsigned char>(bytes[0]) & 1) != 0;
+}
+
+SwitchedOffNames::SwitchedOffNames(IRegistry& registry, RootKey root, std::string_view keyPath) {
+  auto key = registry.Open(root, keyPath, RegAccess::ReadOnly);
+  std::vector<NamedRegValue> values;
+  if (!key || !key->Values(values)) return;
+  for (const auto& [name, value] : values) {
+    if (IsSwitchedOffData(value)) names_.push_back(name);
+  }
+}
+
+bool SwitchedOffNames::Has(std::string_view name) const {
+  for (const std::string& off : names_) {
+    if (EqualsNoCaseAscii(off, name)) return true;
+  }
+  return false;
+}
+
+std::optional<SwitchPlace> SwitchPlaceOf(const TAutostartEntry& e, std::string_view userStartupFolder) {
+  if (e.Group == group::RunKeys && e.Kind == kRegistryValue) {
+    const std::string_view keyPath = e.KeyPath.View();
+    const std::string root = e.RootOrSection.Str();
+    if (root == RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)) && EqualsNoCaseAscii(keyPath, kRunKey)) {
+      return SwitchPlace{RootKey::CurrentUser, std::string(startup_approved::kRun), e.ValueName.Str()};
+    }
+    if (root == RootKeyText(static_cast<uint32_t>(RootKey::LocalMachine))) {
+      if (EqualsNoCaseAscii(keyPath, kRunKey)) {
+        return SwitchPlace{RootKey::LocalMachine, std::string(startup_approved::kRun), e.ValueName.Str()};
+      }
+      if (EqualsNoCaseAscii(keyPath, kRun32Key)) {
+        return SwitchPlace{RootKey::LocalMachine, std::string(startup_approved::kRun32), e.ValueName.Str()};
+      }
+    }
+    return std::nullopt;
+  }
+  if (e.Group == group::StartupFolders && e.Kind == kFile) {
+    const std::string_view file = e.FileName.View();
+    const bool user = !userStartupFolder.empty() &&
+                      EqualsNoCaseAscii(FolderOf(file), WithoutTrailingSlash(userStartupFolder));
+    return SwitchPlace{user ? RootKey::CurrentUser : RootKey::LocalMachine,
+                       std::string(startup_approved::kStartupFolder), std::string(NameOf(file))};
+  }
+  return std::nullopt;
+}
+
+bool IsSwitchedOff(IRegistry& registry, const SwitchPlace& place) {
+  auto key = registry.Open(place.root, place.keyPath, RegAccess::ReadOnly);
+  RegValue value;
+  return key && key->ReadValue(place.valueName, value) && IsSwitchedOffData(value);
+}
+
+bool SwitchOn(IRegistry& registry, const SwitchPlace& place) {
+  auto key = registry.Open(place.root, place.keyPath, RegAccess::ReadWrite);
+  RegValue value;
+  std::string bytes;
+  if (!key || !key->ReadValue(place.valueName, value) || value.type != RegType::Binary ||
+      !ParseHexBytes(value.text, bytes) || bytes.empty()) {
+    return false;
+  }
+  std::string on(bytes.size(), '\0');
+  on[0] = '\x02';
+  return key->WriteBinary(place.valueName, on);
+}
+
+std::string UserStartupFolder(IRegistry& registry) {
+  auto key = registry.Open(RootKey::CurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                           RegAccess::ReadOnly);
+  RegValue folder;
+  if (!key || !key->ReadValue("startup", folder)) return {};
+  return folder.text;
+}
+
+}  // namespace kv
