@@ -364,8 +364,8 @@ void Scan::AddNamedValues(uint32_t root, std::string_view keyPath, std::span<con
       entry_.Value.Assign(value.text);
       entry_.Caption.Assign(name);
       entry_.Detail.Assign(value.text);
-      entry_.WarnOnDelete = IsLogonRequiredValue(entry_) ? 1 : 0;
       entry_.Group = group;
+      entry_.WarnOnDelete = IsLogonRequiredValue(entry_) ? 1 : 0;
       Add();
       break;
     }

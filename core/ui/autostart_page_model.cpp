@@ -110,7 +110,8 @@ bool AutostartPageModel::ConfirmEdit(size_t row) {
 bool AutostartPageModel::DeleteRow(size_t row) {
   const TAutostartEntry* e = RowEntry(row);
   if (!e) return false;
-  WarnIfNeeded(row);
+  // What is refused anyway needs no warning first.
+  if (!IsLogonRequiredValue(*e)) WarnIfNeeded(row);
   const DeleteContext context{platform_, paths_, language_, prompts_};
   return DeleteEntry(context, *e, false);
 }

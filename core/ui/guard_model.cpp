@@ -5,6 +5,7 @@
 
 #include "core/language.h"
 #include "core/platform.h"
+#include "core/scanner.h"
 #include "core/ui/prompts.h"
 
 namespace kv::ui {
@@ -49,20 +50,30 @@ void AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath) 
 bool AseAlertModel::Undo(IGuardServices& services, IFileSystem& files, const std::string& appPath,
                          const std::string& snapshotPath, const LanguageStrings& language,
                          IPrompts& prompts) {
+  // Whether the old form at a place comes back whole: values and ini keys from
+  // the record, a start-up file from its backup copy. A task's definition and
+  // a service's program are not in the record.
   auto canWriteBack = [&](const TAutostartEntry& e) {
-    return e.Kind != kFile ||
-           files.FileExists(appPath + "backup\\" + std::string(FileNamePart(e.FileName.View())));
+    if (e.Kind == kRegistryValue || e.Kind == kIniValue) return true;
+    return e.Kind == kFile && files.FileExists(appPath + "backup\\" + std::string(FileNamePart(e.FileName.View())));
   };
   bool complete = true;
   for (const TAutostartEntry& added : alert_.added) {
-    bool keep = false;
-    for (const TAutostartEntry& old : alert_.vanished) {
-      if (SameLocation(added, old) && !canWriteBack(old)) {
-        keep = true;
+    const TAutostartEntry* old = nullptr;
+    for (const TAutostartEntry& vanished : alert_.vanished) {
+      if (SameLocation(added, vanished)) {
+        old = &vanished;
         break;
       }
     }
-    if (keep || !services.DeleteEntrySilent(added)) complete = false;
+    if (old && !canWriteBack(*old)) {
+      complete = false;  // the new form stays rather than nothing at all
+      continue;
+    }
+    // Winlogon's Shell and Userinit are never deleted: writing the old value
+    // back over the new one undoes the change.
+    if (old && IsLogonRequiredValue(added)) continue;
+    if (!services.DeleteEntrySilent(added)) complete = false;
   }
   for (const TAutostartEntry& old : alert_.vanished) {
     if (!services.RestoreEntry(old)) complete = false;
