@@ -167,7 +167,12 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
 }
 
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
-  if (a.Kind != b.Kind || !SameText(a.FileName, b.FileName)) return false;
+  if (a.Kind != b.Kind) return false;
+  // A task's or a service's program file belongs to what it runs, not to where it is.
+  if (a.Kind == kTask || a.Kind == kService) {
+    return SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName);
+  }
+  if (!SameText(a.FileName, b.FileName)) return false;
   if (a.Kind == kFile) return true;
   return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
          SameText(a.ValueName, b.ValueName);

@@ -46,7 +46,8 @@ bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutost
 bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan);
 
 // The place an entry lives, without its value: a new and a vanished entry at
-// the same place are one changed entry.
+// the same place are one changed entry. A task's place is its path and the
+// number of its program, a service's its name.
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b);
 
 // The file name part of a path (after the last backslash).

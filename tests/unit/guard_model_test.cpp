@@ -42,13 +42,15 @@ class FakeServices : public IGuardServices {
   // Registry values only, enough for the guard's tests.
   bool DeleteEntrySilent(const TAutostartEntry& e) override {
     deleted.push_back(e.ValueName.Str());
+    if (e.Kind == kTask || e.Kind == kService) return true;
     if (e.Kind == kFile) return pc_.files.Delete(e.FileName.View());
     auto* key = pc_.registry.FindKey(static_cast<RootKey>(std::stoul(e.RootOrSection.Str())), e.KeyPath.View());
     return key && key->Erase(e.ValueName.View());
   }
   bool RestoreEntry(const TAutostartEntry& e) override {
     restored.push_back(e.ValueName.Str());
-    if (restoreFails) return false;
+    if (restoreFails || e.Kind == kTask) return false;
+    if (e.Kind == kService) return true;
     if (e.Kind == kFile) {
       return pc_.files.CopyNew(std::string(kApp) + "backup\\" + std::string(FileNamePart(e.FileName.View())),
                                e.FileName.View());
@@ -309,6 +311,29 @@ TEST_F(GuardModelTest, UndoLeavesAChangedFileThatCannotBeWrittenBack) {
   });
   model.Tick(view, prompts);
   EXPECT_EQ(services.deleted.size(), 1u);
+}
+
+TEST_F(GuardModelTest, NewTasksAndServicesAreReportedAndUndoneAndAChangedShellIsWrittenBackOver) {
+  constexpr char kWinlogon[] = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+  pc.registry.SetString(HKLM, kWinlogon, "Shell", "explorer.exe");
+  pc.tasks.Add("\\Kept", true, {{"C:\\kept.exe", ""}});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  pc.tasks.Add("\\Dropper", true, {{"C:\\Temp\\d.exe", "/quiet"}});
+  pc.services.Add("Implant", "Implant Service", "C:\\Temp\\svc.exe", service_start::Automatic);
+  pc.registry.SetString(HKLM, kWinlogon, "Shell", "explorer.exe, C:\\Temp\\s.exe");
+  pc.tasks.Find("\\Kept")->programs[0].path = "C:\\other.exe";
+  view.onAutostart.push_back([&](AseAlertModel& alert) {
+    EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"Shell", "\\Kept", "\\Dropper", "Implant Service"}));
+    EXPECT_EQ(Captions(alert.Rows(1)), (std::vector<std::string>{"Shell", "\\Kept"}));
+    EXPECT_FALSE(alert.Undo(services, pc.files, kApp, model.SnapshotPath(), language, prompts));
+  });
+  view.onAutostart.push_back([&](AseAlertModel& alert) { alert.Accept(pc.files, model.SnapshotPath()); });
+  model.Tick(view, prompts);
+  // Shell is written back over, never deleted; the changed task is kept, since
+  // its old form cannot be written back.
+  EXPECT_EQ(services.deleted, (std::vector<std::string>{"1", "Implant"}));
+  EXPECT_EQ(services.restored, (std::vector<std::string>{"Shell", "1"}));
+  EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
 }
 
 TEST_F(GuardModelTest, AnErrorInACheckIsShownAndTheTimerRunsOn) {
