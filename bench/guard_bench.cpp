@@ -71,10 +71,45 @@ void BuildMachine(kv::fake::FakePlatform& pc) {
   pc.system.moduleFileName = "C:\\Program Files\\Kelvane\\kvguard.exe";
 }
 
-void BM_GuardTick(benchmark::State& state) {
+// What a Windows 10 or 11 machine adds in the later places: 100 task programs
+// drawn from 30 program files of 0.5 MB each, 280 services of which 20 lie
+// outside the Windows folder, the Winlogon values, 40 debugger option keys
+// (two with a debugger), a policy Run value and two Task Manager switches.
+void AddLaterPlaces(kv::fake::FakePlatform& pc) {
+  using kv::RootKey;
+  const std::string program(500 * 1000, 'p');
+  for (int i = 0; i < 30; ++i) pc.files.AddFile("C:\\Program Files\\Task" + std::to_string(i) + "\\t.exe", program);
+  for (int i = 0; i < 100; ++i) {
+    pc.tasks.Add("\\Vendor\\Task " + std::to_string(i), i % 7 != 0,
+                 {{"\"C:\\Program Files\\Task" + std::to_string(i % 30) + "\\t.exe\"", "/run " + std::to_string(i)}});
+  }
+  for (int i = 0; i < 280; ++i) {
+    const bool outside = i % 14 == 0;
+    pc.services.Add("svc" + std::to_string(i), "Service " + std::to_string(i),
+                    outside ? "\"C:\\Program Files\\Svc" + std::to_string(i) + "\\s.exe\" -k"
+                            : "C:\\WINDOWS\\system32\\svchost.exe -k group" + std::to_string(i % 20),
+                    i % 3 == 0 ? kv::service_start::Manual : kv::service_start::Automatic);
+  }
+  const std::string winlogon = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+  pc.registry.SetString(RootKey::LocalMachine, winlogon, "Shell", "explorer.exe");
+  pc.registry.SetString(RootKey::LocalMachine, winlogon, "Userinit", "C:\\WINDOWS\\system32\\userinit.exe,");
+  const std::string ifeo = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\";
+  for (int i = 0; i < 40; ++i) {
+    pc.registry.SetString(RootKey::LocalMachine, ifeo + "prog" + std::to_string(i) + ".exe",
+                          i % 20 == 0 ? "Debugger" : "MitigationOptions", "C:\\dbg.exe");
+  }
+  pc.registry.SetString(RootKey::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run",
+                        "Policy", "C:\\policy.exe");
+  const std::string approved = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+  pc.registry.SetBinary(RootKey::CurrentUser, approved, "Program 1", {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  pc.registry.SetBinary(RootKey::CurrentUser, approved, "Program 3", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+void GuardTick(benchmark::State& state, bool laterPlaces) {
   kv::fake::FakePlatform pc;
   BuildMachine(pc);
-  std::vector<std::string> lines(170, "text");
+  if (laterPlaces) AddLaterPlaces(pc);
+  std::vector<std::string> lines(185, "text");
   const kv::LanguageStrings language(lines);
   kv::ui::GuardServices services(pc.platform(), "C:\\Program Files\\Kelvane\\", language);
   QuietPrompts prompts;
@@ -90,6 +125,9 @@ void BM_GuardTick(benchmark::State& state) {
   pc.files.ReadWhole(model.SnapshotPath(), snapshot);
   state.counters["entries"] = static_cast<double>(snapshot.size() / kv::kRecordSize);
 }
+
+void BM_GuardTick(benchmark::State& state) { GuardTick(state, false); }
+void BM_GuardTickWithLaterPlaces(benchmark::State& state) { GuardTick(state, true); }
 
 std::vector<kv::TAutostartEntry> RandomEntries(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
@@ -139,4 +177,5 @@ void BM_CompareSnapshot65536Reordered(benchmark::State& state) {
 
 BENCHMARK(BM_CompareSnapshot65536Reordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuardTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardTickWithLaterPlaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareSnapshot65536)->Unit(benchmark::kMillisecond);

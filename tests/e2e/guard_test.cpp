@@ -54,8 +54,8 @@ class GuardTest : public ::testing::Test {
   }
 
   void SetSwitches(DWORD autostart, DWORD processes) {
-    survAS_ = ScopedDwordValue::Set(HKEY_LOCAL_MACHINE, kSettingsKey, L"Surveillance Autostart", autostart);
-    survProc_ = ScopedDwordValue::Set(HKEY_LOCAL_MACHINE, kSettingsKey, L"Surveillance Processes", processes);
+    survAS_ = ScopedRawValue::Dword(HKEY_LOCAL_MACHINE, kSettingsKey, L"Surveillance Autostart", autostart);
+    survProc_ = ScopedRawValue::Dword(HKEY_LOCAL_MACHINE, kSettingsKey, L"Surveillance Processes", processes);
     ASSERT_TRUE(survAS_ && survProc_) << "cannot set the switches";
   }
 
@@ -90,7 +90,7 @@ class GuardTest : public ::testing::Test {
   std::unique_ptr<Process> guard_;
   std::unique_ptr<Process> kv6_;
   HWND guardWindow_ = nullptr;
-  std::unique_ptr<ScopedDwordValue> survAS_, survProc_;
+  std::unique_ptr<ScopedRawValue> survAS_, survProc_;
   std::unique_ptr<ScopedRegistryValue> planted_;
 };
 

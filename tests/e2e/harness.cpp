@@ -826,15 +826,37 @@ std::unique_ptr<ScopedRegistryValue> ScopedRegistryValue::Set(HKEY root, const s
 
 ScopedRegistryValue::~ScopedRegistryValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
 
-std::unique_ptr<ScopedDwordValue> ScopedDwordValue::Set(HKEY root, const std::wstring& subKey,
-                                                        const std::wstring& name, DWORD data) {
-  if (RegSetKeyValueW(root, subKey.c_str(), name.c_str(), REG_DWORD, &data, sizeof(data)) != ERROR_SUCCESS) {
-    return nullptr;
-  }
-  return std::unique_ptr<ScopedDwordValue>(new ScopedDwordValue(root, subKey, name));
+std::unique_ptr<ScopedRawValue> ScopedRawValue::Set(HKEY root, const std::wstring& subKey, const std::wstring& name,
+                                                    DWORD type, const void* data, DWORD size) {
+  if (RegSetKeyValueW(root, subKey.c_str(), name.c_str(), type, data, size) != ERROR_SUCCESS) return nullptr;
+  return std::unique_ptr<ScopedRawValue>(new ScopedRawValue(root, subKey, name));
 }
 
-ScopedDwordValue::~ScopedDwordValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
+std::unique_ptr<ScopedRawValue> ScopedRawValue::Dword(HKEY root, const std::wstring& subKey, const std::wstring& name,
+                                                      DWORD data) {
+  return Set(root, subKey, name, REG_DWORD, &data, sizeof(data));
+}
+
+std::unique_ptr<ScopedRawValue> ScopedRawValue::Binary(HKEY root, const std::wstring& subKey,
+                                                       const std::wstring& name, const std::vector<BYTE>& data) {
+  return Set(root, subKey, name, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+}
+
+ScopedRawValue::~ScopedRawValue() { RegDeleteKeyValueW(root_, subKey_.c_str(), name_.c_str()); }
+
+std::optional<std::vector<BYTE>> BinaryValue(HKEY root, const std::wstring& subKey, const std::wstring& name) {
+  DWORD size = 0;
+  if (RegGetValueW(root, subKey.c_str(), name.c_str(), RRF_RT_REG_BINARY, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::vector<BYTE> data(size);
+  if (RegGetValueW(root, subKey.c_str(), name.c_str(), RRF_RT_REG_BINARY, nullptr, data.data(), &size) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  data.resize(size);
+  return data;
+}
 
 std::unique_ptr<ScopedRegistryKey> ScopedRegistryKey::Create(HKEY root, const std::wstring& subKey) {
   HKEY raw = nullptr;

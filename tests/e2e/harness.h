@@ -213,22 +213,29 @@ class ScopedRegistryValue {
   std::wstring name_;
 };
 
-// A 32-bit value set for the lifetime of the object; deleted afterwards.
-class ScopedDwordValue {
+// A number or binary value set for the lifetime of the object; deleted afterwards.
+class ScopedRawValue {
  public:
-  static std::unique_ptr<ScopedDwordValue> Set(HKEY root, const std::wstring& subKey, const std::wstring& name,
+  static std::unique_ptr<ScopedRawValue> Dword(HKEY root, const std::wstring& subKey, const std::wstring& name,
                                                DWORD data);
-  ~ScopedDwordValue();
-  ScopedDwordValue(const ScopedDwordValue&) = delete;
-  ScopedDwordValue& operator=(const ScopedDwordValue&) = delete;
+  static std::unique_ptr<ScopedRawValue> Binary(HKEY root, const std::wstring& subKey, const std::wstring& name,
+                                                const std::vector<BYTE>& data);
+  ~ScopedRawValue();
+  ScopedRawValue(const ScopedRawValue&) = delete;
+  ScopedRawValue& operator=(const ScopedRawValue&) = delete;
 
  private:
-  ScopedDwordValue(HKEY root, std::wstring subKey, std::wstring name)
+  static std::unique_ptr<ScopedRawValue> Set(HKEY root, const std::wstring& subKey, const std::wstring& name,
+                                             DWORD type, const void* data, DWORD size);
+  ScopedRawValue(HKEY root, std::wstring subKey, std::wstring name)
       : root_(root), subKey_(std::move(subKey)), name_(std::move(name)) {}
   HKEY root_;
   std::wstring subKey_;
   std::wstring name_;
 };
+
+// The bytes of a binary value; nullopt when it is not there or not binary.
+std::optional<std::vector<BYTE>> BinaryValue(HKEY root, const std::wstring& subKey, const std::wstring& name);
 
 // A key that did not exist before, removed with its whole tree afterwards.
 class ScopedRegistryKey {

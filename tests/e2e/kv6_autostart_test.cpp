@@ -1,7 +1,7 @@
 // The autostart page of kv6 driven from outside: the pictures of the entry
 // database, "record all", and check marks that take a Run value out of the
 // registry and write it back, also across a restart and for names and data
-// that the ANSI code page cannot hold.
+// that the ANSI code page cannot hold, or switch it on in Task Manager's keeping.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -147,7 +147,7 @@ TEST_F(Kv6AutostartTest, NewRunValueShowsTheQuestionMarkAndRecordAllTheSmilingFa
   // One record per entry of the table, of every group.
   HWND combo = FindControl(window_, kIdSelectASGroupCombo);
   size_t entries = 0;
-  for (int group = 0; group < 9; ++group) {
+  for (int group = 0; group < 14; ++group) {
     ASSERT_TRUE(SelectComboItem(combo, group));
     Sleep(200);
     const auto rows = ListViewRows(list_);
@@ -166,6 +166,37 @@ TEST_F(Kv6AutostartTest, ClearingTheCheckMarkTakesTheValueOutAndTickingItWritesI
   ASSERT_TRUE(planted);
   ASSERT_NO_FATAL_FAILURE(StartKv6());
   DeactivateRestartReactivate(name, name, data);
+}
+
+// Task Manager keeps its own switch: a first byte 03 lists the value unticked,
+// and ticking it in kv6 switches it on where Task Manager reads it.
+TEST_F(Kv6AutostartTest, AValueSwitchedOffInTaskManagerIsUntickedAndTickingItWrites02) {
+  const std::wstring name = L"KelvaneE2ESwitched";
+  const std::wstring data = L"C:\\e2e\\switched.exe";
+  constexpr wchar_t kApproved[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+  auto planted = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, data);
+  ASSERT_TRUE(planted);
+  auto off = ScopedRawValue::Binary(HKEY_CURRENT_USER, kApproved, name,
+                                    {0x03, 0, 0, 0, 0x9a, 0x3c, 0x51, 0x2e, 0x4b, 0x6f, 0xdb, 0x01});
+  ASSERT_TRUE(off);
+  ASSERT_NO_FATAL_FAILURE(StartKv6());
+  const auto row = Row(name);
+  ASSERT_TRUE(row) << "the Run value is not listed";
+  EXPECT_FALSE(row->second.checked) << "Task Manager switched it off";
+
+  ASSERT_NO_FATAL_FAILURE(ClickCheck(name, true));
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto bytes = BinaryValue(HKEY_CURRENT_USER, kApproved, name);
+    return bytes && !bytes->empty() && (*bytes)[0] == 0x02;
+  })) << "the switch was not turned on";
+  EXPECT_EQ(RunValue(name).value_or(L"<missing>"), data) << "the value itself stays";
+  EXPECT_EQ(FileSize(folder_->File(L"aseinactive.dat")), 0u) << "nothing went into the inactive list";
+
+  // After a restart it is listed ticked, as Task Manager shows it.
+  ASSERT_NO_FATAL_FAILURE(RestartKv6());
+  const auto again = Row(name);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->second.checked);
 }
 
 TEST_F(Kv6AutostartTest, TheSpaceBarActsLikeAClickOnTheCheckBox) {
