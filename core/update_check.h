@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/version.h"
+
 namespace kv {
 
 class IRegistry;
-
-// The version kv6 reports and the updater compares a release with.
-inline constexpr char kInstalledVersion[] = "6.02";
 
 // The update server's address: value "UpdateServer" under HKLM\Software\Kelvane\6,
 // else the maker's host. Always ends in a slash.

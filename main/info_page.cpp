@@ -8,6 +8,7 @@
 #include "core/platform.h"
 #include "core/ui/info_page_model.h"
 #include "core/ui/maker.h"
+#include "core/version.h"
 #include "main/check_update_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
@@ -29,7 +30,7 @@ void InfoPage::CreateControls(HWND panel) {
   HWND image1 = host_.Add(main2, kIdImage1, L"Static", "", SS_BITMAP | kVisible);
   SendMessageW(image1, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
   host_.Add(main2, kIdLabel4, L"Static", "Version:", kLabel);
-  host_.Add(main2, kIdKVVersionLbl, L"Static", "6.02", kLabel);
+  host_.Add(main2, kIdKVVersionLbl, L"Static", kInstalledVersion, kLabel);
   host_.Add(main2, kIdLabel1, L"Static", "Copyright:", kLabel);
   host_.Add(main2, kIdLabel5, L"Static", "Kelvane, 2004", kLabel);
   host_.Add(main2, kIdLabel2, L"Static", "Kelvane Website:", kLabel);
@@ -79,7 +80,7 @@ void InfoPage::Layout(int width, int height) {
 void InfoPage::Refresh(bool) { FillInfoPage(); }
 
 void InfoPage::FillInfoPage() {
-  win::ui::SetText(host_.Item(kIdKVVersionLbl), ui::kVersionText);
+  win::ui::SetText(host_.Item(kIdKVVersionLbl), kInstalledVersion);
   const std::vector<ui::InfoRow> rows = ui::BuildInfoRows(host_.Language(), win::ReadMemoryFigures(),
                                                           win::ReadVersionFigures(), host_.PlatformBundle().registry);
   HWND list = host_.Item(kIdSysInfoList);

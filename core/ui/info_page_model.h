@@ -14,8 +14,6 @@ class LanguageStrings;
 
 namespace kv::ui {
 
-inline constexpr char kVersionText[] = "6.02";
-
 // Language lines of the list's captions.
 inline constexpr size_t kInfoMemoryLoadLine = 54;
 inline constexpr size_t kInfoPhysicalLine = 55;
