@@ -67,25 +67,8 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
 
   // Runs until the dialog closes, with the frame disabled.
   bool ShowModal() {
-    HWND owner = host_.Frame();
-    EnableWindow(owner, FALSE);
-    ShowWindow(Handle(), SW_SHOWNORMAL);
-    UpdateWindow(Handle());
-    MSG msg;
-    bool quit = false;
-    while (!closed_) {
-      if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-        quit = true;
-        break;
-      }
-      if (IsDialogMessageW(Handle(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    EnableWindow(owner, TRUE);
+    win::ui::RunModal(host_.Frame(), Handle(), closed_);
     if (Handle()) DestroyWindow(Handle());
-    SetActiveWindow(owner);
-    if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
     return model_.EndRequested();
   }
 

@@ -94,24 +94,7 @@ void ProcInfoForm::FormShow() {
 void ProcInfoForm::ShowModal(HWND owner) {
   if (!Create(owner)) return;
   FormShow();
-  EnableWindow(owner, FALSE);
-  ShowWindow(Handle(), SW_SHOW);
-  MSG msg{};
-  bool quit = false;
-  while (!closed_) {
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-      quit = true;
-      break;
-    }
-    if (IsDialogMessageW(Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  // The owner is enabled before this window goes, so it gets the activation back.
-  EnableWindow(owner, TRUE);
-  ShowWindow(Handle(), SW_HIDE);
-  SetActiveWindow(owner);
-  if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+  win::ui::RunModal(owner, Handle(), closed_);
 }
 
 LRESULT ProcInfoForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
