@@ -4,6 +4,8 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <oleauto.h>
+#include <winsvc.h>
 
 #include <utility>
 
@@ -77,10 +79,50 @@ struct ProcessHandleTraits {
   static void Close(Value v) { CloseHandle(v); }
 };
 
+// OpenSCManager and OpenService report failure as nullptr.
+struct ServiceHandleTraits {
+  using Value = SC_HANDLE;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { CloseServiceHandle(v); }
+};
+
+// A string that a COM method allocated for us, or one we hand to it.
+struct BstrTraits {
+  using Value = BSTR;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { SysFreeString(v); }
+};
+
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
+using UniqueService = UniqueHandle<ServiceHandleTraits>;
+using UniqueBstr = UniqueHandle<BstrTraits>;
+
+// Owner of a VARIANT: cleared (its string freed, its interface released) when it goes.
+class UniqueVariant {
+ public:
+  UniqueVariant() { VariantInit(&value_); }
+  ~UniqueVariant() { VariantClear(&value_); }
+  UniqueVariant(const UniqueVariant&) = delete;
+  UniqueVariant& operator=(const UniqueVariant&) = delete;
+
+  // A 32-bit number, as collections take their 1-based index.
+  explicit UniqueVariant(LONG number) : UniqueVariant() {
+    value_.vt = VT_I4;
+    value_.lVal = number;
+  }
+  // COM methods take a VARIANT by value without owning it.
+  const VARIANT& Get() const { return value_; }
+  VARIANT* Put() {
+    VariantClear(&value_);
+    return &value_;
+  }
+
+ private:
+  VARIANT value_;
+};
 
 // Owner of one COM interface reference.
 template <typename T>
@@ -104,6 +146,11 @@ class ComPtr {
   explicit operator bool() const { return ptr_ != nullptr; }
   void Reset() {
     if (ptr_) std::exchange(ptr_, nullptr)->Release();
+  }
+  // Receives a new reference from a method's out parameter.
+  T** Put() {
+    Reset();
+    return &ptr_;
   }
   // Receives a new reference from CoCreateInstance / QueryInterface.
   void** PutVoid() {

@@ -8,8 +8,10 @@
 #include "win32/processes.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
+#include "win32/services.h"
 #include "win32/shell.h"
 #include "win32/system.h"
+#include "win32/task_scheduler.h"
 
 namespace kv::win {
 
@@ -20,6 +22,8 @@ struct Win32Platform::Parts {
   Win32Shell shell;
   Win32System system;
   Win32Processes processes;
+  Win32TaskScheduler tasks;
+  Win32Services services;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -29,7 +33,8 @@ Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
 Win32Platform::~Win32Platform() = default;
 
 Platform Win32Platform::Get() {
-  return Platform{parts_->registry, parts_->profiles, parts_->files, parts_->shell, parts_->system, parts_->processes};
+  return Platform{parts_->registry, parts_->profiles, parts_->files,     parts_->shell,
+                  parts_->system,   parts_->processes, parts_->tasks, parts_->services};
 }
 
 }  // namespace kv::win

@@ -138,6 +138,12 @@ class Win32RegistryKey final : public IRegistryKey {
                           sizeof data) == ERROR_SUCCESS;
   }
 
+  bool WriteBinary(std::string_view name, std::string_view bytes) override {
+    return RegSetValueExW(key_.Get(), RealValueName(key_.Get(), name).c_str(), 0, REG_BINARY,
+                          reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())) ==
+           ERROR_SUCCESS;
+  }
+
   bool DeleteValue(std::string_view name) override {
     return RegDeleteValueW(key_.Get(), RealValueName(key_.Get(), name).c_str()) == ERROR_SUCCESS;
   }

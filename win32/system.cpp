@@ -39,4 +39,18 @@ std::string Win32System::ModuleFileName() {
   }
 }
 
+std::string Win32System::ExpandEnvironment(std::string_view text) {
+  const std::wstring wide = Widen(text);
+  // The result may grow with each call (a variable may change meanwhile): ask
+  // again with the size reported, a few times at most.
+  std::vector<wchar_t> buffer(wide.size() + MAX_PATH);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD needed = ExpandEnvironmentStringsW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (needed == 0) break;
+    if (needed <= buffer.size()) return Narrow(std::wstring_view(buffer.data(), needed - 1));  // needed counts the NUL
+    buffer.resize(needed);
+  }
+  return std::string(text);
+}
+
 }  // namespace kv::win

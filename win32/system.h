@@ -1,4 +1,4 @@
-// Folders of the system and of the running program.
+// Folders of the system and of the running program, and the environment's expansion.
 #pragma once
 
 #include "core/platform.h"
@@ -10,6 +10,8 @@ class Win32System final : public ISystem {
   std::string WindowsFolder() override;
   std::string SystemFolder() override;
   std::string ModuleFileName() override;
+  // The text as written when the system cannot expand it.
+  std::string ExpandEnvironment(std::string_view text) override;
 };
 
 }  // namespace kv::win

@@ -261,5 +261,45 @@ TEST(Win32Registry, MoveValueKeepsTypeAndBytesAndRefusesAnExistingName) {
   EXPECT_TRUE(readOnly->HasValue("New"));
 }
 
+TEST(Win32Registry, WriteBinaryStoresExactlyTheBytesAndReachesALossyName) {
+  TestKey fixture;
+  SetRaw(fixture.Get(), L"WasText", REG_SZ, Bytes(std::wstring_view(L"text\0", 5)));
+  SetRaw(fixture.Get(), L"Hidden\u0416x", REG_BINARY, std::string("\x01", 1));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const wchar_t* realName;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Approved", std::string("\x03\x00\x00\x00\xff\x10", 6), L"Approved", "03 00 00 00 ff 10"},
+      {"Empty", "", L"Empty", ""},
+      {"WasText", std::string("\x02\x00", 2), L"WasText", "02 00"},  // a string value becomes binary
+      {"Hidden?x", std::string("\x03", 1), L"Hidden\u0416x", "03"},
+  };
+  Win32Registry registry;
+  auto key = registry.Open(RootKey::CurrentUser, fixture.Path(), RegAccess::ReadWrite);
+  ASSERT_TRUE(key);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(key->WriteBinary(c.name, c.bytes));
+    RegValue value;
+    ASSERT_TRUE(key->ReadValue(c.name, value));
+    EXPECT_EQ(value.type, RegType::Binary);
+    EXPECT_EQ(value.text, c.text);
+    DWORD type = REG_NONE;
+    BYTE raw[16] = {};
+    DWORD size = sizeof raw;
+    ASSERT_EQ(RegQueryValueExW(fixture.Get(), c.realName, nullptr, &type, raw, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw), size), c.bytes);
+  }
+  EXPECT_EQ(RegQueryValueExW(fixture.Get(), L"Hidden?x", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND)
+      << "no second value spelled with '?'";
+  auto readOnly = registry.Open(RootKey::CurrentUser, fixture.Path(), RegAccess::ReadOnly);
+  ASSERT_TRUE(readOnly);
+  EXPECT_FALSE(readOnly->WriteBinary("Approved", std::string("\x02", 1)));
+}
+
 }  // namespace
 }  // namespace kv::win

@@ -1,5 +1,7 @@
 #include "win32/system.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,6 +9,9 @@
 
 #include "win32/files.h"
 #include "win32/platform.h"
+#include "win32/services.h"
+#include "win32/strconv.h"
+#include "win32/task_scheduler.h"
 
 namespace kv::win {
 namespace {
@@ -41,6 +46,38 @@ TEST(Win32Platform, HandsOutOneObjectOfEachKindForItsLifetime) {
   EXPECT_EQ(&first.registry, &second.registry);
   EXPECT_EQ(&first.files, &second.files);
   EXPECT_EQ(first.system.ModuleFileName(), Win32System().ModuleFileName());
+  EXPECT_EQ(&first.tasks, &second.tasks);
+  EXPECT_EQ(&first.services, &second.services);
+  EXPECT_NE(dynamic_cast<Win32TaskScheduler*>(&first.tasks), nullptr);
+  EXPECT_NE(dynamic_cast<Win32Services*>(&first.services), nullptr);
+}
+
+TEST(Win32System, ExpandEnvironmentReplacesKnownNamesAndKeepsTheRest) {
+  Win32System system;
+  const std::string windows = system.WindowsFolder();
+  const std::string longValue(5000, 'v');
+  ASSERT_TRUE(SetEnvironmentVariableW(L"KELVANE_TEST_LONG", Widen(longValue).c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"KELVANE_TEST_CAFE", L"caf\u00e9"));
+  struct Case {
+    std::string text;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {"%SystemRoot%\\x.exe", windows + "\\x.exe"},
+      {"%systemroot%\\x.exe", windows + "\\x.exe"},  // names compare without case
+      {"%KELVANE_TEST_UNSET%\\a.exe", "%KELVANE_TEST_UNSET%\\a.exe"},
+      {"c:\\plain.exe /a", "c:\\plain.exe /a"},
+      {"", ""},
+      {"100% sure", "100% sure"},
+      {"%KELVANE_TEST_CAFE%", "caf\xe9"},
+      {"<%KELVANE_TEST_LONG%>", "<" + longValue + ">"},  // longer than the first buffer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(system.ExpandEnvironment(c.text), c.expanded);
+  }
+  SetEnvironmentVariableW(L"KELVANE_TEST_LONG", nullptr);
+  SetEnvironmentVariableW(L"KELVANE_TEST_CAFE", nullptr);
 }
 
 }  // namespace
