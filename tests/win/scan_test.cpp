@@ -10,7 +10,9 @@
 
 #include <zlib.h>
 
+#include "core/entry_database.h"
 #include "core/language.h"
+#include "core/ui/prompts.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
 #include "win_test_support.h"
@@ -351,6 +353,82 @@ TEST(ScanAutostartOnWindows, WinIniWithoutTheKeysGivesNoEntries) {
   const AutostartTable entries = Scan();
   for (const TAutostartEntry& e : entries)
     EXPECT_NE(Lower(e.FileName.View()), Lower(winIni.Path())) << e.Caption.Str();
+}
+
+}  // namespace
+}  // namespace kv::win
+
+namespace kv::win {
+namespace {
+
+class YesPrompts : public ui::IPrompts {
+ public:
+  bool Confirm(const std::string&) override { return true; }
+  bool WarnOkCancel(const std::string&) override { return true; }
+  void Inform(const std::string&) override {}
+  void Error(const std::string&) override {}
+};
+
+const TAutostartEntry* ServiceEntry(const AutostartTable& entries, const std::string& name) {
+  for (const TAutostartEntry& e : entries) {
+    if (e.Group == group::Services && e.ValueName.View() == name) return &e;
+  }
+  return nullptr;
+}
+
+// The service manager works under Wine, so the whole path runs against it:
+// listed by the scan, set to manual by clearing the tick, given back its
+// automatic start from the inactive list.
+TEST(ScanAutostartOnWindows, AnAutomaticServiceOutsideTheWindowsFolderIsListedAndGoesManualAndBack) {
+  const std::wstring image = L"\"C:\\Program Files\\Kelvane Test\\svc.exe\" -run";
+  wintest::OwnedService listed(Widen(wintest::UniqueName("KelvaneAuto")), L"Kelvane Auto Service",
+                               SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, image);
+  wintest::OwnedService inWindows(Widen(wintest::UniqueName("KelvaneHosted")), L"Kelvane Hosted",
+                                  SERVICE_WIN32_SHARE_PROCESS, SERVICE_AUTO_START,
+                                  L"%SystemRoot%\\system32\\svchost.exe -k kelvane");
+  wintest::OwnedService manual(Widen(wintest::UniqueName("KelvaneManual")), L"Kelvane Manual",
+                               SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, image);
+  ASSERT_TRUE(listed.Made() && inWindows.Made() && manual.Made());
+
+  TempFolder folder;
+  Win32Platform machine;
+  const Platform platform = machine.Get();
+  AutostartPaths paths;
+  paths.AppPath = folder.Path() + "\\";
+  AutostartTable table;
+  ScanAutostart(platform, paths, table, nullptr);
+  EXPECT_EQ(ServiceEntry(table, inWindows.Name()), nullptr);
+  EXPECT_EQ(ServiceEntry(table, manual.Name()), nullptr);
+  const TAutostartEntry* entry = ServiceEntry(table, listed.Name());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Kind, kService);
+  EXPECT_EQ(entry->Caption.Str(), "Kelvane Auto Service");
+  EXPECT_EQ(entry->Detail.Str(), Narrow(image));
+  EXPECT_EQ(entry->FileName.Str(), "C:\\Program Files\\Kelvane Test\\svc.exe");
+  EXPECT_EQ(entry->RootOrSection.Str(), "2");
+  EXPECT_EQ(entry->Active, 1);
+
+  const LanguageStrings language(std::vector<std::string>(185, "x"));
+  YesPrompts prompts;
+  const EntryStateContext context{platform, paths, language, prompts, {}};
+  InactiveList inactive;
+  ASSERT_TRUE(inactive.Load(platform.files, paths.AppPath, table));
+  ASSERT_EQ(SetEntryActive(context, table, inactive, static_cast<size_t>(entry - table.data()), false),
+            SetActiveResult::Done);
+  EXPECT_EQ(wintest::StoredStartType(Widen(listed.Name())), DWORD{SERVICE_DEMAND_START});
+
+  AutostartTable again;
+  ScanAutostart(platform, paths, again, nullptr);
+  EXPECT_EQ(ServiceEntry(again, listed.Name()), nullptr) << "a manual service is not scanned";
+  InactiveList reloaded;
+  ASSERT_TRUE(reloaded.Load(platform.files, paths.AppPath, again));
+  const TAutostartEntry* kept = ServiceEntry(again, listed.Name());
+  ASSERT_NE(kept, nullptr) << "the inactive list holds it";
+  EXPECT_EQ(kept->Active, 0);
+  ASSERT_EQ(SetEntryActive(context, again, reloaded, static_cast<size_t>(kept - again.data()), true),
+            SetActiveResult::Done);
+  EXPECT_EQ(wintest::StoredStartType(Widen(listed.Name())), DWORD{SERVICE_AUTO_START});
+  EXPECT_EQ(ReadBytes(folder.Path() + "\\aseinactive.dat"), "");
 }
 
 }  // namespace

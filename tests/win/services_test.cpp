@@ -13,47 +13,8 @@
 namespace kv::win {
 namespace {
 
-// A service or driver the test registers with the manager, deleted at the end.
-class OwnedService {
- public:
-  OwnedService(std::wstring name, const std::wstring& displayName, DWORD type, DWORD startType,
-               const std::wstring& imagePath)
-      : name_(std::move(name)) {
-    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
-    if (!manager) return;
-    const UniqueService made(CreateServiceW(manager.Get(), name_.c_str(), displayName.c_str(), SERVICE_ALL_ACCESS,
-                                            type, startType, SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr));
-    made_ = static_cast<bool>(made);
-  }
-  ~OwnedService() {
-    if (!made_) return;
-    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    const UniqueService service(manager ? OpenServiceW(manager.Get(), name_.c_str(), DELETE) : nullptr);
-    if (service) DeleteService(service.Get());
-  }
-  OwnedService(const OwnedService&) = delete;
-  OwnedService& operator=(const OwnedService&) = delete;
-
-  bool Made() const { return made_; }
-  std::string Name() const { return Narrow(name_); }
-
- private:
-  std::wstring name_;
-  bool made_ = false;
-};
-
-// The start type as the manager stores it; 0xFFFFFFFF when it cannot be read.
-DWORD StoredStartType(const std::wstring& name) {
-  const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  const UniqueService service(manager ? OpenServiceW(manager.Get(), name.c_str(), SERVICE_QUERY_CONFIG) : nullptr);
-  std::vector<BYTE> buffer(8192);
-  DWORD needed = 0;
-  if (!service || !QueryServiceConfigW(service.Get(), reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
-                                       static_cast<DWORD>(buffer.size()), &needed))
-    return 0xFFFFFFFF;
-  return reinterpret_cast<const QUERY_SERVICE_CONFIGW*>(buffer.data())->dwStartType;
-}
+using wintest::OwnedService;
+using wintest::StoredStartType;
 
 const ServiceConfig* Find(const std::vector<ServiceConfig>& services, const std::string& name) {
   const auto it = std::find_if(services.begin(), services.end(), [&](const ServiceConfig& s) { return s.name == name; });
