@@ -73,7 +73,7 @@ void BuildMachine(kv::fake::FakePlatform& pc) {
 
 // What a Windows 10 or 11 machine adds in the later places: 100 task programs
 // drawn from 30 program files of 0.5 MB each, 280 services of which 20 lie
-// outside the Windows folder, the Winlogon values, 40 debugger option keys
+// outside the Windows folder (13 of them automatic), the Winlogon values, 40 debugger option keys
 // (two with a debugger), a policy Run value and two Task Manager switches.
 void AddLaterPlaces(kv::fake::FakePlatform& pc) {
   using kv::RootKey;
