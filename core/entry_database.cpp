@@ -6,6 +6,7 @@
 #include "core/platform.h"
 #include "core/scanner.h"
 #include "core/startup_approved.h"
+#include "core/text.h"
 #include "core/ui/prompts.h"
 
 namespace kv {
@@ -374,8 +375,14 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
 
   if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask) {
     if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;
-    table[index].Active = active ? 1 : 0;
-    inactive.SetSwitchedOffInPlace(index, !active);
+    // A task is switched as a whole: every program of it follows.
+    for (size_t i = 0; i < table.size(); ++i) {
+      const bool sameTask = e.Kind == kTask && table[i].Kind == kTask &&
+                            EqualsNoCaseAscii(table[i].KeyPath.View(), e.KeyPath.View());
+      if (i != index && !sameTask) continue;
+      table[i].Active = active ? 1 : 0;
+      inactive.SetSwitchedOffInPlace(i, !active);
+    }
     return SetActiveResult::Done;
   }
 

@@ -211,9 +211,18 @@ void AutostartPage::ASListCheckChanged(int row, bool checked) {
   select.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
   filling_ = false;
-  if (model_->CheckChanged(static_cast<size_t>(row), checked) == ui::CheckOutcome::Revert) {
+  const ui::CheckOutcome outcome = model_->CheckChanged(static_cast<size_t>(row), checked);
+  if (outcome == ui::CheckOutcome::Revert) {
     filling_ = true;
     win::ui::ListViewSetChecked(list, row, !checked);
+    filling_ = false;
+  } else if (outcome == ui::CheckOutcome::UpdateMarks) {
+    filling_ = true;
+    for (size_t other = 0; other < model_->RowCount(); ++other) {
+      if (const TAutostartEntry* e = model_->RowEntry(other)) {
+        win::ui::ListViewSetChecked(list, static_cast<int>(other), e->Active != 0);
+      }
+    }
     filling_ = false;
   }
   ASListClick();

@@ -81,7 +81,7 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
   const EntryStateContext context{platform_, paths_, language_, prompts_, random_};
   switch (SetEntryActive(context, entries_, inactive_, *index, checked)) {
     case SetActiveResult::Done:
-      return CheckOutcome::Keep;
+      return e.Kind == kTask ? CheckOutcome::UpdateMarks : CheckOutcome::Keep;
     case SetActiveResult::Cancelled:
       return CheckOutcome::Revert;
     case SetActiveResult::Refused:

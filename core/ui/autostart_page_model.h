@@ -57,8 +57,9 @@ struct EntryButtons {
 
 // What the form does with a check mark after a change of it.
 enum class CheckOutcome {
-  Keep,    // the mark shows the entry's state
-  Revert,  // put the mark back: the change was refused, cancelled or failed
+  Keep,         // the mark shows the entry's state
+  Revert,       // put the mark back: the change was refused, cancelled or failed
+  UpdateMarks,  // other rows changed with it (the other programs of a task): draw every mark anew
 };
 
 class AutostartPageModel {

@@ -334,16 +334,18 @@ TEST_F(LaterGroupsPage, EntriesSwitchedOffInPlaceStayOutOfTheInactiveList) {
 
 TEST_F(LaterGroupsPage, TasksAreDisabledAndEnabledWhereTheyAreRegistered) {
   const size_t row = RowOf(group::Tasks, "\\Vendor\\Update", "rundll32.exe");
-  ASSERT_EQ(model.CheckChanged(row, false), ui::CheckOutcome::Keep);
+  ASSERT_EQ(model.CheckChanged(row, false), ui::CheckOutcome::UpdateMarks);
   EXPECT_FALSE(fp.tasks.Find("\\Vendor\\Update")->enabled);
   EXPECT_EQ(InactiveRecords(), 0u);
+  EXPECT_FALSE(model.Fill(group::Tasks).rows[0].checked) << "the task's other program follows at once";
   Rescan();
   const ui::EntryListFill& fill = model.Fill(group::Tasks);
   ASSERT_EQ(fill.rows.size(), 3u);
   EXPECT_FALSE(fill.rows[0].checked) << "both programs of the task are off";
   EXPECT_FALSE(fill.rows[1].checked);
-  ASSERT_EQ(model.CheckChanged(0, true), ui::CheckOutcome::Keep);
+  ASSERT_EQ(model.CheckChanged(0, true), ui::CheckOutcome::UpdateMarks);
   EXPECT_TRUE(fp.tasks.Find("\\Vendor\\Update")->enabled);
+  EXPECT_TRUE(model.Fill(group::Tasks).rows[1].checked);
 
   fp.tasks.refuseChanges = true;
   EXPECT_EQ(model.CheckChanged(0, false), ui::CheckOutcome::Revert);
