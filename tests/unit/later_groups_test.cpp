@@ -2,7 +2,6 @@
 // hijacks, scheduled tasks, services) and Task Manager's own switch: what the
 // scan lists, and what ticking, deleting and editing do with them.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/ui/autostart_page_model.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
+#include "tests/unit/entry_rows.h"
 
 namespace kv {
 namespace {
@@ -38,38 +38,10 @@ constexpr char kWindows32[] = "\\Software\\Wow6432Node\\Microsoft\\Windows NT\\C
 constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
 
-uint32_t Crc(std::string_view text) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-}
-
-// The fields that tell the later groups apart, and the tick.
-struct Row {
-  int kind;
-  std::string fileName, rootOrSection, keyPath, valueName, value;
-  int warn;
-  std::string caption, detail;
-  int group;
-  uint32_t checksum;
-  int active;
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{" << r.kind << ", '" << r.fileName << "', '" << r.rootOrSection << "', '" << r.keyPath << "', '"
-            << r.valueName << "', '" << r.value << "', warn " << r.warn << ", '" << r.caption << "', '" << r.detail
-            << "', group " << r.group << ", " << std::hex << r.checksum << std::dec << ", active " << r.active << "}";
-}
-
-Row ToRow(const TAutostartEntry& e) {
-  return Row{e.Kind,        e.FileName.Str(), e.RootOrSection.Str(), e.KeyPath.Str(), e.ValueName.Str(),
-             e.Value.Str(), e.WarnOnDelete,   e.Caption.Str(),       e.Detail.Str(),  e.Group,
-             e.Checksum,    e.Active};
-}
-
-Row Reg(const char* root, std::string keyPath, std::string name, std::string value, std::string caption,
-        std::string detail, int warn, int group) {
-  return Row{0, "", root, std::move(keyPath), std::move(name), value, warn, std::move(caption), detail, group, 0, 1};
-}
+using testing_rows::Crc;
+using testing_rows::Reg;
+using testing_rows::Row;
+using testing_rows::ToRow;
 
 LanguageStrings FullLanguage() {
   std::vector<std::string> lines;

@@ -1,14 +1,13 @@
 #include "core/scanner.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/language.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/unit/entry_rows.h"
 
 namespace kv {
 namespace {
@@ -21,29 +20,10 @@ constexpr const char* kLM = "2147483650";
 constexpr const char* kCR = "2147483648";
 constexpr uint32_t kNoFile = 0xFFFFFFFFu;
 
-// Every field of an entry as text, so a failing comparison prints the row.
-struct Row {
-  int kind;
-  std::string fileName, rootOrSection, keyPath, valueName, value;
-  int warn;
-  std::string caption, detail;
-  int group;
-  uint32_t checksum;
-
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{" << r.kind << ", '" << r.fileName << "', '" << r.rootOrSection << "', '" << r.keyPath << "', '"
-            << r.valueName << "', '" << r.value << "', warn " << r.warn << ", '" << r.caption << "', '" << r.detail
-            << "', group " << r.group << ", " << std::hex << r.checksum << std::dec << "}";
-}
-
-Row ToRow(const TAutostartEntry& e) {
-  return Row{e.Kind,          e.FileName.Str(), e.RootOrSection.Str(), e.KeyPath.Str(), e.ValueName.Str(),
-             e.Value.Str(),   e.WarnOnDelete,   e.Caption.Str(),       e.Detail.Str(),  e.Group,
-             e.Checksum};
-}
+using testing_rows::Crc;
+using testing_rows::Reg;
+using testing_rows::Row;
+using testing_rows::ToRow;
 
 std::vector<Row> Rows(const AutostartTable& table) {
   std::vector<Row> rows;
@@ -54,15 +34,6 @@ std::vector<Row> Rows(const AutostartTable& table) {
   return rows;
 }
 
-uint32_t Crc(std::string_view text) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-}
-
-Row Reg(const char* root, std::string keyPath, std::string name, std::string value, std::string caption,
-        std::string detail, int warn, int group) {
-  return Row{0, "", root, std::move(keyPath), std::move(name), std::move(value), warn, std::move(caption),
-             std::move(detail), group, 0};
-}
 
 Row File(std::string path, std::string caption, std::string detail, int warn, int group, uint32_t checksum) {
   return Row{2, std::move(path), "", "", "", "", warn, std::move(caption), std::move(detail), group, checksum};
