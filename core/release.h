@@ -26,6 +26,10 @@ inline constexpr char kProductName[] = "Kelvane 6";
 inline constexpr char kManifestName[] = "manifest.txt";
 inline constexpr char kSignatureName[] = "manifest.sig";
 inline constexpr char kFileListName[] = "filelist.txt";
+// The verified manifest of the installed release, kept in the program folder
+// by the updater: no release older than it is accepted again.
+inline constexpr char kInstalledManifestName[] = "kvrelease.txt";
+inline constexpr char kInstalledSignatureName[] = "kvrelease.sig";
 // Upper bounds for what is fetched before the manifest can say a size.
 inline constexpr uint64_t kManifestMaxBytes = 1024 * 1024;
 

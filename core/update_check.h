@@ -37,5 +37,8 @@ inline constexpr char kKeyFileList[] = "FileListDeliverURL";
 inline constexpr char kKeyBaseUrl[] = "FileDownloadBaseURL";
 inline constexpr char kKeyAppPath[] = "ApplicationPath";
 inline constexpr char kKeyRestart[] = "RestartApplication";
+// "1" when the guard ran before kv6 stopped it for the update: an updater that
+// installs nothing starts it again.
+inline constexpr char kKeyRestartGuard[] = "RestartGuard";
 
 }  // namespace kv
