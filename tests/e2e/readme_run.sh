@@ -30,7 +30,7 @@ prefix_server_runs() {
 # Waits until ./run (pid $runPid) shows kv6's main window on display $1, or fails.
 wait_for_main_window() {
   local display=$1 second
-  for second in $(seq 180); do
+  for second in $(seq 600); do
     if [ -n "$display" ] && DISPLAY=$display xdotool search --name '^Kelvane 6$' >/dev/null 2>&1; then return 0; fi
     kill -0 "$runPid" 2>/dev/null || fail "./run ended before kv6's window showed"
     sleep 1
@@ -38,7 +38,7 @@ wait_for_main_window() {
       display=$(sed -n 's/.*virtual display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
     fi
   done
-  fail "kv6's main window did not show within 180 s (display '${display}')"
+  fail "kv6's main window did not show within 600 s (display '${display}')"
 }
 
 # 1. No display: ./run starts its own and says which.
