@@ -389,22 +389,36 @@ TEST_F(SetEntryActiveTest, FileEntryMovesIntoInactiveAndBack) {
 // only keeps a line that no record uses.
 TEST_F(SetEntryActiveTest, AReactivationWhoseDetailsFileCannotBeWrittenStillCounts) {
   const std::string data = "C:\\" + std::string(300, 'd') + ".exe";
+  const std::string other = "C:\\" + std::string(300, 'o') + ".exe";
   fp.registry.SetString(HKCU, kRun, "Tool", data);
-  table = {RegistryEntry("Tool", data)};
+  fp.registry.SetString(HKCU, kRun, "Other", other);
+  table = {RegistryEntry("Tool", data), RegistryEntry("Other", other)};
   Load();
   ASSERT_EQ(Set(0, false), SetActiveResult::Done);
+  ASSERT_EQ(Set(1, false), SetActiveResult::Done);
   Reload();
+  ASSERT_EQ(table.size(), 2u);
+  const std::string exactBefore = Content("aseinactive.exact");
+  // Held open by another program: neither rewritten nor deleted.
   fp.files.failWrite = [](std::string_view path) { return path.ends_with("aseinactive.exact"); };
+  fp.files.SetLocked(std::string(kApp) + "aseinactive.exact");
   ASSERT_EQ(Set(0, true), SetActiveResult::Done);
   ASSERT_NE(fp.registry.FindValue(HKCU, kRun, "Tool"), nullptr);
   EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Tool")->text, data);
-  EXPECT_TRUE(InactiveFile().empty());
+  ASSERT_EQ(InactiveFile().size(), 1u);
+  EXPECT_EQ(Content("aseinactive.exact"), exactBefore);
 
-  // After the next scan the entry is where it belongs, and only there.
+  // After the next scan the entry is where it belongs, and only there; the
+  // other one still comes back whole.
   fp.files.failWrite = nullptr;
+  fp.files.SetLocked(std::string(kApp) + "aseinactive.exact", false);
   Reload({RegistryEntry("Tool", data)});
-  EXPECT_EQ(table.size(), 1u);
+  ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].Active, 1);
+  EXPECT_EQ(table[1].ValueName.View(), "Other");
+  ASSERT_EQ(Set(1, true), SetActiveResult::Done);
+  EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Other")->text, other);
+  EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "aseinactive.exact"));
 }
 
 TEST_F(SetEntryActiveTest, DetailLinesThatDoNotParseAreKeptOnEverySave) {
