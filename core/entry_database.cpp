@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/crc32.h"
+#include "core/crypto.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/scanner.h"
@@ -275,28 +276,6 @@ uint32_t RecordCrc(const TAutostartEntry& entry) {
 
 namespace {
 
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 15]);
-  }
-}
-
-bool ParseHex(std::string_view text, std::string& bytes) {
-  if (text.size() % 2 != 0) return false;
-  std::string out;
-  for (size_t at = 0; at < text.size(); at += 2) {
-    const int high = HexDigit(text[at]);
-    const int low = HexDigit(text[at + 1]);
-    if (high < 0 || low < 0) return false;
-    out.push_back(static_cast<char>(high * 16 + low));
-  }
-  bytes = std::move(out);
-  return true;
-}
-
 // Fields of a line: identity, name, data, path (the first kind of file), then
 // stored name, user, whether the texts are known, and the record's CRC-32.
 bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
@@ -304,7 +283,7 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
   if (fields.size() != 4 && fields.size() != 8) return false;
   SidecarLine out;
   ExactTexts exact;
-  if (!ParseHex(fields[0], out.identity) || out.identity.empty() || !Unescape(fields[1], exact.name) ||
+  if (!crypto::FromHex(fields[0], out.identity) || out.identity.empty() || !Unescape(fields[1], exact.name) ||
       !Unescape(fields[2], exact.data) || !Unescape(fields[3], exact.path)) {
     return false;
   }
@@ -312,7 +291,7 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
   if (fields.size() == 8) {
     std::string crc;
     if (!Unescape(fields[4], out.details.storedName) || !Unescape(fields[5], out.details.userSid) ||
-        (fields[6] != "0" && fields[6] != "1") || !ParseHex(fields[7], crc) || crc.size() != 4) {
+        (fields[6] != "0" && fields[6] != "1") || !crypto::FromHex(fields[7], crc) || crc.size() != 4) {
       return false;
     }
     textsKnown = fields[6] == "1";
@@ -330,14 +309,12 @@ std::string SerializeSidecar(const Sidecar& sidecar) {
   for (const SidecarLine& line : sidecar.lines) {
     const ExactTexts none;
     const ExactTexts& exact = line.details.exact ? *line.details.exact : none;
-    AppendHex(out, line.identity);
-    out += "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" + Escape(exact.path) + "\t" +
-           Escape(line.details.storedName) + "\t" + Escape(line.details.userSid) + "\t" +
-           (line.details.exact ? "1" : "0") + "\t";
+    out += crypto::ToHex(line.identity) + "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" +
+           Escape(exact.path) + "\t" + Escape(line.details.storedName) + "\t" + Escape(line.details.userSid) +
+           "\t" + (line.details.exact ? "1" : "0") + "\t";
     const char crc[4] = {static_cast<char>(line.recordCrc >> 24), static_cast<char>(line.recordCrc >> 16),
                          static_cast<char>(line.recordCrc >> 8), static_cast<char>(line.recordCrc)};
-    AppendHex(out, std::string_view(crc, 4));
-    out += "\r\n";
+    out += crypto::ToHex(std::string_view(crc, 4)) + "\r\n";
   }
   for (const std::string& kept : sidecar.kept) out += kept + "\r\n";
   return out;

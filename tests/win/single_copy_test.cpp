@@ -86,8 +86,16 @@ TEST(ProgramFolderLock, OneHolderWhateverTheSpellingOfTheFolder) {
   } else {
     std::printf("short names: none on this system, case skipped\n");
   }
-  if (!subst.Drive().empty()) {
-    spellings.push_back({"subst drive", subst.Drive() + L"\\A long program folder name"});
+  // A drive letter made here, or (under Wine, whose drives are links of the
+  // prefix) the one the test's wrapper made for C:\.
+  std::wstring substPath = subst.Drive() + L"\\A long program folder name";
+  wchar_t alias[8] = {};
+  if ((subst.Drive().empty() || FileIdentity(substPath) != FileIdentity(folder)) &&
+      GetEnvironmentVariableW(L"KV_DRIVE_ALIAS", alias, 8) == 2 && folder.size() > 2 && folder[1] == L':') {
+    substPath = std::wstring(alias) + folder.substr(2);
+  }
+  if (FileIdentity(substPath) == FileIdentity(folder) && !FileIdentity(folder).empty()) {
+    spellings.push_back({"subst drive (" + win::Narrow(substPath.substr(0, 2)) + ")", substPath});
   } else {
     std::printf("subst drive: none to be had, case skipped\n");
   }
@@ -102,6 +110,7 @@ TEST(ProgramFolderLock, OneHolderWhateverTheSpellingOfTheFolder) {
     std::printf("junction: not supported here, case skipped\n");
   }
 
+  for (const Spelling& spelling : spellings) std::printf("tested: %s\n", spelling.name.c_str());
   ProgramFolderLock first(folder);
   ASSERT_TRUE(first.TryAcquire());
   EXPECT_TRUE(first.TryAcquire());  // held already
@@ -120,6 +129,27 @@ TEST(ProgramFolderLock, OneHolderWhateverTheSpellingOfTheFolder) {
   }
   ProgramFolderLock other(parent);  // another folder is another lock
   EXPECT_TRUE(other.TryAcquire());
+}
+
+// Where junctions cannot be made (Wine), the wrapper's link stands in: a path
+// through it reaches the folder as a junction's does.
+TEST(ProgramFolderLock, AFolderReachedThroughALinkIsTheSameFolder) {
+  wchar_t target[MAX_PATH] = {};
+  wchar_t link[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"KV_LINKED_FOLDER", target, MAX_PATH) == 0 ||
+      GetEnvironmentVariableW(L"KV_FOLDER_LINK", link, MAX_PATH) == 0) {
+    GTEST_SKIP() << "no linked folder given (run through tests/win/with-drive-alias)";
+  }
+  ASSERT_FALSE(FileIdentity(target).empty());
+  ASSERT_EQ(FileIdentity(link), FileIdentity(target));
+  ProgramFolderLock first(target);
+  ASSERT_TRUE(first.TryAcquire());
+  ProgramFolderLock second(link);
+  EXPECT_FALSE(second.TryAcquire());
+  first.Release();
+  EXPECT_TRUE(second.TryAcquire());
+  second.Release();
+  DeleteFileW((std::wstring(target) + L"\\kv6.lock").c_str());
 }
 
 // The lock file alone (as a copy on another machine holds it through a share):
