@@ -489,16 +489,22 @@ TEST_F(SetEntryActiveTest, RecordsWithoutAKnownCopyTakeTheLinesOfTheirPathInTurn
   e.Kind = kFile;
   e.FileName.Assign(link);
   e.Group = 5;
+  TAutostartEntry later = e;
+  later.Checksum = 6;
   fp.files.AddFolder(kStartup);
   fp.files.AddFile(std::string(kApp) + "inactive\\file5.bak", "five");
-  fp.files.AddFile(std::string(kApp) + "isf.dat", "file5|\"" + link + "\"|32\r\n");
-  fp.files.AddFile(std::string(kApp) + "aseinactive.dat", SerializeRecords(std::vector{e}));
+  fp.files.AddFile(std::string(kApp) + "inactive\\file6.bak", "six");
+  fp.files.AddFile(std::string(kApp) + "isf.dat", "file5|\"" + link + "\"|32\r\nfile6|\"" + link + "\"|32\r\n");
+  fp.files.AddFile(std::string(kApp) + "aseinactive.dat", SerializeRecords(std::vector{e, later}));
   Reload();
-  ASSERT_EQ(table.size(), 1u);
+  ASSERT_EQ(table.size(), 2u);
   ASSERT_NE(inactive.Details(0), nullptr);
+  ASSERT_NE(inactive.Details(1), nullptr);
   EXPECT_EQ(inactive.Details(0)->storedName, "file5");
-  ASSERT_EQ(Set(0, true), SetActiveResult::Done);
-  EXPECT_EQ(fp.files.Find(link)->content, "five");
+  EXPECT_EQ(inactive.Details(1)->storedName, "file6");
+  ASSERT_EQ(Set(1, true), SetActiveResult::Done);
+  EXPECT_EQ(fp.files.Find(link)->content, "six");
+  EXPECT_EQ(Content("inactive\\file5.bak"), "five");
 }
 
 }  // namespace
