@@ -1,7 +1,11 @@
 #include "core/entry_database.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
+#include "core/crc32.h"
+#include "core/crypto.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/scanner.h"
@@ -129,11 +133,8 @@ bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry&
         return !platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
       });
     }
-    case kFile: {
-      MoveInactiveOptions options;
-      options.random = context.random;
-      return MoveInactiveFile(platform, context.paths.AppPath, e.FileName.View(), true, true, options);
-    }
+    case kFile:
+      return RemoveHomeFile(platform.files, e.FileName.View());
     case kService:
       return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
     default:
@@ -172,20 +173,20 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
         return platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
       });
     }
-    case kFile: {
-      MoveInactiveOptions options;
-      options.random = context.random;
-      if (exact) options.exactHomePath = exact->path;
-      return MoveInactiveFile(platform, context.paths.AppPath, e.FileName.View(), false, true, options);
-    }
     case kService: {
       uint32_t startType = 0;
       return ParseStartType(e.RootOrSection.View(), startType) &&
              platform.services.SetStartType(e.ValueName.View(), startType);
     }
-    default:
+    default:  // files come back through PutInactiveCopyBack
       return false;
   }
+}
+
+bool IsCurrentUserValue(const TAutostartEntry& e) {
+  uint32_t root = 0;
+  return e.Kind == kRegistryValue && ParseRootKey(e.RootOrSection.View(), root) &&
+         root == static_cast<uint32_t>(RootKey::CurrentUser);
 }
 
 }  // namespace
@@ -217,12 +218,12 @@ size_t EntryDatabase::Remove(const TAutostartEntry& entry) {
 bool EntryDatabase::Load(IFileSystem& files, std::string_view appPath) {
   records_.clear();
   const std::string path = DatabasePath(appPath);
-  if (!files.FileExists(path)) return true;
-  return ReadRecordFile(files, path, records_);
+  loaded_ = !files.FileExists(path) || ReadRecordFile(files, path, records_);
+  return loaded_;
 }
 
 bool EntryDatabase::Save(IFileSystem& files, std::string_view appPath) const {
-  return WriteRecordFile(files, DatabasePath(appPath), records_);
+  return loaded_ && WriteRecordFile(files, DatabasePath(appPath), records_);
 }
 
 bool RunDatabaseCommand(EntryDatabase& database, const AutostartTable& table, DatabaseCommand command,
@@ -269,61 +270,141 @@ std::string EntryIdentity(const TAutostartEntry& e) {
   return key;
 }
 
-std::string SerializeExactTexts(const std::map<std::string, ExactTexts>& texts) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = std::string(kExactHeader) + "\r\n";
-  for (const auto& [identity, exact] : texts) {
-    for (char ch : identity) {
-      const auto c = static_cast<unsigned char>(ch);
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-    out += "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" + Escape(exact.path) + "\r\n";
+uint32_t RecordCrc(const TAutostartEntry& entry) {
+  return ~Crc32Update(0xFFFFFFFFu, &entry, sizeof entry);
+}
+
+namespace {
+
+// Fields of a line: identity, name, data, path (the first kind of file), then
+// stored name, user, whether the texts are known, and the record's CRC-32.
+bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
+  const std::vector<std::string_view> fields = SplitTabs(line);
+  if (fields.size() != 4 && fields.size() != 8) return false;
+  SidecarLine out;
+  ExactTexts exact;
+  if (!crypto::FromHex(fields[0], out.identity) || out.identity.empty() || !Unescape(fields[1], exact.name) ||
+      !Unescape(fields[2], exact.data) || !Unescape(fields[3], exact.path)) {
+    return false;
   }
+  bool textsKnown = true;
+  if (fields.size() == 8) {
+    std::string crc;
+    if (!Unescape(fields[4], out.details.storedName) || !Unescape(fields[5], out.details.userSid) ||
+        (fields[6] != "0" && fields[6] != "1") || !crypto::FromHex(fields[7], crc) || crc.size() != 4) {
+      return false;
+    }
+    textsKnown = fields[6] == "1";
+    for (char c : crc) out.recordCrc = (out.recordCrc << 8) | static_cast<unsigned char>(c);
+  }
+  if (textsKnown) out.details.exact = std::move(exact);
+  parsed = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+std::string SerializeSidecar(const Sidecar& sidecar) {
+  std::string out = std::string(kExactHeader) + "\r\n";
+  for (const SidecarLine& line : sidecar.lines) {
+    const ExactTexts none;
+    const ExactTexts& exact = line.details.exact ? *line.details.exact : none;
+    out += crypto::ToHex(line.identity) + "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" +
+           Escape(exact.path) + "\t" + Escape(line.details.storedName) + "\t" + Escape(line.details.userSid) +
+           "\t" + (line.details.exact ? "1" : "0") + "\t";
+    const char crc[4] = {static_cast<char>(line.recordCrc >> 24), static_cast<char>(line.recordCrc >> 16),
+                         static_cast<char>(line.recordCrc >> 8), static_cast<char>(line.recordCrc)};
+    out += crypto::ToHex(std::string_view(crc, 4)) + "\r\n";
+  }
+  for (const std::string& kept : sidecar.kept) out += kept + "\r\n";
   return out;
 }
 
-std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text) {
-  std::map<std::string, ExactTexts> texts;
+bool ParseSidecar(std::string_view text, Sidecar& sidecar) {
   const std::vector<std::string> lines = SplitLines(text);
-  if (lines.empty() || lines.front() != kExactHeader) return texts;
+  if (lines.empty() || lines.front() != kExactHeader) return false;
+  Sidecar out;
   for (size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string_view> fields = SplitTabs(lines[i]);
-    if (fields.size() != 4 || fields[0].size() % 2 != 0) continue;
-    std::string identity;
-    bool good = true;
-    for (size_t at = 0; at < fields[0].size() && good; at += 2) {
-      const int high = HexDigit(fields[0][at]);
-      const int low = HexDigit(fields[0][at + 1]);
-      good = high >= 0 && low >= 0;
-      identity.push_back(static_cast<char>(high * 16 + low));
+    SidecarLine parsed;
+    if (ParseSidecarLine(lines[i], parsed)) {
+      out.lines.push_back(std::move(parsed));
+    } else {
+      out.kept.push_back(lines[i]);
     }
-    ExactTexts exact;
-    if (!good || !Unescape(fields[1], exact.name) || !Unescape(fields[2], exact.data) ||
-        !Unescape(fields[3], exact.path)) {
-      continue;
-    }
-    texts[identity] = std::move(exact);
   }
-  return texts;
+  sidecar = std::move(out);
+  return true;
 }
 
-bool InactiveList::Load(IFileSystem& files, std::string_view appPath, AutostartTable& table) {
+bool InactiveList::Load(IFileSystem& files, std::string_view appPath, AutostartTable& table,
+                        std::string* failedFile) {
   loaded_ = false;
+  details_.clear();
+  kept_.clear();
+  const auto fail = [&](const char* file) {
+    if (failedFile) *failedFile = file;
+    return false;
+  };
   // What the scan left unticked is switched off in place; the list's own
   // records follow behind.
   inPlace_.assign(table.size(), false);
   for (size_t i = 0; i < table.size(); ++i) inPlace_[i] = table[i].Active == 0;
   const std::string path = std::string(appPath) + kFileName;
   std::vector<TAutostartEntry> records;
-  if (files.FileExists(path) && !ReadRecordFile(files, path, records)) return false;
+  if (files.FileExists(path) && !ReadRecordFile(files, path, records)) return fail(kFileName);
+  const size_t first = table.size();
   for (TAutostartEntry& record : records) {
-    if (AddEntry(table, record, false) < 0) return false;
+    if (AddEntry(table, record, false) < 0) return fail(kFileName);
   }
-  // Without the exact texts the records' own texts serve.
-  std::string exactText;
-  exact_.clear();
-  if (files.ReadWhole(std::string(appPath) + kExactFileName, exactText)) exact_ = ParseExactTexts(exactText);
+  // Without a details file the records' own texts serve; a details file that
+  // cannot be read or is damaged would lose texts and copies on the next save.
+  const std::string exactPath = std::string(appPath) + kExactFileName;
+  Sidecar sidecar;
+  if (files.FileExists(exactPath)) {
+    std::string text;
+    if (!files.ReadWhole(exactPath, text) || !ParseSidecar(text, sidecar)) return fail(kExactFileName);
+  }
+  // A file's copy is known by its line in isf.dat; a line whose copy is gone
+  // from there belongs to no record.
+  std::vector<IsfLine> isf;
+  const bool haveIsf = ReadIsfLines(files, appPath, isf);
+  const auto isfHas = [&](std::string_view storedName, std::string_view home) {
+    return std::any_of(isf.begin(), isf.end(), [&](const IsfLine& line) {
+      return EqualsNoCaseAscii(line.storedName, storedName) && line.homePath == home;
+    });
+  };
+  std::vector<bool> used(sidecar.lines.size(), false);
+  std::set<std::string> claimed;
+  for (size_t index = first; index < table.size(); ++index) {
+    const TAutostartEntry& e = table[index];
+    const std::string identity = EntryIdentity(e);
+    const uint32_t crc = RecordCrc(e);
+    for (size_t i = 0; i < sidecar.lines.size(); ++i) {
+      const SidecarLine& line = sidecar.lines[i];
+      if (used[i] || line.identity != identity || (line.recordCrc != 0 && line.recordCrc != crc)) continue;
+      if (e.Kind == kFile && !line.details.storedName.empty() &&
+          (!haveIsf || !isfHas(line.details.storedName, e.FileName.View()))) {
+        continue;
+      }
+      used[i] = true;
+      details_[index] = line.details;
+      if (!line.details.storedName.empty()) claimed.insert(AsciiLower(line.details.storedName));
+      break;
+    }
+  }
+  // Records from before the copies were named take the first copy of their
+  // path that no other record has.
+  for (size_t index = first; index < table.size() && haveIsf; ++index) {
+    const TAutostartEntry& e = table[index];
+    if (e.Kind != kFile || (details_.count(index) && !details_[index].storedName.empty())) continue;
+    for (const IsfLine& line : isf) {
+      if (line.homePath != e.FileName.View() || claimed.count(AsciiLower(line.storedName))) continue;
+      claimed.insert(AsciiLower(line.storedName));
+      details_[index].storedName = line.storedName;
+      break;
+    }
+  }
+  kept_ = std::move(sidecar.kept);
   loaded_ = true;
   return true;
 }
@@ -331,35 +412,34 @@ bool InactiveList::Load(IFileSystem& files, std::string_view appPath, AutostartT
 bool InactiveList::Save(IFileSystem& files, std::string_view appPath, const AutostartTable& table,
                         bool exactFirst) const {
   std::vector<TAutostartEntry> records;
-  std::map<std::string, ExactTexts> exact;
+  Sidecar sidecar;
   for (size_t i = 0; i < table.size(); ++i) {
     const TAutostartEntry& e = table[i];
     if (e.Active != 0 || SwitchedOffInPlace(i) || e.Kind == kTask) continue;
     records.push_back(e);
-    const auto found = exact_.find(EntryIdentity(e));
-    if (found != exact_.end()) exact.insert(*found);
+    const auto found = details_.find(i);
+    if (found == details_.end() || found->second.Empty()) continue;
+    sidecar.lines.push_back(SidecarLine{EntryIdentity(e), RecordCrc(e), found->second});
   }
+  sidecar.kept = kept_;
   const std::string exactPath = std::string(appPath) + kExactFileName;
   const auto writeExact = [&]() {
     // No file while nothing needs one, so older lists keep working unchanged.
-    if (exact.empty()) return !files.FileExists(exactPath) || files.Delete(exactPath);
-    return files.WriteWhole(exactPath, SerializeExactTexts(exact));
+    if (sidecar.lines.empty() && sidecar.kept.empty()) return !files.FileExists(exactPath) || files.Delete(exactPath);
+    return files.WriteWhole(exactPath, SerializeSidecar(sidecar));
   };
   if (exactFirst && !writeExact()) return false;
   if (!WriteRecordFile(files, std::string(appPath) + kFileName, records)) return false;
-  return exactFirst || writeExact();
+  if (!exactFirst) writeExact();  // a line left of a record that went is never used
+  return true;
 }
 
-const ExactTexts* InactiveList::Exact(const TAutostartEntry& entry) const {
-  const auto found = exact_.find(EntryIdentity(entry));
-  return found == exact_.end() ? nullptr : &found->second;
+const InactiveDetails* InactiveList::Details(size_t index) const {
+  const auto found = details_.find(index);
+  return found == details_.end() ? nullptr : &found->second;
 }
 
-void InactiveList::SetExact(const TAutostartEntry& entry, ExactTexts texts) {
-  exact_[EntryIdentity(entry)] = std::move(texts);
-}
-
-void InactiveList::DropExact(const TAutostartEntry& entry) { exact_.erase(EntryIdentity(entry)); }
+void InactiveList::SetDetails(size_t index, InactiveDetails details) { details_[index] = std::move(details); }
 
 // ---- the check mark ----
 
@@ -391,35 +471,54 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
         !context.prompts.WarnOkCancel(context.language.At(entry_lines::kShellLineWarning))) {
       return SetActiveResult::Cancelled;
     }
-    const ExactTexts* known = inactive.Exact(e);
-    const std::optional<ExactTexts> previous = known ? std::optional<ExactTexts>(*known) : std::nullopt;
-    const std::optional<ExactTexts> exact = ReadExactTexts(context.platform, e);
+    InactiveDetails details;
+    details.exact = ReadExactTexts(context.platform, e);
+    if (IsCurrentUserValue(e)) details.userSid = context.platform.system.UserSid();
+    // A file is copied into inactive\ first: the record names its own copy.
+    if (e.Kind == kFile &&
+        !StoreInactiveCopy(context.platform, appPath, e.FileName.View(), context.random, details.storedName)) {
+      return SetActiveResult::Failed;
+    }
     const auto takeBack = [&]() {
       table[index].Active = 1;
-      if (previous) {
-        inactive.SetExact(e, *previous);
-      } else {
-        inactive.DropExact(e);
+      inactive.DropDetails(index);
+      // The copy goes only once no record names it any more.
+      if (inactive.Save(files, appPath, table, false) && !details.storedName.empty()) {
+        DropInactiveCopy(context.platform, appPath, details.storedName);
       }
+      return SetActiveResult::Failed;
     };
     // Recorded first: the list is the entry's only home once it is removed.
     table[index].Active = 0;
-    if (exact) inactive.SetExact(e, *exact);
-    if (!inactive.Save(files, appPath, table, true)) {
-      takeBack();
-      inactive.Save(files, appPath, table, false);
-      return SetActiveResult::Failed;
-    }
-    if (!RemoveFromLocation(context, e, exact ? &*exact : nullptr)) {
-      takeBack();
-      inactive.Save(files, appPath, table, false);
-      return SetActiveResult::Failed;
-    }
+    inactive.SetDetails(index, details);
+    if (!inactive.Save(files, appPath, table, true)) return takeBack();
+    if (!RemoveFromLocation(context, e, details.exact ? &*details.exact : nullptr)) return takeBack();
     return SetActiveResult::Done;
   }
 
-  const ExactTexts* exact = inactive.Exact(e);
-  if (!WriteBack(context, e, exact)) return SetActiveResult::Failed;
+  const InactiveDetails* details = inactive.Details(index);
+  // Written back into another user's registry, the value would start for the wrong person.
+  if (IsCurrentUserValue(e) && details && !details->userSid.empty() &&
+      details->userSid != context.platform.system.UserSid()) {
+    return SetActiveResult::OtherUser;
+  }
+  const ExactTexts* exact = details && details->exact ? &*details->exact : nullptr;
+  std::string storedName;
+  if (e.Kind == kFile) {
+    if (files.FileExists(e.FileName.View()) &&
+        !context.prompts.Confirm(FormatTemplate(context.language.At(entry_lines::kAskReplaceFile),
+                                                {e.FileName.View()}))) {
+      return SetActiveResult::Cancelled;
+    }
+    MoveInactiveOptions options;
+    if (exact) options.exactHomePath = exact->path;
+    if (details) options.storedName = details->storedName;
+    if (!PutInactiveCopyBack(context.platform, appPath, e.FileName.View(), options, storedName)) {
+      return SetActiveResult::Failed;
+    }
+  } else if (!WriteBack(context, e, exact)) {
+    return SetActiveResult::Failed;
+  }
   // Back in its place, the entry must not stay switched off there.
   if (const auto place = SwitchPlaceOf(e, UserStartupFolder(context.platform.registry));
       place && IsSwitchedOff(context.platform.registry, *place)) {
@@ -427,11 +526,15 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   }
   table[index].Active = 1;
   if (!inactive.Save(files, appPath, table, false)) {
-    // The list still holds the record: take the entry out of its location again.
+    // The list still holds the record (and a file's copy is still stored):
+    // take the entry out of its location again.
     table[index].Active = 0;
     RemoveFromLocation(context, e, exact);
     return SetActiveResult::Failed;
   }
+  // Out of the list: a copy that cannot be dropped now is only left over.
+  if (!storedName.empty()) DropInactiveCopy(context.platform, appPath, storedName);
+  inactive.DropDetails(index);
   return SetActiveResult::Done;
 }
 

@@ -37,14 +37,18 @@ class EntryDatabase {
   size_t Remove(const TAutostartEntry& entry);
 
   // Empties the database and reads asedb.dat; a missing file is an empty
-  // database. False when the file is there but cannot be read (then empty).
+  // database. False when the file is there but cannot be read (then empty,
+  // and not Loaded: it must never be saved over the file).
   bool Load(IFileSystem& files, std::string_view appPath);
+  bool Loaded() const { return loaded_; }
+  // Refused (false, nothing written) unless the database was loaded.
   bool Save(IFileSystem& files, std::string_view appPath) const;
 
   const std::vector<TAutostartEntry>& Records() const { return records_; }
 
  private:
   std::vector<TAutostartEntry> records_;
+  bool loaded_ = false;
 };
 
 // The menu items' Tags.
@@ -64,20 +68,51 @@ struct ExactTexts {
   bool operator==(const ExactTexts&) const = default;
 };
 
-// aseinactive.dat and, beside it, the exact texts of its entries.
+// What the inactive list keeps of one record beside aseinactive.dat.
+struct InactiveDetails {
+  std::optional<ExactTexts> exact;  // when the texts could be read
+  std::string storedName;           // a file's own copy in inactive\ ("file77")
+  std::string userSid;              // who deactivated a value of HKEY_CURRENT_USER
+  bool Empty() const { return !exact && storedName.empty() && userSid.empty(); }
+  bool operator==(const InactiveDetails&) const = default;
+};
+
+// aseinactive.exact: one line per record that has details, found again by the
+// record's identity and bytes; lines of a later or damaged kind are kept as
+// they are.
+struct SidecarLine {
+  std::string identity;     // EntryIdentity of the record
+  uint32_t recordCrc = 0;   // CRC-32 of its 1800 bytes; 0: not known (older files)
+  InactiveDetails details;
+  bool operator==(const SidecarLine&) const = default;
+};
+struct Sidecar {
+  std::vector<SidecarLine> lines;
+  std::vector<std::string> kept;  // lines that do not parse, byte for byte
+};
+std::string SerializeSidecar(const Sidecar& sidecar);
+// False when the text is not such a file (no header): it is damaged.
+bool ParseSidecar(std::string_view text, Sidecar& sidecar);
+// Kind, FileName, RootOrSection, KeyPath, ValueName and Value as one key.
+std::string EntryIdentity(const TAutostartEntry& entry);
+uint32_t RecordCrc(const TAutostartEntry& entry);
+
+// aseinactive.dat and, beside it, the details of its entries.
 class InactiveList {
  public:
   static constexpr char kFileName[] = "aseinactive.dat";
   static constexpr char kExactFileName[] = "aseinactive.exact";
 
   // Appends the records of aseinactive.dat to the table with Active 0 and
-  // reads the exact texts. A missing file is an empty list. Check marks may
-  // change only after this succeeded for the current table.
-  bool Load(IFileSystem& files, std::string_view appPath, AutostartTable& table);
+  // reads their details. A missing file is an empty list. Check marks may
+  // change only after this succeeded for the current table. On false,
+  // failedFile names the file that could not be read (or is damaged).
+  bool Load(IFileSystem& files, std::string_view appPath, AutostartTable& table, std::string* failedFile = nullptr);
   // The table was refilled (a scan, successful or not).
   void TableReplaced() {
     loaded_ = false;
     inPlace_.clear();
+    details_.clear();
   }
   bool Loaded() const { return loaded_; }
 
@@ -91,27 +126,24 @@ class InactiveList {
   }
 
   // Rewrites both files from the table's entries whose Active is 0, except
-  // those switched off in place.
-  // exactFirst: the exact texts file is written before aseinactive.dat (when
-  // entries are added), otherwise after it, so a failure in between leaves at
-  // worst an unused line of exact texts, never a record without them.
+  // those switched off in place. True when aseinactive.dat holds them.
+  // exactFirst (entries are added): the details are written first, and a
+  // failure of either write is a failure. Otherwise (entries leave) the list
+  // is written first; once it is, the result is true even when the details
+  // file keeps its old lines: a line whose record is gone is never used.
   bool Save(IFileSystem& files, std::string_view appPath, const AutostartTable& table, bool exactFirst) const;
 
-  const ExactTexts* Exact(const TAutostartEntry& entry) const;
-  void SetExact(const TAutostartEntry& entry, ExactTexts texts);
-  void DropExact(const TAutostartEntry& entry);
+  // The details of table[index]; nullptr when there are none.
+  const InactiveDetails* Details(size_t index) const;
+  void SetDetails(size_t index, InactiveDetails details);
+  void DropDetails(size_t index) { details_.erase(index); }
 
  private:
   bool loaded_ = false;
-  std::map<std::string, ExactTexts> exact_;  // by the entry's identity
-  std::vector<bool> inPlace_;                // by table index
+  std::map<size_t, InactiveDetails> details_;  // by table index
+  std::vector<std::string> kept_;              // lines of the details file that do not parse
+  std::vector<bool> inPlace_;                  // by table index
 };
-
-// The exact texts file, one line per entry (exposed for tests).
-std::string SerializeExactTexts(const std::map<std::string, ExactTexts>& texts);
-std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text);
-// Kind, FileName, RootOrSection, KeyPath, ValueName and Value as one key.
-std::string EntryIdentity(const TAutostartEntry& entry);
 
 // What SetEntryActive works with.
 struct EntryStateContext {
@@ -127,6 +159,7 @@ enum class SetActiveResult {
   Failed,     // nothing changed; the caller shows line 26
   Cancelled,  // the user said no; nothing changed
   Refused,    // Winlogon's Shell or Userinit: never deactivated; the caller shows line 177
+  OtherUser,  // a value of another user's HKEY_CURRENT_USER: never written here; the caller says so
 };
 
 // Deactivates (active false) or reactivates the entry table[index] in its
@@ -135,7 +168,9 @@ enum class SetActiveResult {
 // from its location, and the record is taken back if the removal fails, so it
 // always lives in one place or the other. A deactivated service keeps its
 // place and is set to start manually; reactivating gives back the start type
-// kept in its record.
+// kept in its record. A file keeps its own stored copy; reactivating one
+// whose home path holds a file again asks before replacing it. A value of
+// HKEY_CURRENT_USER goes back only for the user who deactivated it.
 // Tasks and entries switched off in place change where they are: a task is
 // disabled and enabled in the Task Scheduler, and ticking a Run value or file
 // that Task Manager switched off switches it on there.

@@ -38,13 +38,19 @@ NumberSource ClockSeeded() {
   return [engine]() { return std::uniform_int_distribution<uint32_t>(0, 9999)(*engine); };
 }
 
-// A stored name not yet taken in inactive\; false when all 10,000 are.
-bool ChooseStoredName(IFileSystem& files, std::string_view appPath, const NumberSource& random,
-                      std::string& storedName) {
+// A stored name that neither inactive\ nor a line of isf.dat uses: a line
+// whose copy went missing still belongs to its record. False when all 10,000
+// are taken.
+bool ChooseStoredName(IFileSystem& files, std::string_view appPath, const std::vector<std::string>& isfLines,
+                      const NumberSource& random, std::string& storedName) {
   std::vector<FolderItem> items;
   if (!files.ListFolder(InactiveFolder(appPath), items)) return false;
   std::set<std::string> taken;
   for (const FolderItem& item : items) taken.insert(AsciiLower(item.name));
+  for (const std::string& line : isfLines) {
+    IsfLine parsed;
+    if (ParseIsfLine(line, parsed)) taken.insert(AsciiLower(parsed.storedName) + ".bak");
+  }
   const auto nameOf = [](uint32_t n) { return "file" + std::to_string(n); };
   const auto isFree = [&](uint32_t n) { return taken.count(nameOf(n) + ".bak") == 0; };
   // Draw as the names were always drawn; a nearly full folder falls back to
@@ -61,6 +67,33 @@ bool ChooseStoredName(IFileSystem& files, std::string_view appPath, const Number
     const uint32_t candidate = (n + step) % 10000;
     if (isFree(candidate)) {
       storedName = nameOf(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+// isf.dat as lines; a missing file has none. False when it is there but
+// cannot be read: such a file is never rewritten from nothing.
+bool ReadIsfText(IFileSystem& files, std::string_view appPath, std::vector<std::string>& lines) {
+  const std::string isf = IsfPath(appPath);
+  std::string text;
+  if (files.FileExists(isf) && !files.ReadWhole(isf, text)) return false;
+  lines = SplitLines(text);
+  return true;
+}
+
+// The line of the stored name, or else (no name given) the first line of the home path.
+bool FindIsfLine(const std::vector<std::string>& lines, std::string_view storedName, std::string_view homePath,
+                 size_t& at, IsfLine& found) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    IsfLine parsed;
+    if (!ParseIsfLine(lines[i], parsed)) continue;
+    const bool match = storedName.empty() ? parsed.homePath == homePath
+                                          : EqualsNoCaseAscii(parsed.storedName, storedName);
+    if (match) {
+      at = i;
+      found = std::move(parsed);
       return true;
     }
   }
@@ -220,87 +253,126 @@ std::string FormatIsfLine(const IsfLine& line) {
   return line.storedName + "|\"" + line.homePath + "\"|" + std::to_string(line.attributes);
 }
 
-bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
-                      bool removeSource, const MoveInactiveOptions& options) {
+bool ReadIsfLines(IFileSystem& files, std::string_view appPath, std::vector<IsfLine>& lines) {
+  std::vector<std::string> text;
+  if (!ReadIsfText(files, appPath, text)) return false;
+  std::vector<IsfLine> parsed;
+  for (const std::string& line : text) {
+    IsfLine one;
+    if (ParseIsfLine(line, one)) parsed.push_back(std::move(one));
+  }
+  lines = std::move(parsed);
+  return true;
+}
+
+bool StoreInactiveCopy(const Platform& platform, std::string_view appPath, std::string_view path,
+                       const NumberSource& random, std::string& storedName) {
   IFileSystem& files = platform.files;
   const std::string folder = InactiveFolder(appPath);
   if (!files.FolderExists(folder) && !files.CreateFolders(folder)) return false;
-
-  const std::string isf = IsfPath(appPath);
-  std::string oldIsf;
-  const bool hadIsf = files.FileExists(isf);
-  // An isf.dat we cannot read is never rewritten from nothing.
-  if (hadIsf && !files.ReadWhole(isf, oldIsf)) return false;
-  std::vector<std::string> lines = SplitLines(oldIsf);
-
-  size_t foundAt = lines.size();
-  IsfLine found;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    IsfLine parsed;
-    if (ParseIsfLine(lines[i], parsed) && parsed.homePath == path) {
-      found = parsed;
-      foundAt = i;
-      break;
-    }
-  }
-  const bool haveLine = foundAt < lines.size();
-  const auto restoreIsf = [&]() { hadIsf ? files.WriteWhole(isf, oldIsf) : files.Delete(isf); };
-
-  if (deactivate) {
-    std::string storedName;
-    const NumberSource random = options.random ? options.random : ClockSeeded();
-    if (!ChooseStoredName(files, appPath, random, storedName)) return false;
-    const std::string target = StoredCopy(appPath, storedName);
-    uint32_t attributes = 0;
-    const bool hadAttributes = files.GetAttributes(path, attributes);
-    // Copy first: until the line is saved and the source is gone, nothing is lost.
-    if (!files.CopyNew(path, target)) return false;
-    // A line left from an earlier deactivation points at the copy this one replaces.
-    if (haveLine) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(foundAt));
-    const int64_t storedAttributes = hadAttributes ? static_cast<int64_t>(static_cast<int32_t>(attributes)) : -1;
-    lines.push_back(FormatIsfLine(IsfLine{storedName, std::string(path), storedAttributes}));
-    if (!files.WriteWhole(isf, JoinIsf(lines))) {
-      ClearAndDelete(files, target);
-      return false;
-    }
-    if (removeSource) {
-      files.SetAttributes(path, 0);
-      if (!files.Delete(path)) {
-        // Still in place (running, locked): the entry stays active, as it really is.
-        if (hadAttributes) files.SetAttributes(path, attributes);
-        ClearAndDelete(files, target);
-        restoreIsf();
-        return false;
-      }
-    }
-    if (haveLine && AsciiLower(found.storedName) != AsciiLower(storedName)) {
-      ClearAndDelete(files, StoredCopy(appPath, found.storedName));
-    }
-    return true;
-  }
-
-  if (!haveLine) return false;
-  const std::string source = StoredCopy(appPath, found.storedName);
-  if (!files.FileExists(source)) return false;
-  // A file put at the home path again is replaced by the stored copy.
-  if (files.FileExists(path)) {
-    uint32_t attributes = 0;
-    const bool hadAttributes = files.GetAttributes(path, attributes);
-    files.SetAttributes(path, 0);
-    if (!files.Delete(path)) {
-      if (hadAttributes) files.SetAttributes(path, attributes);
-      return false;
-    }
-  }
-  const bool exact = !options.exactHomePath.empty();
-  if (!(exact ? files.CopyNewToExact(source, options.exactHomePath) : files.CopyNew(source, path))) return false;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(foundAt));
-  if (!files.WriteWhole(isf, JoinIsf(lines))) {
-    ClearAndDelete(files, std::string(path));
+  std::vector<std::string> lines;
+  if (!ReadIsfText(files, appPath, lines)) return false;
+  std::string name;
+  if (!ChooseStoredName(files, appPath, lines, random ? random : ClockSeeded(), name)) return false;
+  const std::string target = StoredCopy(appPath, name);
+  uint32_t attributes = 0;
+  const bool hadAttributes = files.GetAttributes(path, attributes);
+  if (!files.CopyNew(path, target)) return false;
+  const int64_t storedAttributes = hadAttributes ? static_cast<int64_t>(static_cast<int32_t>(attributes)) : -1;
+  lines.push_back(FormatIsfLine(IsfLine{name, std::string(path), storedAttributes}));
+  if (!files.WriteWhole(IsfPath(appPath), JoinIsf(lines))) {
+    ClearAndDelete(files, target);
     return false;
   }
-  if (removeSource) ClearAndDelete(files, source);  // a copy left behind harms nothing
+  storedName = std::move(name);
+  return true;
+}
+
+bool RemoveHomeFile(IFileSystem& files, std::string_view path) {
+  uint32_t attributes = 0;
+  const bool hadAttributes = files.GetAttributes(path, attributes);
+  files.SetAttributes(path, 0);
+  if (files.Delete(path)) return true;
+  // Still in place (running, locked): it keeps its protection.
+  if (hadAttributes) files.SetAttributes(path, attributes);
+  return false;
+}
+
+bool DropInactiveCopy(const Platform& platform, std::string_view appPath, std::string_view storedName) {
+  IFileSystem& files = platform.files;
+  std::vector<std::string> lines;
+  if (!ReadIsfText(files, appPath, lines)) return false;
+  size_t at = 0;
+  IsfLine found;
+  if (storedName.empty() || !FindIsfLine(lines, storedName, {}, at, found)) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+  // A line never points at nothing: the copy goes only after its line.
+  if (!files.WriteWhole(IsfPath(appPath), JoinIsf(lines))) return false;
+  ClearAndDelete(files, StoredCopy(appPath, found.storedName));  // a copy left behind harms nothing
+  return true;
+}
+
+bool PutInactiveCopyBack(const Platform& platform, std::string_view appPath, std::string_view path,
+                         const MoveInactiveOptions& options, std::string& storedName) {
+  IFileSystem& files = platform.files;
+  std::vector<std::string> lines;
+  if (!ReadIsfText(files, appPath, lines)) return false;
+  size_t at = 0;
+  IsfLine found;
+  if (!FindIsfLine(lines, options.storedName, path, at, found)) return false;
+  const std::string source = StoredCopy(appPath, found.storedName);
+  if (!files.FileExists(source)) return false;
+  const bool exact = !options.exactHomePath.empty();
+  const auto copyBack = [&]() {
+    return exact ? files.CopyNewToExact(source, options.exactHomePath) : files.CopyNew(source, path);
+  };
+  if (!files.FileExists(path)) {
+    if (!copyBack()) return false;
+  } else {
+    // The file put at the home path again is kept aside until the copy is back.
+    const std::string aside = InactiveFolder(appPath) + found.storedName + ".replaced";
+    uint32_t attributes = 0;
+    const bool hadAttributes = files.GetAttributes(path, attributes);
+    ClearAndDelete(files, aside);
+    if (!files.CopyNew(path, aside)) return false;
+    if (!RemoveHomeFile(files, path)) {
+      ClearAndDelete(files, aside);
+      return false;
+    }
+    if (!copyBack()) {
+      if (files.CopyNew(aside, path)) {
+        if (hadAttributes) files.SetAttributes(path, attributes);
+        ClearAndDelete(files, aside);
+      }
+      return false;
+    }
+    ClearAndDelete(files, aside);
+  }
   if (found.attributes >= 0) files.SetAttributes(path, static_cast<uint32_t>(found.attributes));
+  storedName = found.storedName;
+  return true;
+}
+
+bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
+                      bool removeSource, const MoveInactiveOptions& options, std::string* storedName) {
+  IFileSystem& files = platform.files;
+  std::string name;
+  if (deactivate) {
+    if (!StoreInactiveCopy(platform, appPath, path, options.random, name)) return false;
+    if (removeSource && !RemoveHomeFile(files, path)) {
+      // The entry stays active, as it really is.
+      DropInactiveCopy(platform, appPath, name);
+      return false;
+    }
+  } else {
+    if (!PutInactiveCopyBack(platform, appPath, path, options, name)) return false;
+    if (removeSource && !DropInactiveCopy(platform, appPath, name)) {
+      // The line still names the copy: the entry stays deactivated.
+      ClearAndDelete(files, std::string(path));
+      return false;
+    }
+  }
+  if (storedName) *storedName = std::move(name);
   return true;
 }
 

@@ -16,6 +16,7 @@ namespace kv {
 
 struct Platform;
 struct AutostartPaths;
+class IFileSystem;
 class LanguageStrings;
 namespace ui {
 class IPrompts;
@@ -37,6 +38,9 @@ constexpr size_t kLogonValueEditWarning = 178;
 constexpr size_t kServiceDeleteRefused = 179;
 constexpr size_t kAskDeleteTask = 180;    // KeyPath (the task), Value (its program)
 constexpr size_t kTaskNotDeleted = 181;   // KeyPath
+// Lines appended for reactivation.
+constexpr size_t kOtherUsersValue = 186;
+constexpr size_t kAskReplaceFile = 187;   // FileName
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -86,22 +90,51 @@ std::string FormatIsfLine(const IsfLine& line);
 // Where draws of the stored names come from: a number from 0 to 9999.
 using NumberSource = std::function<uint32_t()>;
 
+// The lines of isf.dat that parse, in file order; a missing file has none.
+// False when the file is there but cannot be read.
+bool ReadIsfLines(IFileSystem& files, std::string_view appPath, std::vector<IsfLine>& lines);
+
 struct MoveInactiveOptions {
   // The home path exactly (UTF-8) when the record's path may have lost
   // characters; used as the target when reactivating.
   std::string exactHomePath;
   // Stored-name draws; a clock-seeded generator when empty.
   NumberSource random;
+  // Reactivating: the stored copy of this record ("file77"). Empty: the first
+  // line of the home path, as records without a known copy are found.
+  std::string storedName;
 };
 
-// Deactivate: copies Path to inactive\fileN.bak, records the line in isf.dat,
-// then clears Path's attributes and deletes it (RemoveSource). Reactivate:
-// copies the stored copy back to Path (replacing a file there), drops the line,
-// deletes the stored copy and sets the old attributes. True when everything
-// was done; on false nothing changed: a copy, a line or a cleared attribute
-// made on the way is taken back. Shows no messages.
+// The steps of moving a file entry, each undone by the caller as needed.
+// Deactivating: StoreInactiveCopy, then RemoveHomeFile. Reactivating:
+// PutInactiveCopyBack, then DropInactiveCopy. Each deactivated file keeps its
+// own copy and line, also when its path was deactivated before.
+
+// Copies path to inactiveileN.bak under a name that neither inactive\ nor
+// isf.dat uses, then appends its line to isf.dat. On false nothing changed.
+bool StoreInactiveCopy(const Platform& platform, std::string_view appPath, std::string_view path,
+                       const NumberSource& random, std::string& storedName);
+// Clears the file's attributes and deletes it; on false it stays with its attributes.
+bool RemoveHomeFile(IFileSystem& files, std::string_view path);
+// Drops the stored name's line from isf.dat, then its copy. When the line
+// cannot be dropped, the copy stays too (a line never names a missing copy).
+bool DropInactiveCopy(const Platform& platform, std::string_view appPath, std::string_view storedName);
+// Copies the record's stored copy back to its home path and gives it its old
+// attributes; a file at the home path is replaced (the caller asks first).
+// Line and copy stay. storedName: the copy that was used. On false the home
+// path is as it was.
+bool PutInactiveCopyBack(const Platform& platform, std::string_view appPath, std::string_view path,
+                         const MoveInactiveOptions& options, std::string& storedName);
+
+// Both steps at once. Deactivate: copies Path to inactive\fileN.bak, records
+// the line in isf.dat, then (RemoveSource) clears Path's attributes and
+// deletes it. Reactivate: copies the stored copy back to Path (replacing a
+// file there), then (RemoveSource) drops the line and the stored copy. True
+// when everything was done; on false nothing changed: a copy, a line or a
+// cleared attribute made on the way is taken back. Shows no messages.
+// storedName: the copy made or used.
 bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
-                      bool removeSource, const MoveInactiveOptions& options = {});
+                      bool removeSource, const MoveInactiveOptions& options = {}, std::string* storedName = nullptr);
 
 // Copies every file of the two startup folders into backup\ unless a file of
 // that name is there already. Never reports anything.

@@ -188,6 +188,9 @@ class ISystem {
   // The text with each %NAME% of the environment replaced by its value, as the
   // system expands a program path; unknown names stay as written.
   virtual std::string ExpandEnvironment(std::string_view text) = 0;
+  // The security identifier of the user this program runs for ("S-1-5-21-...");
+  // empty when it cannot be had.
+  virtual std::string UserSid() = 0;
 };
 
 // ---- Scheduled tasks ----

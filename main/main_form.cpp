@@ -20,7 +20,6 @@ using win::ui::kPanelClass;
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"TMainForm";
 constexpr int kBorderWidth = 5;
 constexpr int kAdTopHeight = 81;
 constexpr int kBottomHeight = 53;

@@ -30,6 +30,9 @@ class MainForm final : public win::ui::Window,
                        private ui::IFormStartSteps,
                        private ui::ILanguageTarget {
  public:
+  // The window class, by which a second start finds this window.
+  static constexpr wchar_t kClassName[] = L"TMainForm";
+
   explicit MainForm(const Platform& platform);
   ~MainForm() override;
 

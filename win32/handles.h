@@ -79,6 +79,17 @@ struct ProcessHandleTraits {
   static void Close(Value v) { CloseHandle(v); }
 };
 
+// Kernel objects whose creation reports failure as nullptr: tokens, mutexes.
+using UniqueKernelHandle = UniqueHandle<ProcessHandleTraits>;
+
+// Memory the system allocated for a result (ConvertSidToStringSidW).
+struct LocalMemoryTraits {
+  using Value = HLOCAL;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { LocalFree(v); }
+};
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
+
 // OpenSCManager and OpenService report failure as nullptr.
 struct ServiceHandleTraits {
   using Value = SC_HANDLE;

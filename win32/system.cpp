@@ -1,9 +1,11 @@
 #include "win32/system.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <vector>
 
+#include "win32/handles.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
@@ -51,6 +53,21 @@ std::string Win32System::ExpandEnvironment(std::string_view text) {
     buffer.resize(needed);
   }
   return std::string(text);
+}
+
+std::string Win32System::UserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const UniqueKernelHandle owner(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
+  const UniqueLocalMemory memory(text);
+  return Narrow(text);
 }
 
 }  // namespace kv::win

@@ -12,6 +12,8 @@ class Win32System final : public ISystem {
   std::string ModuleFileName() override;
   // The text as written when the system cannot expand it.
   std::string ExpandEnvironment(std::string_view text) override;
+  // From the process token's user.
+  std::string UserSid() override;
 };
 
 }  // namespace kv::win

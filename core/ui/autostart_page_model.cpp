@@ -25,8 +25,9 @@ void AutostartPageModel::LoadDatabase() {
 }
 
 void AutostartPageModel::LoadInactiveList() {
-  if (!inactive_.Load(platform_.files, paths_.AppPath, entries_)) {
-    throw DataFileError("aseinactive.dat cannot be read.");
+  std::string failed;
+  if (!inactive_.Load(platform_.files, paths_.AppPath, entries_, &failed)) {
+    throw DataFileError(failed + " cannot be read.");
   }
 }
 
@@ -87,6 +88,9 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
     case SetActiveResult::Refused:
       prompts_.Inform(language_.At(entry_lines::kLogonValueRefused));
       return CheckOutcome::Revert;
+    case SetActiveResult::OtherUser:
+      prompts_.Inform(language_.At(entry_lines::kOtherUsersValue));
+      return CheckOutcome::Revert;
     case SetActiveResult::Failed:
     default:
       prompts_.Inform(language_.At(autostart_lines::kStateChangeFailed));
@@ -117,6 +121,10 @@ bool AutostartPageModel::DeleteRow(size_t row) {
 }
 
 bool AutostartPageModel::RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row) {
+  // Saved from what did load, the file would lose every record it holds.
+  if (!database_.Loaded()) {
+    throw DataFileError("asedb.dat cannot be read, so the entry database is not changed.");
+  }
   if (!kv::RunDatabaseCommand(database_, entries_, command, IndexOf(row))) return false;
   if (!database_.Save(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be written.");
   guard_.NotifyGuardDatabaseChanged();

@@ -76,7 +76,9 @@ class AutostartPageModel {
   void ScanAutostart();
   void BackupStartupFiles();
   void LoadDatabase();      // throws DataFileError when asedb.dat cannot be read
-  void LoadInactiveList();  // throws DataFileError when aseinactive.dat cannot be read
+  // Throws DataFileError naming aseinactive.dat or aseinactive.exact when it
+  // cannot be read (check marks then stay as they are).
+  void LoadInactiveList();
   // True when the table was rebuilt (then the list is filled again).
   bool RefreshAutostart(bool force);
 
@@ -106,8 +108,8 @@ class AutostartPageModel {
   // The second item of the database menus is enabled only while a row is selected.
   static bool SingleItemEnabled(std::optional<size_t> row) { return row.has_value(); }
   // Runs a database command; true when the list must be filled again.
-  // Throws DataFileError when asedb.dat cannot be written (the database in
-  // memory then still holds the change).
+  // Throws DataFileError when asedb.dat did not load (nothing changes) or
+  // cannot be written (the database in memory then still holds the change).
   bool RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row);
 
   const AutostartTable& Entries() const { return entries_; }

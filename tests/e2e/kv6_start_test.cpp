@@ -1,7 +1,7 @@
 // kv6 started from a private copy of the install folder: the main window and
 // its group selector, the planted Run value in the entry list, one instance
-// per folder, the missing or unreadable language file, F1 and Alt+F1 and a
-// picture of each page.
+// per folder (a copy elsewhere named, one that is ending waited for), the
+// missing or unreadable language file, F1 and Alt+F1 and a picture of each page.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -161,6 +161,33 @@ TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
   EXPECT_NE(copyWindow, window_);
   EXPECT_EQ(WindowsWithCaption(kMainCaption).size(), 2u);
   EXPECT_TRUE(copy->Stop());
+}
+
+// The folder's lock held as a copy in another session or on another machine
+// holds it (no window of it on this desktop): kv6 waits a few seconds for it,
+// then says so and ends; a lock that is let go meanwhile (a copy still ending)
+// lets it start.
+TEST_F(Kv6Test, ACopyElsewhereOnTheFolderIsNamedAndOneThatIsEndingIsWaitedFor) {
+  ASSERT_NO_FATAL_FAILURE(CopyProgramFolder());
+  HANDLE held = CreateFileW(folder_->File(L"kv6.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
+  const ULONGLONG started = GetTickCount64();
+  const auto box = WaitForMessageBox(kv6_->Id());
+  ASSERT_TRUE(box) << "no message box";
+  EXPECT_GE(GetTickCount64() - started, 4000u) << "it did not wait for a copy that may be ending";
+  const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
+  ASSERT_TRUE(lines && lines->size() > 185);
+  EXPECT_EQ(box->texts.back(), (*lines)[185]) << Join(box->texts);
+  EXPECT_EQ(TopLevelWindows(kv6_->Id()), std::vector<HWND>{box->window}) << "more than the message is shown";
+  ASSERT_TRUE(PressMessageBoxButton(*box, IDOK));
+  EXPECT_TRUE(kv6_->WaitForExit(kWaitMs)) << "kv6 keeps running after OK";
+
+  ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
+  Sleep(1500);
+  CloseHandle(held);
+  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 }
 
 TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {

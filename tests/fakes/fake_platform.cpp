@@ -423,15 +423,34 @@ bool FakeFileSystem::ExactPath(std::string_view path, std::string& utf8) {
 }
 
 bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
+  ++writeWholeCalls;
   const std::string resolved = Resolve(path);
   if (failWrite && failWrite(resolved)) return false;
-  if (Node* node = FindNode(resolved)) {
-    if (node->folder || (node->attributes & attr::ReadOnly)) return false;
-    node->content = std::string(data);
-    return true;
-  }
   if (resolved.empty() || !ParentExists(resolved)) return false;
-  nodes_.emplace(Lower(resolved), Node{resolved, false, std::string(data), attr::Archive, false, false});
+  const auto fails = [&](WriteStep step) { return failWriteStep && failWriteStep(resolved, step); };
+  if (fails(WriteStep::CreateTemp)) return false;
+  const std::string temp = ParentOf(resolved) + "\\kv" + std::to_string(writeWholeCalls) + ".tmp";
+  const std::string tempKey = Lower(temp);
+  nodes_[tempKey] = Node{temp, false, std::string(data.substr(0, data.size() / 2)), attr::Archive, false, false};
+  const auto dropTemp = [&]() {
+    nodes_.erase(tempKey);
+    return false;
+  };
+  if (fails(WriteStep::Write)) return dropTemp();  // cut off half way
+  nodes_[tempKey].content = std::string(data);
+  if (fails(WriteStep::Flush)) return dropTemp();
+  Node* node = FindNode(resolved);
+  if (fails(WriteStep::Replace) || (node && (node->folder || (node->attributes & attr::ReadOnly)))) {
+    return dropTemp();
+  }
+  Node written = std::move(nodes_[tempKey]);
+  nodes_.erase(tempKey);
+  if (node) {
+    node->content = std::move(written.content);
+  } else {
+    written.path = resolved;
+    nodes_.emplace(Lower(resolved), std::move(written));
+  }
   return true;
 }
 

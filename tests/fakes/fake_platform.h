@@ -73,6 +73,13 @@ class FakeFileSystem : public IFileSystem {
 
   // When set and true for a path, WriteWhole fails and leaves the file as it was.
   std::function<bool(std::string_view resolvedPath)> failWrite;
+  // The steps of WriteWhole as the real one takes them: a temporary file
+  // beside the target, written, flushed, then moved over the target. When set
+  // and true for a step, that step fails: the temporary file goes again and
+  // the target is as it was.
+  enum class WriteStep { CreateTemp, Write, Flush, Replace };
+  std::function<bool(std::string_view resolvedPath, WriteStep step)> failWriteStep;
+  size_t writeWholeCalls = 0;  // every call, failed or not
 
   // Where a bare name ("x.exe", no backslash and no drive) is looked up.
   std::string currentFolder = "C:\\Program Files\\Kelvane";
@@ -164,6 +171,8 @@ class FakeSystem : public ISystem {
   // %NAME% from `environment` (names without regard to case); unknown names stay.
   std::map<std::string, std::string> environment{{"systemroot", "C:\\WINDOWS"}, {"windir", "C:\\WINDOWS"}};
   std::string ExpandEnvironment(std::string_view text) override;
+  std::string userSid = "S-1-5-21-1000-2000-3000-1001";
+  std::string UserSid() override { return userSid; }
 };
 
 // Registered tasks, in the order the scheduler lists them.

@@ -22,7 +22,7 @@ constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
 
 LanguageStrings PageLanguage() {
   std::vector<std::string> lines;
-  for (int i = 0; i < 171; ++i) lines.push_back("line" + std::to_string(i));
+  for (int i = 0; i < 190; ++i) lines.push_back("line" + std::to_string(i));
   lines[11] = "ask %s";
   lines[25] = "Inhalt (%s)";
   return LanguageStrings(std::move(lines));
@@ -180,6 +180,89 @@ TEST_F(AutostartPageModelTest, DatabaseCommandsMarkRowsSaveAndTellTheGuard) {
   fp.files.failWrite = [](std::string_view path) { return path.ends_with("asedb.dat"); };
   EXPECT_THROW(model.RunDatabaseCommand(DatabaseCommand::RemoveAll, std::nullopt), DataFileError);
   EXPECT_EQ(guard.told, 2);
+}
+
+// A database that did not load is never saved over the file it came from.
+TEST_F(AutostartPageModelTest, DatabaseCommandsAreRefusedWhenTheDatabaseDidNotLoad) {
+  const std::string db = std::string(kApp) + "asedb.dat";
+  const std::string held = SerializeRecords(std::vector{model.Entries()[0], model.Entries()[1]});
+  fp.files.AddFile(db, held);
+  fp.files.SetUnreadable(db);
+  EXPECT_THROW(model.LoadDatabase(), DataFileError);
+  model.Fill(0);
+  for (DatabaseCommand command : {DatabaseCommand::RecordAll, DatabaseCommand::RecordSelected,
+                                  DatabaseCommand::RemoveAll, DatabaseCommand::RemoveSelected}) {
+    try {
+      model.RunDatabaseCommand(command, 0);
+      ADD_FAILURE() << "command " << static_cast<int>(command) << " was carried out";
+    } catch (const DataFileError& error) {
+      EXPECT_NE(std::string(error.what()).find("asedb.dat cannot be read"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(fp.files.Find(db)->content, held);
+  EXPECT_EQ(guard.told, 0);
+
+  // Readable again, the next load lets the commands work.
+  fp.files.SetUnreadable(db, false);
+  model.LoadDatabase();
+  EXPECT_TRUE(model.RunDatabaseCommand(DatabaseCommand::RecordAll, std::nullopt));
+}
+
+// A details file that cannot be read, or is not one, blocks the marks as a
+// failed inactive list does, and is named in the error.
+TEST_F(AutostartPageModelTest, AnUnreadableOrDamagedDetailsFileBlocksTheMarks) {
+  model.Fill(0);
+  ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
+  const std::string exact = std::string(kApp) + "aseinactive.exact";
+  ASSERT_TRUE(fp.files.FileExists(exact));
+  const std::string good = fp.files.Find(exact)->content;
+  struct Case {
+    const char* name;
+    bool unreadable;
+    std::string content;
+  };
+  const Case cases[] = {{"unreadable", true, good}, {"damaged", false, "Kelvane 6 exact t"}, {"empty", false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fp.files.AddFile(exact, c.content);
+    fp.files.SetUnreadable(exact, c.unreadable);
+    try {
+      model.RefreshAutostart(true);
+      ADD_FAILURE() << "no error";
+    } catch (const DataFileError& error) {
+      EXPECT_EQ(std::string(error.what()), "aseinactive.exact cannot be read.");
+    }
+    model.Fill(0);
+    prompts.shown.clear();
+    EXPECT_EQ(model.CheckChanged(0, false), CheckOutcome::Revert);
+    EXPECT_EQ(prompts.Texts(Kind::Inform), std::vector<std::string>{"line26"});
+    EXPECT_NE(fp.registry.FindValue(HKCU, kRun, "One"), nullptr);
+    EXPECT_EQ(fp.files.Find(exact)->content, c.content);
+    fp.files.SetUnreadable(exact, false);
+  }
+}
+
+// HKEY_CURRENT_USER is the registry of whoever runs kv6: another user's value
+// would start for the wrong person.
+TEST_F(AutostartPageModelTest, AnotherUsersValueIsNotWrittenBackAndTheReasonShown) {
+  model.Fill(0);
+  ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
+  fp.system.userSid = "S-1-5-21-1000-2000-3000-1002";
+  ASSERT_TRUE(model.RefreshAutostart(true));
+  model.Fill(0);
+  ASSERT_EQ(model.RowCount(), 2u);
+  prompts.shown.clear();
+  EXPECT_EQ(model.CheckChanged(1, true), CheckOutcome::Revert);
+  EXPECT_EQ(prompts.Texts(Kind::Inform), std::vector<std::string>{"line186"});
+  EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
+  EXPECT_EQ(model.RowEntry(1)->Active, 0);
+
+  // The user who deactivated it gets it back.
+  fp.system.userSid = "S-1-5-21-1000-2000-3000-1001";
+  ASSERT_TRUE(model.RefreshAutostart(true));
+  model.Fill(0);
+  EXPECT_EQ(model.CheckChanged(1, true), CheckOutcome::Keep);
+  EXPECT_NE(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
 }
 
 }  // namespace

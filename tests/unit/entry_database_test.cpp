@@ -128,15 +128,38 @@ TEST(EntryDatabase, CommandsActOnEveryGroupOrTheSelectedEntry) {
 
 // ---- the exact texts file ----
 
-TEST(ExactTexts, RoundTripAnyBytesAndSkipDamagedLines) {
-  std::map<std::string, ExactTexts> texts;
-  texts[EntryIdentity(RegistryEntry("a", "1"))] = {"\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA",
-                                                   "C:\\\xC5\x81ukasz\\x.exe\t%20\r\n", ""};
-  texts[EntryIdentity(RegistryEntry("b", std::string(255, 'v')))] = {"", "", "C:\\x"};
-  const std::string text = SerializeExactTexts(texts);
-  EXPECT_EQ(ParseExactTexts(text), texts);
-  EXPECT_EQ(ParseExactTexts(text + "zz\tno\tgood\t\r\nab\t%4\t\t\r\n"), texts);
-  EXPECT_TRUE(ParseExactTexts("another format\r\n").empty());
+TEST(ExactTexts, RoundTripAnyBytesAndKeepDamagedLines) {
+  Sidecar sidecar;
+  const TAutostartEntry a = RegistryEntry("a", "1");
+  const TAutostartEntry b = RegistryEntry("b", std::string(255, 'v'));
+  sidecar.lines.push_back(
+      {EntryIdentity(a), RecordCrc(a),
+       {ExactTexts{"\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA", "C:\\\xC5\x81ukasz\\x.exe\t%20\r\n", ""}, "", "S-1-5-21-9"}});
+  sidecar.lines.push_back({EntryIdentity(b), RecordCrc(b), {std::nullopt, "file77", ""}});
+  const std::string text = SerializeSidecar(sidecar);
+  Sidecar parsed;
+  ASSERT_TRUE(ParseSidecar(text, parsed));
+  EXPECT_EQ(parsed.lines, sidecar.lines);
+  EXPECT_TRUE(parsed.kept.empty());
+
+  // Lines that do not parse are kept as they are, in their order.
+  const std::vector<std::string> damaged = {"zz\tno\tgood\t", "ab\t%4\t\t", "61\t\t\t\tfile1\t\t2\t00000000"};
+  std::string withDamage = text;
+  for (const std::string& line : damaged) withDamage += line + "\r\n";
+  ASSERT_TRUE(ParseSidecar(withDamage, parsed));
+  EXPECT_EQ(parsed.lines, sidecar.lines);
+  EXPECT_EQ(parsed.kept, damaged);
+  EXPECT_EQ(SerializeSidecar(parsed), withDamage);
+
+  // The first kind of line (four fields) still reads: texts known, nothing else.
+  Sidecar old;
+  ASSERT_TRUE(ParseSidecar("Kelvane 6 exact texts 1\r\n61\tN\tD\tP\r\n", old));
+  ASSERT_EQ(old.lines.size(), 1u);
+  EXPECT_EQ(old.lines[0].identity, "a");
+  EXPECT_EQ(old.lines[0].recordCrc, 0u);
+  EXPECT_EQ(old.lines[0].details, (InactiveDetails{ExactTexts{"N", "D", "P"}, "", ""}));
+
+  for (const char* notOurs : {"another format\r\n", "", "\r\n"}) EXPECT_FALSE(ParseSidecar(notOurs, parsed));
 }
 
 // ---- SetEntryActive ----
@@ -147,8 +170,9 @@ class SetEntryActiveTest : public ::testing::Test {
     paths.AppPath = kApp;
     paths.WindowsDir = "C:\\WINDOWS\\";
     fp.files.AddFolder("C:\\Program Files\\Kelvane");
-    std::vector<std::string> lines(50);
+    std::vector<std::string> lines(190);
     lines[46] = "shell warning";
+    lines[187] = "replace %s?";
     language = LanguageStrings(std::move(lines));
   }
 
@@ -160,6 +184,18 @@ class SetEntryActiveTest : public ::testing::Test {
   SetActiveResult Set(size_t index, bool active) {
     const EntryStateContext context{platform, paths, language, prompts, [] { return 77u; }};
     return SetEntryActive(context, table, inactive, index, active);
+  }
+
+  // A restart: the table holds the scanned entries again, then the list's records.
+  void Reload(AutostartTable scanned = {}) {
+    table = std::move(scanned);
+    inactive = InactiveList();
+    Load();
+  }
+
+  std::string Content(std::string_view name) {
+    const auto* node = fp.files.Find(std::string(kApp) + std::string(name));
+    return node ? node->content : "<none>";
   }
 
   std::vector<TAutostartEntry> InactiveFile() {
@@ -347,6 +383,128 @@ TEST_F(SetEntryActiveTest, FileEntryMovesIntoInactiveAndBack) {
   EXPECT_EQ(table[0].Active, 1);
   EXPECT_TRUE(InactiveFile().empty());
   EXPECT_TRUE(fp.files.FileExists(link));
+}
+
+// The list leaves first; once it has, a details file that cannot be rewritten
+// only keeps a line that no record uses.
+TEST_F(SetEntryActiveTest, AReactivationWhoseDetailsFileCannotBeWrittenStillCounts) {
+  const std::string data = "C:\\" + std::string(300, 'd') + ".exe";
+  const std::string other = "C:\\" + std::string(300, 'o') + ".exe";
+  fp.registry.SetString(HKCU, kRun, "Tool", data);
+  fp.registry.SetString(HKCU, kRun, "Other", other);
+  table = {RegistryEntry("Tool", data), RegistryEntry("Other", other)};
+  Load();
+  ASSERT_EQ(Set(0, false), SetActiveResult::Done);
+  ASSERT_EQ(Set(1, false), SetActiveResult::Done);
+  Reload();
+  ASSERT_EQ(table.size(), 2u);
+  const std::string exactBefore = Content("aseinactive.exact");
+  // Held open by another program: neither rewritten nor deleted.
+  fp.files.failWrite = [](std::string_view path) { return path.ends_with("aseinactive.exact"); };
+  fp.files.SetLocked(std::string(kApp) + "aseinactive.exact");
+  ASSERT_EQ(Set(0, true), SetActiveResult::Done);
+  ASSERT_NE(fp.registry.FindValue(HKCU, kRun, "Tool"), nullptr);
+  EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Tool")->text, data);
+  ASSERT_EQ(InactiveFile().size(), 1u);
+  EXPECT_EQ(Content("aseinactive.exact"), exactBefore);
+
+  // After the next scan the entry is where it belongs, and only there; the
+  // other one still comes back whole.
+  fp.files.failWrite = nullptr;
+  fp.files.SetLocked(std::string(kApp) + "aseinactive.exact", false);
+  Reload({RegistryEntry("Tool", data)});
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].Active, 1);
+  EXPECT_EQ(table[1].ValueName.View(), "Other");
+  ASSERT_EQ(Set(1, true), SetActiveResult::Done);
+  EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Other")->text, other);
+  EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "aseinactive.exact"));
+}
+
+TEST_F(SetEntryActiveTest, DetailLinesThatDoNotParseAreKeptOnEverySave) {
+  fp.registry.SetString(HKCU, kRun, "Tool", "C:\\tool.exe");
+  const std::string foreign = "Kelvane 6 exact texts 1\r\nnot a line of ours\r\n7a\tx\r\n";
+  fp.files.AddFile(std::string(kApp) + "aseinactive.exact", foreign);
+  table = {RegistryEntry("Tool", "C:\\tool.exe")};
+  Load();
+  ASSERT_EQ(Set(0, false), SetActiveResult::Done);
+  EXPECT_NE(Content("aseinactive.exact").find("\r\nnot a line of ours\r\n7a\tx\r\n"), std::string::npos);
+  Reload();
+  ASSERT_EQ(Set(0, true), SetActiveResult::Done);
+  EXPECT_EQ(Content("aseinactive.exact"), foreign);
+}
+
+// Each deactivation of a path keeps its own copy; each record finds its own.
+TEST_F(SetEntryActiveTest, ASecondDeactivationOfAPathKeepsTheFirstCopy) {
+  const std::string link = std::string(kStartup) + "\\Tool.lnk";
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kFile;
+  e.FileName.Assign(link);
+  e.Group = 5;
+  e.Active = 1;
+  TAutostartEntry second = e;
+  second.Checksum = 2;
+  fp.files.AddFile(link, "old");
+  table = {e};
+  Load();
+  ASSERT_EQ(Set(0, false), SetActiveResult::Done);  // file77
+  // The program made the file again; the user unticks it too.
+  fp.files.AddFile(link, "new");
+  Reload({second});
+  ASSERT_EQ(table.size(), 2u);
+  ASSERT_EQ(Set(0, false), SetActiveResult::Done);  // 77 is taken: the next free one
+  EXPECT_EQ(Content("inactive\\file77.bak"), "old");
+  EXPECT_EQ(Content("inactive\\file78.bak"), "new");
+  EXPECT_EQ(InactiveFile().size(), 2u);
+
+  // Reloaded, the first record brings back its own file.
+  Reload();
+  ASSERT_EQ(table.size(), 2u);
+  const size_t oldRecord = table[0].Checksum == 0 ? 0 : 1;
+  ASSERT_EQ(Set(oldRecord, true), SetActiveResult::Done);
+  EXPECT_EQ(fp.files.Find(link)->content, "old");
+  EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file77.bak"));
+  EXPECT_EQ(Content("inactive\\file78.bak"), "new");
+  EXPECT_TRUE(prompts.Texts(ScriptedPrompts::Kind::Confirm).empty());
+
+  // The home path is taken now: the other record asks before replacing it.
+  Reload({e});
+  ASSERT_EQ(table.size(), 2u);
+  prompts.answers = {false};
+  EXPECT_EQ(Set(1, true), SetActiveResult::Cancelled);
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Confirm), std::vector<std::string>{"replace " + link + "?"});
+  EXPECT_EQ(fp.files.Find(link)->content, "old");
+  EXPECT_EQ(Content("inactive\\file78.bak"), "new");
+  ASSERT_EQ(Set(1, true), SetActiveResult::Done);
+  EXPECT_EQ(fp.files.Find(link)->content, "new");
+  EXPECT_TRUE(InactiveFile().empty());
+  EXPECT_EQ(Content("isf.dat"), "");
+}
+
+// Lists from before the copies were named: a record takes the first line of
+// its path that no other record claims.
+TEST_F(SetEntryActiveTest, RecordsWithoutAKnownCopyTakeTheLinesOfTheirPathInTurn) {
+  const std::string link = std::string(kStartup) + "\\Tool.lnk";
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kFile;
+  e.FileName.Assign(link);
+  e.Group = 5;
+  TAutostartEntry later = e;
+  later.Checksum = 6;
+  fp.files.AddFolder(kStartup);
+  fp.files.AddFile(std::string(kApp) + "inactive\\file5.bak", "five");
+  fp.files.AddFile(std::string(kApp) + "inactive\\file6.bak", "six");
+  fp.files.AddFile(std::string(kApp) + "isf.dat", "file5|\"" + link + "\"|32\r\nfile6|\"" + link + "\"|32\r\n");
+  fp.files.AddFile(std::string(kApp) + "aseinactive.dat", SerializeRecords(std::vector{e, later}));
+  Reload();
+  ASSERT_EQ(table.size(), 2u);
+  ASSERT_NE(inactive.Details(0), nullptr);
+  ASSERT_NE(inactive.Details(1), nullptr);
+  EXPECT_EQ(inactive.Details(0)->storedName, "file5");
+  EXPECT_EQ(inactive.Details(1)->storedName, "file6");
+  ASSERT_EQ(Set(1, true), SetActiveResult::Done);
+  EXPECT_EQ(fp.files.Find(link)->content, "six");
+  EXPECT_EQ(Content("inactive\\file5.bak"), "five");
 }
 
 }  // namespace

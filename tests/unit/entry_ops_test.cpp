@@ -323,17 +323,63 @@ TEST_F(EntryOpsTest, ReactivatingWithoutItsLineOrStoredCopyChangesNothing) {
   EXPECT_FALSE(fp.files.FileExists(link));
 }
 
-TEST_F(EntryOpsTest, DeactivatingAgainReplacesTheOlderCopyAndItsLine) {
+// The first copy belongs to a record still listed: it stays, with its line.
+TEST_F(EntryOpsTest, DeactivatingAgainKeepsTheOlderCopyAndItsLine) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
   fp.files.AddFile(link, "first");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({1})));
+  std::string firstName;
+  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({1}), &firstName));
+  EXPECT_EQ(firstName, "file1");
   fp.files.AddFile(link, "second", attr::Hidden);
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({1, 2})));
-  EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file1.bak"));
-  EXPECT_EQ(Isf(), "file2|\"" + link + "\"|2\r\n");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true));
+  std::string secondName;
+  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({1, 2}), &secondName));
+  EXPECT_EQ(secondName, "file2");
+  EXPECT_EQ(fp.files.Find(std::string(kApp) + "inactive\\file1.bak")->content, "first");
+  EXPECT_EQ(Isf(), "file1|\"" + link + "\"|32\r\nfile2|\"" + link + "\"|2\r\n");
+
+  MoveInactiveOptions second;
+  second.storedName = "file2";
+  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true, second));
   EXPECT_EQ(fp.files.Find(link)->content, "second");
   EXPECT_EQ(fp.files.Find(link)->attributes, attr::Hidden);
+  EXPECT_EQ(Isf(), "file1|\"" + link + "\"|32\r\n");
+}
+
+// A line whose copy went missing (an antivirus program, a hand) still belongs
+// to its record: its name is never drawn for a new copy.
+TEST_F(EntryOpsTest, ANameStillInIsfDatIsNotDrawnAgain) {
+  const std::string link = std::string(kStartup) + "\\Tool.lnk";
+  const std::string other = std::string(kStartup) + "\\Other.lnk";
+  fp.files.AddFolder(std::string(kApp) + "inactive");
+  fp.files.AddFile(std::string(kApp) + "isf.dat", "file77|\"" + other + "\"|32\r\n");
+  fp.files.AddFile(link, "new");
+  std::string name;
+  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({77, 78}), &name));
+  EXPECT_EQ(name, "file78");
+  EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file77.bak"));
+  EXPECT_EQ(Isf(), "file77|\"" + other + "\"|32\r\nfile78|\"" + link + "\"|32\r\n");
+}
+
+// When the rollback cannot take the line back out of isf.dat, the copy it
+// names stays with it, so the line never names a missing copy.
+TEST_F(EntryOpsTest, ARollbackThatCannotRewriteIsfDatKeepsTheCopyItsLineNames) {
+  const std::string program = std::string(kStartup) + "\\running.exe";
+  fp.files.AddFile(program, "MZ");
+  fp.files.SetLocked(program);
+  fp.files.AddFile(std::string(kApp) + "isf.dat", "kept\r\n");
+  int isfWrites = 0;
+  fp.files.failWrite = [&](std::string_view path) { return path.ends_with("isf.dat") && ++isfWrites == 2; };
+  EXPECT_FALSE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8})));
+  EXPECT_EQ(isfWrites, 2);
+  EXPECT_TRUE(fp.files.FileExists(program));
+  EXPECT_EQ(Isf(), "kept\r\nfile8|\"" + program + "\"|32\r\n");
+  ASSERT_TRUE(fp.files.FileExists(std::string(kApp) + "inactive\\file8.bak"));
+  // ... and the name stays taken.
+  fp.files.failWrite = nullptr;
+  fp.files.SetLocked(program, false);
+  std::string name;
+  ASSERT_TRUE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8, 9}), &name));
+  EXPECT_EQ(name, "file9");
 }
 
 TEST_F(EntryOpsTest, DeactivatingFailsWhenEveryStoredNameIsTaken) {
@@ -364,10 +410,10 @@ TEST_F(EntryOpsTest, ASourceThatCannotBeDeletedTakesTheCopyAndTheLineBack) {
   EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file8.bak"));
   EXPECT_EQ(Isf(), foreign);
 
-  // Without an isf.dat before, there is none after.
+  // Without an isf.dat before, an empty one is left: it names no copy.
   ASSERT_TRUE(fp.files.Delete(std::string(kApp) + "isf.dat"));
   EXPECT_FALSE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8})));
-  EXPECT_EQ(Isf(), "<none>");
+  EXPECT_EQ(Isf(), "");
 }
 
 TEST_F(EntryOpsTest, AFailedSaveOfIsfDatLeavesTheFileWhereItWas) {

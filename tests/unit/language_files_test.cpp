@@ -25,6 +25,7 @@ const PlaceholderTable kMainTemplates = {
     {21, 1}, {22, 1}, {25, 1},  // counts
     {63, 1},                    // text file name
     {180, 2}, {181, 1},         // task path, its program
+    {187, 1},                   // a deactivated file's home path
 };
 
 const PlaceholderTable kUpdaterTemplates = {
@@ -39,8 +40,8 @@ struct ShippedFile {
 };
 
 const ShippedFile kShippedFiles[] = {
-    {"lang/kv6.lng", 185, &kMainTemplates},
-    {"lang/en/kv6.lng", 185, &kMainTemplates},
+    {"lang/kv6.lng", 188, &kMainTemplates},
+    {"lang/en/kv6.lng", 188, &kMainTemplates},
     {"lang/update.lng", 15, &kUpdaterTemplates},
     {"lang/en/update.lng", 15, &kUpdaterTemplates},
 };

@@ -224,7 +224,7 @@ TEST_F(EntryOpsWin, AFileHeldOpenStaysActiveAndNothingIsLeftBehind) {
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(home), "MZ");
   EXPECT_EQ(ReadBytes(folder / "inactive\\file5.bak"), "<missing>");
-  EXPECT_EQ(ReadBytes(folder / "isf.dat"), "<missing>");
+  EXPECT_EQ(ReadBytes(folder / "isf.dat"), "");  // an empty one: it names no copy
 }
 
 TEST_F(EntryOpsWin, ARunValueNamedInCyrillicComesBackByteExact) {
