@@ -80,17 +80,6 @@ std::unique_ptr<IRegistryKey> OpenEntryKey(const Platform& platform, const TAuto
   return platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), access);
 }
 
-// Runs `change` on an ini file whose attributes are cleared for it and set back after.
-template <typename Change>
-bool WithIniWritable(IFileSystem& files, const std::string& file, Change change) {
-  uint32_t attributes = 0;
-  const bool hadAttributes = files.GetAttributes(file, attributes);
-  files.SetAttributes(file, 0);
-  const bool result = change();
-  if (hadAttributes) files.SetAttributes(file, attributes);
-  return result;
-}
-
 std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutostartEntry& e) {
   ExactTexts texts;
   switch (e.Kind) {
@@ -278,7 +267,9 @@ std::string SerializeExactTexts(const std::map<std::string, ExactTexts>& texts) 
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 15]);
     }
-    out += "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" + Escape(exact.path) + "\r\n";
+    out += "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" + Escape(exact.path);
+    if (exact.type) out += "\t" + std::to_string(*exact.type);
+    out += "\r\n";
   }
   return out;
 }
@@ -289,7 +280,7 @@ std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text) {
   if (lines.empty() || lines.front() != kExactHeader) return texts;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string_view> fields = SplitTabs(lines[i]);
-    if (fields.size() != 4 || fields[0].size() % 2 != 0) continue;
+    if ((fields.size() != 4 && fields.size() != 5) || fields[0].size() % 2 != 0) continue;
     std::string identity;
     bool good = true;
     for (size_t at = 0; at < fields[0].size() && good; at += 2) {
@@ -302,6 +293,11 @@ std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text) {
     if (!good || !Unescape(fields[1], exact.name) || !Unescape(fields[2], exact.data) ||
         !Unescape(fields[3], exact.path)) {
       continue;
+    }
+    if (fields.size() == 5) {
+      uint32_t type = 0;
+      if (!ParseRootKey(fields[4], type)) continue;  // the same decimal form of 32 bits
+      exact.type = type;
     }
     texts[identity] = std::move(exact);
   }

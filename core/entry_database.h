@@ -61,6 +61,9 @@ struct ExactTexts {
   std::string name;
   std::string data;
   std::string path;
+  // A registry value's type as the system numbers it, when `data` holds its
+  // bytes as stored (the guard's snapshot keeps values so); else none.
+  std::optional<uint32_t> type = std::nullopt;
   bool operator==(const ExactTexts&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/language.h"
 #include "core/scanner.h"
 #include "tests/fakes/fake_platform.h"
@@ -439,9 +440,14 @@ TEST_F(EntryOpsTest, RestoreWritesBackEachKind) {
 
   const std::string link = std::string(kStartup) + "\\a.lnk";
   fp.files.AddFile(link, "a1");
+  fp.files.AddFile("C:\\a.exe", "program");
+  fp.shell.AddLink(std::string(kApp) + "backup\\a.lnk", "C:\\a.exe");
   BackupStartupFiles(platform, kApp);
   ASSERT_TRUE(fp.files.Delete(link));
-  EXPECT_TRUE(RestoreEntry(platform, kApp, FileEntry(link)));
+  TAutostartEntry vanished = FileEntry(link);
+  vanished.Detail.Assign("C:\\a.exe");
+  vanished.Checksum = FileCrc32(fp.files, "C:\\a.exe");
+  EXPECT_TRUE(RestoreEntry(platform, kApp, vanished));
   EXPECT_EQ(fp.files.Find(link)->content, "a1");
   // Only names a startup folder held can come back.
   EXPECT_FALSE(RestoreEntry(platform, kApp, FileEntry("C:\\autoexec.bat")));

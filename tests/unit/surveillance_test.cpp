@@ -145,7 +145,7 @@ TEST(Snapshot, WholeRecordsOnlyAndNoWholeRecordCountsAsMissing) {
   EXPECT_FALSE(ReadSnapshot(pc.files, path, untouched, missing));
   EXPECT_TRUE(missing);
 
-  ASSERT_TRUE(WriteSnapshot(pc.files, path, three));
+  ASSERT_TRUE(WriteSnapshot(pc.files, path, three, {}));
   EXPECT_EQ(pc.files.Find(path)->content.size(), 3 * kRecordSize);
 }
 
