@@ -453,5 +453,19 @@ TEST_F(EntryOpsTest, RestoreWritesBackEachKind) {
   EXPECT_FALSE(RestoreEntry(platform, kApp, FileEntry("C:\\autoexec.bat")));
 }
 
+TEST_F(EntryOpsTest, RestoreIntoAReadOnlyIniFileClearsAndPutsBackItsAttribute) {
+  const std::string winIni = "C:\\WINDOWS\\win.ini";
+  fp.files.AddFile(winIni, "[windows]\r\nrun=C:\\r.exe\r\n", attr::ReadOnly | attr::Archive);
+  EXPECT_TRUE(RestoreEntry(platform, kApp, IniEntry(winIni, "windows", "load", "C:\\a.exe")));
+  std::string value;
+  EXPECT_TRUE(fp.profiles.ReadString(winIni, "windows", "load", value));
+  EXPECT_EQ(value, "C:\\a.exe");
+  EXPECT_EQ(fp.files.Find(winIni)->attributes, attr::ReadOnly | attr::Archive);
+  // A file that refuses the write still gets its attribute back, and the result says so.
+  fp.files.failWrite = [](std::string_view) { return true; };
+  EXPECT_FALSE(RestoreEntry(platform, kApp, IniEntry(winIni, "windows", "run2", "C:\\b.exe")));
+  EXPECT_EQ(fp.files.Find(winIni)->attributes, attr::ReadOnly | attr::Archive);
+}
+
 }  // namespace
 }  // namespace kv

@@ -536,6 +536,19 @@ TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
   }
 }
 
+TEST_F(GuardModelTest, UndoInAReadOnlyIniFileGetsTheOldLineBackAndKeepsTheFileReadOnly) {
+  const std::string winIni = "C:\\WINDOWS\\win.ini";
+  pc.files.AddFile(winIni, "[windows]\r\nload=C:\\a.exe\r\n", attr::ReadOnly);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  pc.files.AddFile(winIni, "[windows]\r\nload=C:\\evil.exe\r\n", attr::ReadOnly);
+  EXPECT_TRUE(UndoAlert());
+  std::string value;
+  EXPECT_TRUE(pc.profiles.ReadString(winIni, "windows", "load", value));
+  EXPECT_EQ(value, "C:\\a.exe");
+  EXPECT_EQ(pc.files.Find(winIni)->attributes, attr::ReadOnly);
+  EXPECT_TRUE(prompts.log.empty());
+}
+
 TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
   constexpr char kFile[] = "C:\\autoexec.bat";
   const std::string backup = std::string(kApp) + "backup\\autoexec.bat";

@@ -187,11 +187,13 @@ TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
   EXPECT_FALSE(platform.profiles.KeyExists(ini, "windows", "load"));
   EXPECT_TRUE(platform.profiles.KeyExists(ini, "windows", "run")) << ReadBytes(ini);
   EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
-  SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+  // The restore clears the attribute for its write as the delete did, and puts it back.
   EXPECT_TRUE(RestoreEntry(platform, paths.AppPath, e));
   std::string value;
   EXPECT_TRUE(platform.profiles.ReadString(ini, "windows", "load", value));
   EXPECT_EQ(value, "C:\\a.exe");
+  EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+  SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(EntryOpsWin, MoveInactiveFileRoundTripKeepsAttributes) {
