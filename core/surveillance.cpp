@@ -250,14 +250,13 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
 }
 
 bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& snapshot,
-                  bool& missing, std::optional<SnapshotExtras>* extras) {
+                  bool& missing) {
   if (!files.FileExists(path)) {
     missing = true;
     return false;
   }
-  std::string bytes;
   std::vector<TAutostartEntry> records;
-  if (!files.ReadWhole(path, bytes) || !ParseRecords(bytes, records)) {
+  if (!ReadRecordFile(files, path, records)) {
     missing = false;
     return false;
   }
@@ -265,18 +264,21 @@ bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutost
     missing = true;
     return false;
   }
-  if (extras) {
-    std::string text;
-    SnapshotExtras parsed;
-    if (files.ReadWhole(SnapshotExtrasPath(path), text) && ParseExtras(text, bytes, parsed)) {
-      *extras = std::move(parsed);
-    } else {
-      extras->reset();
-    }
-  }
   snapshot = std::move(records);
   missing = false;
   return true;
+}
+
+std::optional<SnapshotExtras> ReadSnapshotExtras(IFileSystem& files, std::string_view snapshotPath,
+                                                 std::span<const TAutostartEntry> snapshot) {
+  // The records as written: a file with a remainder behind them was not written whole by us.
+  std::string text;
+  SnapshotExtras extras;
+  if (!files.ReadWhole(SnapshotExtrasPath(snapshotPath), text) ||
+      !ParseExtras(text, SerializeRecords(snapshot), extras)) {
+    return std::nullopt;
+  }
+  return extras;
 }
 
 bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan,

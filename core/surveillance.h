@@ -67,10 +67,13 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
 // Reads the snapshot file. A file without one whole record counts as missing:
 // the result is then false with `missing` set, as when there is no file. A file
 // that exists but cannot be read gives false with `missing` clear.
-// With `extras`, the extras file is read too: it is taken (and *extras set)
-// only when it was written with this very snapshot; otherwise *extras is empty.
 bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& snapshot,
-                  bool& missing, std::optional<SnapshotExtras>* extras = nullptr);
+                  bool& missing);
+
+// The extras of the snapshot read from `snapshotPath`: none when the extras
+// file is missing, cannot be read or was not written with these records.
+std::optional<SnapshotExtras> ReadSnapshotExtras(IFileSystem& files, std::string_view snapshotPath,
+                                                 std::span<const TAutostartEntry> snapshot);
 
 // Rewrites the snapshot whole through the atomic replace, its extras file
 // first. Each file is left old or new, never half; an extras file that does

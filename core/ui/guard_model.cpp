@@ -261,7 +261,7 @@ bool GuardModel::AutostartCheck(IGuardView& view) {
   Scan(scan);
   SnapshotState compared;
   bool missing = false;
-  if (!ReadSnapshot(platform_.files, SnapshotPath(), compared.entries, missing, &compared.extras)) {
+  if (!ReadSnapshot(platform_.files, SnapshotPath(), compared.entries, missing)) {
     if (!missing) throw CannotOpen(SnapshotPath());
     if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
       throw CannotCreate(SnapshotPath());
@@ -270,7 +270,9 @@ bool GuardModel::AutostartCheck(IGuardView& view) {
   }
   AlertEntries alert = CompareWithSnapshot(scan, compared.entries);
   if (alert.Empty()) return false;
-  // Read now, so Accept stores the extras of the scan it stores.
+  // Read for an alert only: a quiet round reads nothing more. The scan's are
+  // read now, so Accept stores the extras of the scan it stores.
+  compared.extras = ReadSnapshotExtras(platform_.files, SnapshotPath(), compared.entries);
   SnapshotExtras extras = CaptureSnapshotExtras(platform_, scan);
   AseAlertModel model(std::move(alert), std::move(compared), SnapshotState{std::move(scan), std::move(extras)});
   view.ShowAutostartAlert(model);

@@ -173,9 +173,8 @@ TEST(SnapshotExtras, ComeBackWholeAndOnlyWithTheSnapshotTheyWereWrittenWith) {
   const auto read = [&]() {
     std::vector<TAutostartEntry> snapshot;
     bool missing = false;
-    std::optional<SnapshotExtras> got;
-    EXPECT_TRUE(ReadSnapshot(pc.files, path, snapshot, missing, &got));
-    return got;
+    EXPECT_TRUE(ReadSnapshot(pc.files, path, snapshot, missing));
+    return ReadSnapshotExtras(pc.files, path, snapshot);
   };
   ASSERT_TRUE(read().has_value());
   EXPECT_TRUE(*read() == extras);

@@ -148,8 +148,8 @@ TEST(GuardFiles, EveryFailedStepLeavesTheSnapshotAndItsExtrasOldOrNew) {
       // Whatever the extras file holds now, the snapshot takes only its own.
       std::vector<TAutostartEntry> read;
       bool missing = true;
-      std::optional<SnapshotExtras> readExtras;
-      ASSERT_TRUE(ReadSnapshot(files, snapshot, read, missing, &readExtras));
+      ASSERT_TRUE(ReadSnapshot(files, snapshot, read, missing));
+      const std::optional<SnapshotExtras> readExtras = ReadSnapshotExtras(files, snapshot, read);
       EXPECT_EQ(read.size(), before.size());
       if (call == 0) {
         EXPECT_TRUE(readExtras == std::optional<SnapshotExtras>(oldExtras));
