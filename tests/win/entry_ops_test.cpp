@@ -143,7 +143,9 @@ TEST(GuardFiles, EveryFailedStepLeavesTheSnapshotAndItsExtrasOldOrNew) {
         EXPECT_FALSE(WriteSnapshot(files, snapshot, after, newExtras));
       }
       EXPECT_EQ(ReadBytes(snapshot), oldSnapshot);
-      if (call == 0) EXPECT_EQ(ReadBytes(extras), oldExtrasText);
+      if (call == 0) {
+        EXPECT_EQ(ReadBytes(extras), oldExtrasText);
+      }
       EXPECT_EQ(Others(folder.Path(), {"asesurv.dat", "asesurv.exact"}), std::vector<std::string>{});
       // Whatever the extras file holds now, the snapshot takes only its own.
       std::vector<TAutostartEntry> read;
@@ -258,6 +260,25 @@ class EntryOpsWin : public ::testing::Test {
     lines[46] = "shell warning";
     language = LanguageStrings(std::move(lines));
   }
+  // Sets the key's one value, named in Cyrillic, and gives its record as the
+  // scanner makes it: lossy texts, the data cut to 255.
+  void SetCyrillicValue(const TestKey& key, DWORD type, const std::wstring& data, TAutostartEntry& e) {
+    ASSERT_EQ(RegSetValueExW(key.Get(), kCyrillicName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    auto open = platform.registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
+    ASSERT_NE(open, nullptr);
+    std::vector<NamedRegValue> values;
+    ASSERT_TRUE(open->Values(values));
+    ASSERT_EQ(values.size(), 1u);
+    e = ZeroEntry();
+    e.Kind = kRegistryValue;
+    e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
+    e.KeyPath.Assign(key.Path());
+    e.ValueName.Assign(values[0].first);
+    e.Value.Assign(values[0].second.text);
+  }
+
   TempFolder folder;
   Win32Platform machine;
   Platform platform = machine.Get();
@@ -293,22 +314,8 @@ TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
 TEST_F(EntryOpsWin, TheGuardWritesAValueBackWithItsExactNameDataAndType) {
   TestKey key;
   const std::wstring data = L"%SystemRoot%\\" + PolishPath();
-  ASSERT_EQ(RegSetValueExW(key.Get(), kCyrillicName.c_str(), 0, REG_EXPAND_SZ,
-                           reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  // The record as the scanner makes it: a lossy name, the data cut to 255.
-  auto open = platform.registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
-  ASSERT_NE(open, nullptr);
-  std::vector<NamedRegValue> values;
-  ASSERT_TRUE(open->Values(values));
-  ASSERT_EQ(values.size(), 1u);
   TAutostartEntry e = ZeroEntry();
-  e.Kind = kRegistryValue;
-  e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
-  e.KeyPath.Assign(key.Path());
-  e.ValueName.Assign(values[0].first);
-  e.Value.Assign(values[0].second.text);
+  ASSERT_NO_FATAL_FAILURE(SetCyrillicValue(key, REG_EXPAND_SZ, data, e));
   const std::vector<TAutostartEntry> scan = {e};
   const SnapshotExtras extras = CaptureSnapshotExtras(platform, scan);
   ASSERT_NE(extras.Value(e), nullptr);
@@ -361,21 +368,8 @@ TEST_F(EntryOpsWin, AFileHeldOpenStaysActiveAndNothingIsLeftBehind) {
 TEST_F(EntryOpsWin, ARunValueNamedInCyrillicComesBackByteExact) {
   TestKey key;
   const std::wstring data = PolishPath();
-  ASSERT_EQ(RegSetValueExW(key.Get(), kCyrillicName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  // The record as the scanner makes it: lossy texts, the data cut to 255.
-  auto open = platform.registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
-  ASSERT_NE(open, nullptr);
-  std::vector<NamedRegValue> values;
-  ASSERT_TRUE(open->Values(values));
-  ASSERT_EQ(values.size(), 1u);
   TAutostartEntry e = ZeroEntry();
-  e.Kind = kRegistryValue;
-  e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
-  e.KeyPath.Assign(key.Path());
-  e.ValueName.Assign(values[0].first);
-  e.Value.Assign(values[0].second.text);
+  ASSERT_NO_FATAL_FAILURE(SetCyrillicValue(key, REG_SZ, data, e));
   e.Active = 1;
   AutostartTable table = {e};
   InactiveList inactive;
