@@ -125,7 +125,8 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
         break;
       }
     }
-    if (old && !services.CanRestoreEntry(*old, exactOf(*old))) {
+    // A service's record holds its start type, not its program: a changed one stays.
+    if (old && (old->Kind == kService || !services.CanRestoreEntry(*old, exactOf(*old)))) {
       complete = false;  // the new form stays rather than nothing at all
       continue;
     }

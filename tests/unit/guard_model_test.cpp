@@ -549,6 +549,15 @@ TEST_F(GuardModelTest, UndoInAReadOnlyIniFileGetsTheOldLineBackAndKeepsTheFileRe
   EXPECT_TRUE(prompts.log.empty());
 }
 
+TEST_F(GuardModelTest, AServiceWhoseProgramChangedIsLeftAsItIs) {
+  pc.services.Add("VendorSvc", "Vendor Service", "C:\\Vendor\\v.exe", service_start::Automatic);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  pc.services.Find("VendorSvc")->imagePath = "C:\\Temp\\evil.exe";
+  EXPECT_FALSE(UndoAlert());
+  EXPECT_EQ(pc.services.Find("VendorSvc")->startType, service_start::Automatic) << "its record cannot give the program back";
+  EXPECT_EQ(prompts.log, std::vector<std::string>{"inform: line 76"});
+}
+
 TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
   constexpr char kFile[] = "C:\\autoexec.bat";
   const std::string backup = std::string(kApp) + "backup\\autoexec.bat";
