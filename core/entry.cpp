@@ -27,7 +27,7 @@ size_t CutLength(std::string_view text, size_t limit) {
 void ShortString::Assign(std::string_view text) {
   const size_t n = CutLength(text, sizeof(chars));
   length = static_cast<uint8_t>(n);
-  std::memcpy(chars, text.data(), n);
+  if (n != 0) std::memcpy(chars, text.data(), n);  // an empty view may have no data at all
   std::memset(chars + n, 0, sizeof(chars) - n);
 }
 

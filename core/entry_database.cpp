@@ -84,17 +84,6 @@ std::unique_ptr<IRegistryKey> OpenEntryKey(const Platform& platform, const TAuto
   return platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), access);
 }
 
-// Runs `change` on an ini file whose attributes are cleared for it and set back after.
-template <typename Change>
-bool WithIniWritable(IFileSystem& files, const std::string& file, Change change) {
-  uint32_t attributes = 0;
-  const bool hadAttributes = files.GetAttributes(file, attributes);
-  files.SetAttributes(file, 0);
-  const bool result = change();
-  if (hadAttributes) files.SetAttributes(file, attributes);
-  return result;
-}
-
 std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutostartEntry& e) {
   ExactTexts texts;
   switch (e.Kind) {
@@ -334,6 +323,42 @@ bool ParseSidecar(std::string_view text, Sidecar& sidecar) {
   }
   sidecar = std::move(out);
   return true;
+}
+
+// The guard's snapshot details (asesurv.exact) use the same header and
+// escapes, one line per identity: name, data, path and, for a value kept as
+// stored, its type.
+std::string SerializeExactTexts(const std::map<std::string, ExactTexts>& texts) {
+  std::string out = std::string(kExactHeader) + "\r\n";
+  for (const auto& [identity, exact] : texts) {
+    out += crypto::ToHex(identity) + "\t" + Escape(exact.name) + "\t" + Escape(exact.data) + "\t" + Escape(exact.path);
+    if (exact.type) out += "\t" + std::to_string(*exact.type);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text) {
+  std::map<std::string, ExactTexts> texts;
+  const std::vector<std::string> lines = SplitLines(text);
+  if (lines.empty() || lines.front() != kExactHeader) return texts;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string_view> fields = SplitTabs(lines[i]);
+    if (fields.size() != 4 && fields.size() != 5) continue;
+    std::string identity;
+    ExactTexts exact;
+    if (!crypto::FromHex(fields[0], identity) || !Unescape(fields[1], exact.name) ||
+        !Unescape(fields[2], exact.data) || !Unescape(fields[3], exact.path)) {
+      continue;
+    }
+    if (fields.size() == 5) {
+      uint32_t type = 0;
+      if (!ParseRootKey(fields[4], type)) continue;  // the same decimal form of 32 bits
+      exact.type = type;
+    }
+    texts[identity] = std::move(exact);
+  }
+  return texts;
 }
 
 bool InactiveList::Load(IFileSystem& files, std::string_view appPath, AutostartTable& table,

@@ -65,6 +65,9 @@ struct ExactTexts {
   std::string name;
   std::string data;
   std::string path;
+  // A registry value's type as the system numbers it, when `data` holds its
+  // bytes as stored (the guard's snapshot keeps values so); else none.
+  std::optional<uint32_t> type = std::nullopt;
   bool operator==(const ExactTexts&) const = default;
 };
 
@@ -93,6 +96,10 @@ struct Sidecar {
 std::string SerializeSidecar(const Sidecar& sidecar);
 // False when the text is not such a file (no header): it is damaged.
 bool ParseSidecar(std::string_view text, Sidecar& sidecar);
+// The guard's snapshot details (asesurv.exact): the same header and escapes,
+// texts (with a value's type) by identity; lines that do not parse are skipped.
+std::string SerializeExactTexts(const std::map<std::string, ExactTexts>& texts);
+std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text);
 // Kind, FileName, RootOrSection, KeyPath, ValueName and Value as one key.
 std::string EntryIdentity(const TAutostartEntry& entry);
 uint32_t RecordCrc(const TAutostartEntry& entry);

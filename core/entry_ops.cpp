@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "core/crc32.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/text.h"
@@ -191,13 +192,11 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
         return true;
       }
       const std::string file = e.FileName.Str();
-      uint32_t attributes = 0;
-      const bool hadAttributes = platform.files.GetAttributes(file, attributes);
-      platform.files.SetAttributes(file, 0);
-      platform.profiles.DeleteKey(file, e.RootOrSection.View(), e.ValueName.View());
-      platform.profiles.Flush(file);
-      const bool removed = !platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
-      if (hadAttributes) platform.files.SetAttributes(file, attributes);
+      const bool removed = WithIniWritable(platform.files, file, [&]() {
+        platform.profiles.DeleteKey(file, e.RootOrSection.View(), e.ValueName.View());
+        platform.profiles.Flush(file);
+        return !platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
+      });
       if (!removed && !silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kIniStillThere), texts));
       return removed;
     }
@@ -406,24 +405,92 @@ void BackupStartupFiles(const Platform& platform, std::string_view appPath) {
   }
 }
 
-bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e) {
+bool WithIniWritable(IFileSystem& files, const std::string& file, const std::function<bool()>& change) {
+  uint32_t attributes = 0;
+  const bool hadAttributes = files.GetAttributes(file, attributes);
+  files.SetAttributes(file, 0);
+  const bool result = change();
+  if (hadAttributes) files.SetAttributes(file, attributes);
+  return result;
+}
+
+namespace {
+
+// A record text that may not be what the system held: cut at 255 bytes, or
+// holding '?' for a character the code page lacks.
+bool MayBeLossy(const ShortString& text) {
+  return text.length == sizeof text.chars || text.View().find('?') != std::string_view::npos;
+}
+
+std::string BackupCopy(std::string_view appPath, const TAutostartEntry& e) {
+  const std::string_view file = e.FileName.View();
+  const size_t slash = file.find_last_of("\\/");
+  const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+  return std::string(appPath) + "backup\\" + std::string(name);
+}
+
+// The registry key of an entry for writing. A key path that may have lost
+// characters reaches an existing key only: created, it would be a new key
+// under the lossy name.
+std::unique_ptr<IRegistryKey> OpenForRestore(const Platform& platform, const TAutostartEntry& e) {
+  uint32_t root = 0;
+  if (!ParseRootKey(e.RootOrSection.View(), root)) return nullptr;
+  const RegAccess access = MayBeLossy(e.KeyPath) ? RegAccess::ReadWrite : RegAccess::Create;
+  return platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), access);
+}
+
+}  // namespace
+
+bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e,
+                     const ExactValue* exact) {
   switch (e.Kind) {
     case kRegistryValue: {
       uint32_t root = 0;
       if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
-      auto key = platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), RegAccess::Create);
-      return key && key->WriteString(e.ValueName.View(), e.Value.View());
+      if (exact) return true;
+      return !MayBeLossy(e.ValueName) && !MayBeLossy(e.Value) && e.Value.View().find('%') == std::string_view::npos;
     }
     case kIniValue:
-      return platform.profiles.WriteString(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
-                                           e.Value.View()) &&
-             platform.profiles.Flush(e.FileName.View());
+      return !MayBeLossy(e.FileName) && !MayBeLossy(e.RootOrSection) && !MayBeLossy(e.ValueName) &&
+             !MayBeLossy(e.Value);
     case kFile: {
-      const std::string_view file = e.FileName.View();
-      const size_t slash = file.find_last_of("\\/");
-      const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
-      return platform.files.CopyNew(std::string(appPath) + "backup\\" + std::string(name), file);
+      const std::string copy = BackupCopy(appPath, e);
+      if (!platform.files.FileExists(copy)) return false;
+      if (!HasLinkExtension(e.FileName.View())) return FileCrc32(platform.files, copy) == e.Checksum;
+      const std::string target = platform.shell.ResolveShortcut(copy);
+      return target == e.Detail.View() && FileCrc32(platform.files, target) == e.Checksum;
     }
+    case kService: {
+      uint32_t startType = 0;
+      return ParseStartType(e.RootOrSection.View(), startType);
+    }
+    default:
+      return false;
+  }
+}
+
+bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e,
+                  const ExactValue* exact) {
+  if (!CanRestoreEntry(platform, appPath, e, exact)) return false;
+  switch (e.Kind) {
+    case kRegistryValue: {
+      auto key = OpenForRestore(platform, e);
+      if (!key) return false;
+      if (exact) return key->WriteRaw(exact->name, exact->type, exact->bytes);
+      return key->WriteString(e.ValueName.View(), e.Value.View());
+    }
+    case kIniValue: {
+      const std::string file = e.FileName.Str();
+      return WithIniWritable(platform.files, file, [&]() {
+        platform.profiles.WriteString(file, e.RootOrSection.View(), e.ValueName.View(), e.Value.View());
+        platform.profiles.Flush(file);
+        std::string value;
+        return platform.profiles.ReadString(file, e.RootOrSection.View(), e.ValueName.View(), value) &&
+               value == e.Value.View();
+      });
+    }
+    case kFile:
+      return platform.files.CopyNew(BackupCopy(appPath, e), e.FileName.View());
     case kService: {
       uint32_t startType = 0;
       return ParseStartType(e.RootOrSection.View(), startType) &&

@@ -140,10 +140,39 @@ bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::s
 // that name is there already. Never reports anything.
 void BackupStartupFiles(const Platform& platform, std::string_view appPath);
 
-// Writes back an entry that vanished from its location: a registry value or
-// ini key from the record, a file from backup\ by its bare name, a service's
-// start type from the record. A task cannot be written back (the record does
-// not hold its definition). True when it was written back.
-bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
+// Runs `change` on an ini file whose attributes are cleared for it and put
+// back after, so a read-only file can be changed and stays read-only.
+bool WithIniWritable(IFileSystem& files, const std::string& file, const std::function<bool()>& change);
+
+// A registry value as the system held it when the entry was recorded: its
+// real name (UTF-8), its type as the system numbers it and its data bytes.
+struct ExactValue {
+  std::string name;
+  uint32_t type = 0;
+  std::string bytes;
+  bool operator==(const ExactValue&) const = default;
+};
+
+// Whether RestoreEntry writes the vanished entry back whole:
+// - a registry value with its exact form; without it, only when the record's
+//   texts are whole: no name, data or key path cut at 255 bytes, no '?' (a
+//   character the code page lacks) and no '%' (the value may have been an
+//   expandable string, which the record does not tell);
+// - an ini key whose texts are whole the same way;
+// - a file from backup\ by its bare name, when that copy is the vanished form:
+//   its checksum equals the record's; a link must lead to the record's target,
+//   and that program must still have the record's checksum (copying the link
+//   back does not bring back a program that changed);
+// - a service's start type from the record.
+// A task never (the record does not hold its definition).
+bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry,
+                     const ExactValue* exact = nullptr);
+
+// Writes back an entry that vanished from its location, when CanRestoreEntry
+// says it comes back whole; a registry value with its exact form when given.
+// An ini file's attributes are cleared for the write and put back. True when
+// it was written back; false leaves the location as it was.
+bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry,
+                  const ExactValue* exact = nullptr);
 
 }  // namespace kv

@@ -48,6 +48,14 @@ struct RegValue {
 
 class IRegistryKey;
 
+// A value exactly as the registry holds it (IRegistryKey::ReadRaw).
+struct RawRegValue {
+  std::string nameUtf8;
+  uint32_t type = 0;  // the system's type number: 1 a string, 2 an expandable one, 4 a 32-bit number, ...
+  std::string bytes;
+  RegValue rendered;
+};
+
 // One value of a key as listed: its name (ANSI form) and its data.
 using NamedRegValue = std::pair<std::string, RegValue>;
 // One subkey as listed: its name (ANSI form) and the key opened read-only.
@@ -81,6 +89,12 @@ class IRegistryKey {
   // A string value whose name and data are given exactly, in UTF-8.
   virtual bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) = 0;
   virtual bool DeleteValueExact(std::string_view nameUtf8) = 0;
+  // The value `name` reaches (found as ReadExact finds it) exactly as stored:
+  // its real name in UTF-8, its type as the system numbers it, its data bytes,
+  // and `rendered`, what ReadValue gives for that same read.
+  virtual bool ReadRaw(std::string_view name, RawRegValue& value) = 0;
+  // A value whose name is given exactly, in UTF-8, with this type and these bytes.
+  virtual bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) = 0;
   // Gives a value a new name, keeping its data and its type. Fails when `from`
   // does not exist or `to` already does; both names are then as they were.
   virtual bool MoveValue(std::string_view from, std::string_view to) = 0;
@@ -218,6 +232,12 @@ class ITaskScheduler {
   // Enables or disables the task where it is registered.
   virtual bool SetEnabled(std::string_view path, bool enabled) = 0;
   virtual bool Delete(std::string_view path) = 0;
+  // Removes the task's program action number `index` (0-based, in the order
+  // Tasks lists them) while it still is `expected`, keeping every other part
+  // of the task. False when the task or that program is no longer so, or the
+  // scheduler refuses the changed definition (a task stored with a password
+  // cannot be registered again without it); the task is then as it was.
+  virtual bool RemoveProgram(std::string_view path, size_t index, const TaskProgram& expected) = 0;
 };
 
 // ---- Services ----

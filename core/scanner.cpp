@@ -47,12 +47,6 @@ std::string Wow64Twin(std::string_view path) {
   return twin;
 }
 
-// The extension as the shell sees it: from the last dot of the name on.
-bool HasLinkExtension(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && EqualsNoCaseAscii(name.substr(dot), ".LNK");
-}
-
 // One scan's state: where entries go and the template they are built in.
 class Scan {
  public:
@@ -442,8 +436,7 @@ void Scan::ScheduledTasks() {
   for (const ScheduledTask& task : tasks) {
     for (size_t i = 0; i < task.programs.size(); ++i) {
       const TaskProgram& program = task.programs[i];
-      std::string command = program.path;
-      if (!program.arguments.empty()) command += " " + program.arguments;
+      const std::string command = TaskCommand(program);
       const std::string file = ProgramFile(program.path);
       entry_.Kind = kTask;
       entry_.FileName.Assign(file);
@@ -524,6 +517,15 @@ std::string ServiceProgramFile(std::string_view imagePath, std::string_view wind
     if (!file.empty() && !absolute) file = windows + (file.front() == '\\' ? "" : "\\") + file;
   }
   return file;
+}
+
+std::string TaskCommand(const TaskProgram& program) {
+  return program.arguments.empty() ? program.path : program.path + " " + program.arguments;
+}
+
+bool HasLinkExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && EqualsNoCaseAscii(name.substr(dot), ".LNK");
 }
 
 bool IsLogonRequiredValue(const TAutostartEntry& e) {

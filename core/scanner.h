@@ -10,6 +10,7 @@ namespace kv {
 
 struct Platform;
 class ISystem;
+struct TaskProgram;
 class LanguageStrings;
 
 // Program folder, Windows folder and system folder, each ending in a backslash.
@@ -40,6 +41,13 @@ std::string Unquoted(std::string_view text);
 // "\\SystemRoot\\" prefixes, environment variables, and paths relative to the
 // Windows folder as drivers give them.
 std::string ServiceProgramFile(std::string_view imagePath, std::string_view windowsDir, ISystem& system);
+
+// A task program's command as its entry shows it: the program, a blank and its arguments.
+std::string TaskCommand(const TaskProgram& program);
+
+// Whether a file is a shell link: its extension, as the shell sees it (from
+// the last dot of the name on), is .lnk. A link's entry is checksummed by its target.
+bool HasLinkExtension(std::string_view name);
 
 // Shell and Userinit of the machine's Winlogon key: Windows cannot log anybody
 // on without them, so they are never deleted or deactivated.

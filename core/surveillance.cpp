@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include "core/crc32.h"
+#include "core/entry_database.h"
 #include "core/platform.h"
 #include "core/procsurv.h"
 
@@ -142,6 +144,111 @@ AlertEntries CompareWithSnapshot(std::span<const TAutostartEntry> scan,
   return out;
 }
 
+const ExactValue* SnapshotExtras::Value(const TAutostartEntry& entry) const {
+  const auto found = values.find(EntryIdentity(entry));
+  return found == values.end() ? nullptr : &found->second;
+}
+
+bool SnapshotExtras::HasTask(std::string_view path) const {
+  // Records hold a task's path as ShortString cuts it.
+  ShortString cut{};
+  for (const std::string& task : tasks) {
+    cut.Assign(task);
+    if (cut.View() == path) return true;
+  }
+  return false;
+}
+
+std::string SnapshotExtrasPath(std::string_view snapshotPath) {
+  return std::string(snapshotPath.substr(0, snapshotPath.size() - FileNamePart(snapshotPath).size())) +
+         kSnapshotExtrasFileName;
+}
+
+namespace {
+
+// The lines of the extras file, in the exact texts format: a value under its
+// entry's identity; a task under the identity of a task entry with only its
+// path, the path whole in `path`; the scheduler read under an all-empty task
+// entry; and the snapshot the file was written with, as its size and CRC-32,
+// under the empty identity.
+TAutostartEntry TaskMark(std::string_view path) {
+  TAutostartEntry mark = ZeroEntry();
+  mark.Kind = kTask;
+  mark.KeyPath.Assign(path);
+  return mark;
+}
+
+std::string SnapshotStamp(std::string_view snapshotBytes) {
+  const uint32_t crc = ~Crc32Update(0xFFFFFFFFu, snapshotBytes.data(), snapshotBytes.size());
+  return std::to_string(snapshotBytes.size()) + " " + std::to_string(crc);
+}
+
+constexpr char kStampName[] = "asesurv.dat";
+
+std::string SerializeExtras(const SnapshotExtras& extras, std::string_view snapshotBytes) {
+  std::map<std::string, ExactTexts> lines;
+  lines[std::string()] = ExactTexts{kStampName, SnapshotStamp(snapshotBytes), {}, {}};
+  if (extras.tasksListed) lines[EntryIdentity(TaskMark({}))] = ExactTexts{};
+  for (const std::string& task : extras.tasks) lines[EntryIdentity(TaskMark(task))] = ExactTexts{{}, {}, task, {}};
+  for (const auto& [identity, value] : extras.values) {
+    lines[identity] = ExactTexts{value.name, value.bytes, {}, value.type};
+  }
+  return SerializeExactTexts(lines);
+}
+
+// False when the text was not written with this snapshot.
+bool ParseExtras(std::string_view text, std::string_view snapshotBytes, SnapshotExtras& extras) {
+  std::map<std::string, ExactTexts> lines = ParseExactTexts(text);
+  const auto stamp = lines.find(std::string());
+  if (stamp == lines.end() || stamp->second.name != kStampName || stamp->second.data != SnapshotStamp(snapshotBytes)) {
+    return false;
+  }
+  lines.erase(stamp);
+  SnapshotExtras parsed;
+  for (auto& [identity, texts] : lines) {
+    if (texts.type) {
+      parsed.values[identity] = ExactValue{std::move(texts.name), *texts.type, std::move(texts.data)};
+    } else if (identity == EntryIdentity(TaskMark({}))) {
+      parsed.tasksListed = true;
+    } else if (!texts.path.empty() && identity == EntryIdentity(TaskMark(texts.path))) {
+      parsed.tasks.push_back(std::move(texts.path));
+    }
+  }
+  extras = std::move(parsed);
+  return true;
+}
+
+}  // namespace
+
+SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const TAutostartEntry> scan) {
+  SnapshotExtras extras;
+  std::vector<ScheduledTask> tasks;
+  if (platform.tasks.Tasks(tasks)) {
+    extras.tasksListed = true;
+    for (ScheduledTask& task : tasks) extras.tasks.push_back(std::move(task.path));
+  }
+  // A scan lists the values of one key together: the key is opened once for them.
+  std::unique_ptr<IRegistryKey> key;
+  std::string keyOf;
+  for (const TAutostartEntry& e : scan) {
+    uint32_t root = 0;
+    if (e.Kind != kRegistryValue || !ParseRootKey(e.RootOrSection.View(), root)) continue;
+    const std::string where = e.RootOrSection.Str() + "\\" + e.KeyPath.Str();
+    if (!key || where != keyOf) {
+      key = platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), RegAccess::ReadOnly);
+      keyOf = where;
+    }
+    RawRegValue raw;
+    if (!key || !key->ReadRaw(e.ValueName.View(), raw)) continue;
+    // Changed since the scan: the record's own texts serve for it.
+    ShortString rendered{};
+    rendered.Assign(raw.rendered.text);
+    if (rendered.View() != e.Value.View()) continue;
+    extras.values[EntryIdentity(e)] = ExactValue{std::move(raw.nameUtf8), raw.type, std::move(raw.bytes)};
+  }
+  return extras;
+}
+
 bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& snapshot,
                   bool& missing) {
   if (!files.FileExists(path)) {
@@ -162,8 +269,23 @@ bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutost
   return true;
 }
 
-bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan) {
-  return WriteRecordFile(files, path, scan);
+std::optional<SnapshotExtras> ReadSnapshotExtras(IFileSystem& files, std::string_view snapshotPath,
+                                                 std::span<const TAutostartEntry> snapshot) {
+  // The records as written: a file with a remainder behind them was not written whole by us.
+  std::string text;
+  SnapshotExtras extras;
+  if (!files.ReadWhole(SnapshotExtrasPath(snapshotPath), text) ||
+      !ParseExtras(text, SerializeRecords(snapshot), extras)) {
+    return std::nullopt;
+  }
+  return extras;
+}
+
+bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan,
+                   const SnapshotExtras& extras) {
+  const std::string bytes = SerializeRecords(scan);
+  // Extras first: beside an old snapshot they are not its own and go unused.
+  return files.WriteWhole(SnapshotExtrasPath(path), SerializeExtras(extras, bytes)) && files.WriteWhole(path, bytes);
 }
 
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {

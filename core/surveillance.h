@@ -2,16 +2,20 @@
 // comparison with a scan, and the watched programs against the running ones.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/entry.h"
+#include "core/entry_ops.h"
 
 namespace kv {
 
 class IFileSystem;
+struct Platform;
 
 inline constexpr char kSnapshotFileName[] = "asesurv.dat";
 inline constexpr char kWatchedFileName[] = "procsurv.dat";  // format: core/procsurv.h
@@ -36,14 +40,46 @@ struct AlertEntries {
 AlertEntries CompareWithSnapshot(std::span<const TAutostartEntry> scan,
                                  std::span<const TAutostartEntry> snapshot);
 
+// What the snapshot's records cannot hold, kept beside asesurv.dat in
+// asesurv.exact (the exact texts format of aseinactive.exact): each registry
+// value's real name, type and data bytes, and the scheduled tasks registered
+// when the snapshot was taken, also those whose programs could not be read.
+struct SnapshotExtras {
+  bool tasksListed = false;        // the Task Scheduler could be read
+  std::vector<std::string> tasks;  // the paths of its tasks
+  std::map<std::string, ExactValue> values;  // by EntryIdentity of the value's entry
+
+  const ExactValue* Value(const TAutostartEntry& entry) const;
+  bool HasTask(std::string_view path) const;
+  bool operator==(const SnapshotExtras&) const = default;
+};
+
+inline constexpr char kSnapshotExtrasFileName[] = "asesurv.exact";
+
+// The extras file that belongs to a snapshot file.
+std::string SnapshotExtrasPath(std::string_view snapshotPath);
+
+// Reads, right after `scan` was taken, what its records leave out: the exact
+// form of each registry value whose data still renders as the record's text,
+// and the registered tasks.
+SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const TAutostartEntry> scan);
+
 // Reads the snapshot file. A file without one whole record counts as missing:
 // the result is then false with `missing` set, as when there is no file. A file
 // that exists but cannot be read gives false with `missing` clear.
 bool ReadSnapshot(IFileSystem& files, std::string_view path, std::vector<TAutostartEntry>& snapshot,
                   bool& missing);
 
-// Rewrites the snapshot whole through the atomic replace.
-bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan);
+// The extras of the snapshot read from `snapshotPath`: none when the extras
+// file is missing, cannot be read or was not written with these records.
+std::optional<SnapshotExtras> ReadSnapshotExtras(IFileSystem& files, std::string_view snapshotPath,
+                                                 std::span<const TAutostartEntry> snapshot);
+
+// Rewrites the snapshot whole through the atomic replace, its extras file
+// first. Each file is left old or new, never half; an extras file that does
+// not belong to the snapshot beside it is not used.
+bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan,
+                   const SnapshotExtras& extras);
 
 // The place an entry lives, without its value: a new and a vanished entry at
 // the same place are one changed entry. A task's place is its path and the

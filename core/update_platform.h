@@ -38,7 +38,8 @@ class IProcessWatch {
  public:
   virtual ~IProcessWatch() = default;
   // True when no process runs any of these program files (full paths, compared
-  // without regard to case), waiting at most timeoutMs for them to end.
+  // without regard to case), waiting at most timeoutMs for them to end. False
+  // when one still runs then, and when the running processes cannot be listed.
   virtual bool WaitUntilEnded(const std::vector<std::string>& programFiles, uint32_t timeoutMs) = 0;
 };
 

@@ -80,7 +80,7 @@ void AseAlertForm::OnCommand(int id, int code) {
   if (id == kIdAcceptBtn) {
     model_.Accept(platform_.files, guard_.SnapshotPath());
   } else if (id == kIdUndoBtn) {
-    model_.Undo(services_, platform_.files, guard_.AppPath(), guard_.SnapshotPath(), language_, prompts);
+    model_.Undo(services_, language_, prompts);
   } else {
     return;
   }

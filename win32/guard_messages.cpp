@@ -10,7 +10,12 @@ bool PostToGuard(UINT message) {
   return PostMessageW(guard, message, 0, 0) != FALSE;
 }
 
-bool Win32GuardLink::IsGuardRunning() { return IsAnyProgramRunning({appPath_ + "kvguard.exe"}); }
+bool Win32GuardLink::IsGuardRunning() {
+  // Not knowing counts as running: asking a guard that is not there to stop harms nothing.
+  bool running = true;
+  IsAnyProgramRunning({appPath_ + "kvguard.exe"}, running);
+  return running;
+}
 
 void Win32GuardLink::StopGuard() { PostToGuard(kGuardMsgEnd); }
 

@@ -12,6 +12,8 @@ namespace kv::win {
 
 namespace {
 
+ProcessListFaultHook g_listFault = nullptr;
+
 struct KernelHandleTraits {
   using Value = HANDLE;
   static Value None() { return nullptr; }
@@ -36,15 +38,20 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-bool IsAnyProgramRunning(const std::vector<std::string>& programFiles) {
+void SetProcessListFaultHook(ProcessListFaultHook hook) { g_listFault = hook; }
+
+bool IsAnyProgramRunning(const std::vector<std::string>& programFiles, bool& running) {
   std::vector<std::wstring> wanted;
   for (const std::string& file : programFiles) wanted.push_back(LongPath(Widen(file)));
+  if (g_listFault && g_listFault()) return false;
   UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return false;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
+  // A walk that cannot start lists nothing, which is not "nothing runs".
+  if (!Process32FirstW(snapshot.Get(), &entry)) return false;
   const DWORD self = GetCurrentProcessId();
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+  for (BOOL more = TRUE; more; more = Process32NextW(snapshot.Get(), &entry)) {
     if (entry.th32ProcessID == 0 || entry.th32ProcessID == self) continue;
     UniqueHandle<KernelHandleTraits> process(
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
@@ -54,16 +61,22 @@ bool IsAnyProgramRunning(const std::vector<std::string>& programFiles) {
     if (!QueryFullProcessImageNameW(process.Get(), 0, image, &length)) continue;
     const std::wstring path = LongPath(std::wstring(image, length));
     for (const std::wstring& target : wanted) {
-      if (SamePath(path, target)) return true;
+      if (SamePath(path, target)) {
+        running = true;
+        return true;
+      }
     }
   }
-  return false;
+  running = false;
+  return true;
 }
 
 bool Win32ProcessWatch::WaitUntilEnded(const std::vector<std::string>& programFiles, uint32_t timeoutMs) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   for (;;) {
-    if (!IsAnyProgramRunning(programFiles)) return true;
+    bool running = true;
+    if (!IsAnyProgramRunning(programFiles, running)) return false;
+    if (!running) return true;
     if (GetTickCount64() >= deadline) return false;
     Sleep(250);
   }

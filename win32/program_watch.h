@@ -9,12 +9,20 @@
 
 namespace kv::win {
 
-// True when a process runs one of these program files (full paths, any case).
-bool IsAnyProgramRunning(const std::vector<std::string>& programFiles);
+// Whether a process runs one of these program files (full paths, any case).
+// False, `running` untouched, when the running processes cannot be listed:
+// not knowing is never taken for "not running".
+bool IsAnyProgramRunning(const std::vector<std::string>& programFiles, bool& running);
 
+// WaitUntilEnded is false at once when the processes cannot be listed.
 class Win32ProcessWatch final : public IProcessWatch {
  public:
   bool WaitUntilEnded(const std::vector<std::string>& programFiles, uint32_t timeoutMs) override;
 };
+
+// Test hook: while set and returning true, taking the process snapshot fails
+// as if the system had refused it. Not for use by the programs.
+using ProcessListFaultHook = bool (*)();
+void SetProcessListFaultHook(ProcessListFaultHook hook);
 
 }  // namespace kv::win

@@ -149,13 +149,10 @@ class Win32RegistryKey final : public IRegistryKey {
   }
 
   bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
-    std::wstring realName = RealValueName(key_.Get(), name);
+    std::wstring realName;
     DWORD type = REG_NONE;
     std::vector<unsigned char> data;
-    if (!QueryRaw(realName, type, data) && !(name.size() == 255 && FindByCutName(name, realName) &&
-                                             QueryRaw(realName, type, data))) {
-      return false;
-    }
+    if (!QueryReached(name, realName, type, data)) return false;
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
       dataUtf8 = NarrowUtf8(WideUpToNul(data.data(), data.size()));
     } else {
@@ -163,6 +160,26 @@ class Win32RegistryKey final : public IRegistryKey {
     }
     realNameUtf8 = NarrowUtf8(realName);
     return true;
+  }
+
+  bool ReadRaw(std::string_view name, RawRegValue& value) override {
+    std::wstring realName;
+    DWORD type = REG_NONE;
+    std::vector<unsigned char> data;
+    if (!QueryReached(name, realName, type, data)) return false;
+    RawRegValue raw;
+    raw.nameUtf8 = NarrowUtf8(realName);
+    raw.type = type;
+    raw.bytes.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    raw.rendered = RenderRegValue(type, data.data(), data.size());
+    value = std::move(raw);
+    return true;
+  }
+
+  bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) override {
+    return RegSetValueExW(key_.Get(), WidenUtf8(nameUtf8).c_str(), 0, type,
+                          reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())) ==
+           ERROR_SUCCESS;
   }
 
   bool DeleteValueExact(std::string_view nameUtf8) override {
@@ -246,6 +263,13 @@ class Win32RegistryKey final : public IRegistryKey {
 
   // The type and bytes of a value. The value may grow between the calls; ask
   // again with the size reported.
+  // The value a name reaches: by its real name, or a name cut to 255 characters by the first it begins.
+  bool QueryReached(std::string_view name, std::wstring& realName, DWORD& type, std::vector<unsigned char>& data) {
+    realName = RealValueName(key_.Get(), name);
+    return QueryRaw(realName, type, data) ||
+           (name.size() == 255 && FindByCutName(name, realName) && QueryRaw(realName, type, data));
+  }
+
   bool QueryRaw(const std::wstring& wideName, DWORD& type, std::vector<unsigned char>& bytes) {
     DWORD size = 0;
     LONG status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);

@@ -59,16 +59,18 @@ bool CollectItems(Collection* collection, std::vector<ComPtr<Item>>& items) {
   return true;
 }
 
-// The program actions of a task's definition, in order. Actions that cannot
-// be read are left out; so is everything when the definition cannot be read.
-std::vector<TaskProgram> ProgramsOf(IRegisteredTask* task) {
-  std::vector<TaskProgram> programs;
-  ComPtr<ITaskDefinition> definition;
-  ComPtr<IActionCollection> actions;
+// One program action: its place among all actions (1-based) and what it runs.
+struct ExecAction {
+  LONG position = 0;
+  TaskProgram program;
+};
+
+// The program actions of a definition's action list, in order. Actions that
+// cannot be read are left out.
+std::vector<ExecAction> ExecActions(IActionCollection* actions) {
+  std::vector<ExecAction> found;
   LONG count = 0;
-  if (FAILED(task->get_Definition(definition.Put())) || !definition || FAILED(definition->get_Actions(actions.Put())) ||
-      !actions || FAILED(actions->get_Count(&count)))
-    return programs;
+  if (FAILED(actions->get_Count(&count))) return found;
   for (LONG index = 1; index <= count; ++index) {
     ComPtr<IAction> action;
     TASK_ACTION_TYPE type = TASK_ACTION_EXEC;
@@ -80,8 +82,21 @@ std::vector<TaskProgram> ProgramsOf(IRegisteredTask* task) {
     if (FAILED(action.As(exec)) || !exec || FAILED(exec->get_Path(path.Put()))) continue;
     UniqueBstr arguments;
     if (FAILED(exec->get_Arguments(arguments.Put()))) arguments.Release();  // nothing of ours in it
-    programs.push_back(TaskProgram{Narrow(View(path)), Narrow(View(arguments))});
+    found.push_back(ExecAction{index, TaskProgram{Narrow(View(path)), Narrow(View(arguments))}});
   }
+  return found;
+}
+
+// The program actions of a task's definition, in order; none when the
+// definition cannot be read.
+std::vector<TaskProgram> ProgramsOf(IRegisteredTask* task) {
+  std::vector<TaskProgram> programs;
+  ComPtr<ITaskDefinition> definition;
+  ComPtr<IActionCollection> actions;
+  if (FAILED(task->get_Definition(definition.Put())) || !definition || FAILED(definition->get_Actions(actions.Put())) ||
+      !actions)
+    return programs;
+  for (ExecAction& action : ExecActions(actions.Get())) programs.push_back(std::move(action.program));
   return programs;
 }
 
@@ -220,6 +235,34 @@ bool Win32TaskScheduler::Delete(std::string_view path) {
   if (!Connect(service) || !Locate(service.Get(), path, located)) return false;
   located.task.Reset();
   return SUCCEEDED(located.folder->DeleteTask(located.name.Get(), 0));
+}
+
+bool Win32TaskScheduler::RemoveProgram(std::string_view path, size_t index, const TaskProgram& expected) {
+  ComScope com;
+  ComPtr<ITaskService> service;
+  LocatedTask located;
+  if (!Connect(service) || !Locate(service.Get(), path, located)) return false;
+  ComPtr<ITaskDefinition> definition;
+  ComPtr<IActionCollection> actions;
+  if (FAILED(located.task->get_Definition(definition.Put())) || !definition ||
+      FAILED(definition->get_Actions(actions.Put())) || !actions)
+    return false;
+  const std::vector<ExecAction> programs = ExecActions(actions.Get());
+  if (index >= programs.size() || programs[index].program.path != expected.path ||
+      programs[index].program.arguments != expected.arguments)
+    return false;
+  ComPtr<IPrincipal> principal;
+  TASK_LOGON_TYPE logon = TASK_LOGON_NONE;
+  if (FAILED(definition->get_Principal(principal.Put())) || !principal || FAILED(principal->get_LogonType(&logon)) ||
+      FAILED(actions->Remove(UniqueVariant(programs[index].position).Get())))
+    return false;
+  // Registered again as it was, without credentials: the scheduler keeps the
+  // task's account, and refuses a task that needs its password.
+  const UniqueVariant none;
+  ComPtr<IRegisteredTask> registered;
+  return SUCCEEDED(located.folder->RegisterTaskDefinition(located.name.Get(), definition.Get(), TASK_UPDATE,
+                                                          none.Get(), none.Get(), logon, none.Get(),
+                                                          registered.Put()));
 }
 
 }  // namespace kv::win

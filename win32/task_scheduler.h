@@ -15,6 +15,7 @@ class Win32TaskScheduler final : public ITaskScheduler {
   bool Tasks(std::vector<ScheduledTask>& tasks) override;
   bool SetEnabled(std::string_view path, bool enabled) override;
   bool Delete(std::string_view path) override;
+  bool RemoveProgram(std::string_view path, size_t index, const TaskProgram& expected) override;
 };
 
 }  // namespace kv::win

@@ -43,22 +43,81 @@ std::vector<AseAlertModel::Row> AseAlertModel::Rows(int tab) const {
 }
 
 void AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath) {
-  if (!WriteSnapshot(files, snapshotPath, scan_)) throw CannotCreate(snapshotPath);
+  if (!WriteSnapshot(files, snapshotPath, scan_.entries, scan_.extras.value_or(SnapshotExtras{}))) {
+    throw CannotCreate(snapshotPath);
+  }
   mayClose_ = true;
 }
 
-bool AseAlertModel::Undo(IGuardServices& services, IFileSystem& files, const std::string& appPath,
-                         const std::string& snapshotPath, const LanguageStrings& language,
-                         IPrompts& prompts) {
-  // Whether the old form at a place comes back whole: values and ini keys from
-  // the record, a start-up file from its backup copy. A task's definition and
-  // a service's program are not in the record.
-  auto canWriteBack = [&](const TAutostartEntry& e) {
-    if (e.Kind == kRegistryValue || e.Kind == kIniValue) return true;
-    return e.Kind == kFile && files.FileExists(appPath + "backup\\" + std::string(FileNamePart(e.FileName.View())));
+namespace {
+
+// A task's programs: its entries in program order.
+std::vector<const TAutostartEntry*> ProgramsOf(const std::vector<TAutostartEntry>& entries, std::string_view path) {
+  std::vector<const TAutostartEntry*> programs;
+  for (const TAutostartEntry& e : entries) {
+    if (e.Kind == kTask && e.KeyPath.View() == path) programs.push_back(&e);
+  }
+  return programs;
+}
+
+// The same program wherever it stands in the task's list.
+bool SameProgram(const TAutostartEntry& a, const TAutostartEntry& b) {
+  TAutostartEntry renumbered = a;
+  renumbered.ValueName = b.ValueName;
+  return SameEntry(renumbered, b);
+}
+
+}  // namespace
+
+bool AseAlertModel::UndoTask(IGuardServices& services, const std::string& path) {
+  const std::vector<const TAutostartEntry*> held = ProgramsOf(compared_.entries, path);
+  const std::optional<SnapshotExtras>& extras = compared_.extras;
+  if (held.empty()) {
+    // Only a task the scheduler did not list when the snapshot was taken is
+    // new; one it listed without programs may have had any of them.
+    if (!extras || !extras->tasksListed || extras->HasTask(path)) return false;
+    for (const TAutostartEntry& added : alert_.added) {
+      if (added.Kind == kTask && added.KeyPath.View() == path) return services.DeleteEntrySilent(added);
+    }
+    return true;
+  }
+  // The snapshot's programs must all still be there, in their order; the
+  // others were added. A program that changed or went cannot be written back.
+  const std::vector<const TAutostartEntry*> now = ProgramsOf(scan_.entries, path);
+  std::vector<const TAutostartEntry*> added;
+  size_t matched = 0;
+  for (const TAutostartEntry* program : now) {
+    if (matched < held.size() && SameProgram(*program, *held[matched])) {
+      ++matched;
+    } else {
+      added.push_back(program);
+    }
+  }
+  if (matched < held.size()) return false;
+  // The last first, so the numbers of the others stay.
+  bool removed = true;
+  for (auto it = added.rbegin(); it != added.rend(); ++it) {
+    if (!services.RemoveTaskProgram(**it)) removed = false;
+  }
+  return removed;
+}
+
+bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& language, IPrompts& prompts) {
+  const auto exactOf = [&](const TAutostartEntry& e) {
+    return compared_.extras ? compared_.extras->Value(e) : nullptr;
   };
   bool complete = true;
+  // Each task the alert names, as a whole.
+  std::vector<std::string> tasks;
+  for (const std::vector<TAutostartEntry>* list : {&alert_.added, &alert_.vanished}) {
+    for (const TAutostartEntry& e : *list) {
+      if (e.Kind != kTask || std::find(tasks.begin(), tasks.end(), e.KeyPath.View()) != tasks.end()) continue;
+      tasks.push_back(e.KeyPath.Str());
+      if (!UndoTask(services, tasks.back())) complete = false;
+    }
+  }
   for (const TAutostartEntry& added : alert_.added) {
+    if (added.Kind == kTask) continue;
     const TAutostartEntry* old = nullptr;
     for (const TAutostartEntry& vanished : alert_.vanished) {
       if (SameLocation(added, vanished)) {
@@ -66,7 +125,8 @@ bool AseAlertModel::Undo(IGuardServices& services, IFileSystem& files, const std
         break;
       }
     }
-    if (old && !canWriteBack(*old)) {
+    // A service's record holds its start type, not its program: a changed one stays.
+    if (old && (old->Kind == kService || !services.CanRestoreEntry(*old, exactOf(*old)))) {
       complete = false;  // the new form stays rather than nothing at all
       continue;
     }
@@ -76,14 +136,11 @@ bool AseAlertModel::Undo(IGuardServices& services, IFileSystem& files, const std
     if (!services.DeleteEntrySilent(added)) complete = false;
   }
   for (const TAutostartEntry& old : alert_.vanished) {
-    if (!services.RestoreEntry(old)) complete = false;
+    if (old.Kind == kTask) continue;
+    if (!services.CanRestoreEntry(old, exactOf(old)) || !services.RestoreEntry(old, exactOf(old))) complete = false;
   }
   mayClose_ = true;
-  if (complete) {
-    files.Delete(snapshotPath);
-  } else {
-    prompts.Inform(language.At(kLineUndoIncomplete));
-  }
+  if (!complete) prompts.Inform(language.At(kLineUndoIncomplete));
   return complete;
 }
 
@@ -177,7 +234,9 @@ void GuardModel::Scan(AutostartTable& table) { ScanAutostart(platform_, paths_, 
 void GuardModel::TakeSnapshot() {
   AutostartTable scan;
   Scan(scan);
-  if (!WriteSnapshot(platform_.files, SnapshotPath(), scan)) throw CannotCreate(SnapshotPath());
+  if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
+    throw CannotCreate(SnapshotPath());
+  }
 }
 
 void GuardModel::Tick(IGuardView& view, IPrompts& prompts) {
@@ -201,16 +260,22 @@ bool GuardModel::RunRound(IGuardView& view) {
 bool GuardModel::AutostartCheck(IGuardView& view) {
   AutostartTable scan;
   Scan(scan);
-  std::vector<TAutostartEntry> snapshot;
+  SnapshotState compared;
   bool missing = false;
-  if (!ReadSnapshot(platform_.files, SnapshotPath(), snapshot, missing)) {
+  if (!ReadSnapshot(platform_.files, SnapshotPath(), compared.entries, missing)) {
     if (!missing) throw CannotOpen(SnapshotPath());
-    if (!WriteSnapshot(platform_.files, SnapshotPath(), scan)) throw CannotCreate(SnapshotPath());
+    if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
+      throw CannotCreate(SnapshotPath());
+    }
     return false;
   }
-  AlertEntries alert = CompareWithSnapshot(scan, snapshot);
+  AlertEntries alert = CompareWithSnapshot(scan, compared.entries);
   if (alert.Empty()) return false;
-  AseAlertModel model(std::move(alert), std::move(scan));
+  // Read for an alert only: a quiet round reads nothing more. The scan's are
+  // read now, so Accept stores the extras of the scan it stores.
+  compared.extras = ReadSnapshotExtras(platform_.files, SnapshotPath(), compared.entries);
+  SnapshotExtras extras = CaptureSnapshotExtras(platform_, scan);
+  AseAlertModel model(std::move(alert), std::move(compared), SnapshotState{std::move(scan), std::move(extras)});
   view.ShowAutostartAlert(model);
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,16 +63,32 @@ class IGuardServices {
   // paths with a to z in upper case, or bare names); false when the
   // enumeration fails.
   virtual bool ReadProcessNames(std::vector<std::string>& names) = 0;
-  // The entry operations: a silent delete, and writing a vanished entry back.
+  // The entry operations: a silent delete, and writing a vanished entry back
+  // (a registry value with its exact form when known), which is tried only
+  // where CanRestoreEntry says the old form comes back whole.
   virtual bool DeleteEntrySilent(const TAutostartEntry& entry) = 0;
-  virtual bool RestoreEntry(const TAutostartEntry& entry) = 0;
+  virtual bool CanRestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) = 0;
+  virtual bool RestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) = 0;
+  // Removes one program of a task (the task's path in KeyPath, its number in
+  // ValueName, its command in Value) and keeps the task; false when the Task
+  // Scheduler refuses or the task no longer runs that program there.
+  virtual bool RemoveTaskProgram(const TAutostartEntry& program) = 0;
   virtual void BackupStartupFiles() = 0;
+};
+
+// A snapshot as read or as it is to be written: its records and its extras
+// (none when the extras file was missing or not this snapshot's).
+struct SnapshotState {
+  std::vector<TAutostartEntry> entries;
+  std::optional<SnapshotExtras> extras;
 };
 
 // The autostart alert: two lists, Accept and Undo.
 class AseAlertModel {
  public:
-  AseAlertModel(AlertEntries alert, AutostartTable scan) : alert_(std::move(alert)), scan_(std::move(scan)) {}
+  // compared: the snapshot the scan was compared with; scan: the scan with the extras read right after it.
+  AseAlertModel(AlertEntries alert, SnapshotState compared, SnapshotState scan)
+      : alert_(std::move(alert)), compared_(std::move(compared)), scan_(std::move(scan)) {}
 
   // Tab 0 when there are new entries, else tab 1.
   int InitialTab() const { return alert_.added.empty() ? 1 : 0; }
@@ -87,18 +104,26 @@ class AseAlertModel {
   // while the alert was open is reported next. Throws when it cannot be written.
   void Accept(IFileSystem& files, const std::string& snapshotPath);
 
-  // Deletes the new forms that can be undone, restores the vanished ones and,
-  // when everything was undone, deletes the snapshot so the next round takes
-  // the restored state. A new form is left in place when an entry at the same
-  // place vanished that cannot be written back (a start-up file without a
-  // backup copy): deleting it would lose the file. Anything left shows line 76.
-  // Returns whether everything was undone.
-  bool Undo(IGuardServices& services, IFileSystem& files, const std::string& appPath,
-            const std::string& snapshotPath, const LanguageStrings& language, IPrompts& prompts);
+  // Deletes the new forms that can be undone and restores the vanished ones.
+  // The snapshot stays the one the alert was compared with, so anything
+  // changed while the alert was open is reported next.
+  // A new form is left in place when an entry at the same place vanished that
+  // cannot be written back whole (a start-up file without its very backup
+  // copy, a value whose record text is cut or lossy and whose exact form is
+  // not known): deleting it would lose the old one too.
+  // A task the snapshot holds is never deleted: programs added to it are
+  // removed one by one where the Task Scheduler allows it; a task whose
+  // programs changed or went, or whose programs the snapshot could not read,
+  // is left. Only a task registered after the snapshot is deleted.
+  // Anything left shows line 76. Returns whether everything was undone.
+  bool Undo(IGuardServices& services, const LanguageStrings& language, IPrompts& prompts);
 
  private:
+  bool UndoTask(IGuardServices& services, const std::string& path);
+
   AlertEntries alert_;
-  AutostartTable scan_;
+  SnapshotState compared_;
+  SnapshotState scan_;
   bool mayClose_ = false;
 };
 

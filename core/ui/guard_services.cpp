@@ -31,8 +31,32 @@ bool GuardServices::DeleteEntrySilent(const TAutostartEntry& entry) {
   return DeleteEntry(DeleteContext{platform_, paths_, language_, *prompts_}, entry, true);
 }
 
-bool GuardServices::RestoreEntry(const TAutostartEntry& entry) {
-  return kv::RestoreEntry(platform_, paths_.AppPath, entry);
+bool GuardServices::CanRestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) {
+  return kv::CanRestoreEntry(platform_, paths_.AppPath, entry, exact);
+}
+
+bool GuardServices::RestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) {
+  return kv::RestoreEntry(platform_, paths_.AppPath, entry, exact);
+}
+
+bool GuardServices::RemoveTaskProgram(const TAutostartEntry& program) {
+  uint32_t number = 0;
+  std::vector<ScheduledTask> tasks;
+  if (program.Kind != kTask || !ParseRootKey(program.ValueName.View(), number) || number == 0 ||
+      !platform_.tasks.Tasks(tasks)) {
+    return false;
+  }
+  // The program the entry names, by the scanner's rule for the record's texts.
+  ShortString path{};
+  ShortString command{};
+  for (const ScheduledTask& task : tasks) {
+    path.Assign(task.path);
+    if (path.View() != program.KeyPath.View() || number > task.programs.size()) continue;
+    const TaskProgram& found = task.programs[number - 1];
+    command.Assign(TaskCommand(found));
+    return command.View() == program.Value.View() && platform_.tasks.RemoveProgram(task.path, number - 1, found);
+  }
+  return false;
 }
 
 void GuardServices::BackupStartupFiles() { kv::BackupStartupFiles(platform_, paths_.AppPath); }

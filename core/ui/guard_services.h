@@ -29,7 +29,9 @@ class GuardServices final : public IGuardServices {
 
   bool ReadProcessNames(std::vector<std::string>& names) override;
   bool DeleteEntrySilent(const TAutostartEntry& entry) override;
-  bool RestoreEntry(const TAutostartEntry& entry) override;
+  bool CanRestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) override;
+  bool RestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) override;
+  bool RemoveTaskProgram(const TAutostartEntry& program) override;
   void BackupStartupFiles() override;
 
  private:

@@ -162,7 +162,8 @@ UpdaterModel::Outcome UpdaterModel::Run(IUpdaterView& view) {
     programs.push_back(folder + "kvguard.exe");
   }
   if (!deps_.processes.WaitUntilEnded(programs, kProgramsEndTimeoutMs))
-    return Fail("Kelvane 6 or its guard is still running. Close them and start the update again.", view);
+    return Fail("Kelvane 6 or its guard is still running, or the running programs cannot be listed. Close them "
+                "and start the update again.", view);
   if (!Replace(fetched, error)) return Fail(error, view);
 
   temporaries_.push_back(listFile);

@@ -105,14 +105,23 @@ class FakeKeyHandle : public IRegistryKey {
   bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
   // The fake's names and texts are exact already.
   bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
-    const auto it = key_.valueIndex.find(Lower(name));
-    size_t at = it == key_.valueIndex.end() ? key_.values.size() : it->second;
-    for (size_t i = 0; at == key_.values.size() && name.size() == 255 && i < key_.values.size(); ++i) {
-      if (Lower(key_.values[i].first).starts_with(Lower(name))) at = i;
-    }
+    const size_t at = Reached(name);
     if (at == key_.values.size()) return false;
     realNameUtf8 = key_.values[at].first;
     dataUtf8 = key_.values[at].second.text;
+    return true;
+  }
+  // The fake keeps a value's text as its data; the type numbers are the system's.
+  bool ReadRaw(std::string_view name, RawRegValue& value) override {
+    const size_t at = Reached(name);
+    if (at == key_.values.size()) return false;
+    const RegValue& found = key_.values[at].second;
+    value = RawRegValue{key_.values[at].first, TypeNumber(found.type), found.text, found};
+    return true;
+  }
+  bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) override {
+    if (!writable_) return false;
+    key_.Set(nameUtf8, RegValue{TypeOfNumber(type), std::string(bytes)});
     return true;
   }
   bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
@@ -129,6 +138,36 @@ class FakeKeyHandle : public IRegistryKey {
   }
 
  private:
+  // The position of the value a name reaches: the name, or a name cut to 255
+  // characters by the first value it begins; values.size() when none.
+  size_t Reached(std::string_view name) const {
+    const auto it = key_.valueIndex.find(Lower(name));
+    size_t at = it == key_.valueIndex.end() ? key_.values.size() : it->second;
+    for (size_t i = 0; at == key_.values.size() && name.size() == 255 && i < key_.values.size(); ++i) {
+      if (Lower(key_.values[i].first).starts_with(Lower(name))) at = i;
+    }
+    return at;
+  }
+  static uint32_t TypeNumber(RegType type) {
+    switch (type) {
+      case RegType::None: return 0;
+      case RegType::String: return 1;
+      case RegType::ExpandString: return 2;
+      case RegType::Binary: return 3;
+      case RegType::DWord: return 4;
+      case RegType::MultiString: return 7;
+      case RegType::QWord: return 11;
+      default: return 99;
+    }
+  }
+  static RegType TypeOfNumber(uint32_t number) {
+    for (RegType type : {RegType::None, RegType::String, RegType::ExpandString, RegType::Binary, RegType::DWord,
+                         RegType::MultiString, RegType::QWord}) {
+      if (TypeNumber(type) == number) return type;
+    }
+    return RegType::Other;
+  }
+
   FakeRegistry::Key& key_;
   bool writable_;
 };
@@ -653,6 +692,15 @@ bool FakeTaskScheduler::Delete(std::string_view path) {
   ScheduledTask* task = Find(path);
   if (!task || refuseChanges) return false;
   tasks.erase(tasks.begin() + (task - tasks.data()));
+  return true;
+}
+
+bool FakeTaskScheduler::RemoveProgram(std::string_view path, size_t index, const TaskProgram& expected) {
+  ScheduledTask* task = Find(path);
+  if (!task || refuseChanges || index >= task->programs.size()) return false;
+  const TaskProgram& program = task->programs[index];
+  if (program.path != expected.path || program.arguments != expected.arguments) return false;
+  task->programs.erase(task->programs.begin() + static_cast<std::ptrdiff_t>(index));
   return true;
 }
 

@@ -180,7 +180,7 @@ class FakeTaskScheduler : public ITaskScheduler {
  public:
   std::vector<ScheduledTask> tasks;
   bool unreachable = false;   // Tasks fails
-  bool refuseChanges = false; // SetEnabled and Delete fail
+  bool refuseChanges = false; // SetEnabled, Delete and RemoveProgram fail
   int listCalls = 0;
 
   ScheduledTask& Add(std::string_view path, bool enabled, std::vector<TaskProgram> programs);
@@ -189,6 +189,7 @@ class FakeTaskScheduler : public ITaskScheduler {
   bool Tasks(std::vector<ScheduledTask>& out) override;
   bool SetEnabled(std::string_view path, bool enabled) override;
   bool Delete(std::string_view path) override;
+  bool RemoveProgram(std::string_view path, size_t index, const TaskProgram& expected) override;
 };
 
 // Services and drivers, in the order the manager lists them.

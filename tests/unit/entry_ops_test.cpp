@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/language.h"
 #include "core/scanner.h"
 #include "tests/fakes/fake_platform.h"
@@ -485,12 +486,31 @@ TEST_F(EntryOpsTest, RestoreWritesBackEachKind) {
 
   const std::string link = std::string(kStartup) + "\\a.lnk";
   fp.files.AddFile(link, "a1");
+  fp.files.AddFile("C:\\a.exe", "program");
+  fp.shell.AddLink(std::string(kApp) + "backup\\a.lnk", "C:\\a.exe");
   BackupStartupFiles(platform, kApp);
   ASSERT_TRUE(fp.files.Delete(link));
-  EXPECT_TRUE(RestoreEntry(platform, kApp, FileEntry(link)));
+  TAutostartEntry vanished = FileEntry(link);
+  vanished.Detail.Assign("C:\\a.exe");
+  vanished.Checksum = FileCrc32(fp.files, "C:\\a.exe");
+  EXPECT_TRUE(RestoreEntry(platform, kApp, vanished));
   EXPECT_EQ(fp.files.Find(link)->content, "a1");
   // Only names a startup folder held can come back.
   EXPECT_FALSE(RestoreEntry(platform, kApp, FileEntry("C:\\autoexec.bat")));
+}
+
+TEST_F(EntryOpsTest, RestoreIntoAReadOnlyIniFileClearsAndPutsBackItsAttribute) {
+  const std::string winIni = "C:\\WINDOWS\\win.ini";
+  fp.files.AddFile(winIni, "[windows]\r\nrun=C:\\r.exe\r\n", attr::ReadOnly | attr::Archive);
+  EXPECT_TRUE(RestoreEntry(platform, kApp, IniEntry(winIni, "windows", "load", "C:\\a.exe")));
+  std::string value;
+  EXPECT_TRUE(fp.profiles.ReadString(winIni, "windows", "load", value));
+  EXPECT_EQ(value, "C:\\a.exe");
+  EXPECT_EQ(fp.files.Find(winIni)->attributes, attr::ReadOnly | attr::Archive);
+  // A file that refuses the write still gets its attribute back, and the result says so.
+  fp.files.failWrite = [](std::string_view) { return true; };
+  EXPECT_FALSE(RestoreEntry(platform, kApp, IniEntry(winIni, "windows", "run2", "C:\\b.exe")));
+  EXPECT_EQ(fp.files.Find(winIni)->attributes, attr::ReadOnly | attr::Archive);
 }
 
 }  // namespace

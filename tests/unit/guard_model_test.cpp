@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/language.h"
+#include "core/scanner.h"
+#include "core/ui/guard_services.h"
 #include "core/ui/prompts.h"
 #include "tests/fakes/fake_platform.h"
 
@@ -31,44 +33,44 @@ class RecordingPrompts : public IPrompts {
   void Log(const char* kind, const std::string& text) { log.push_back(std::string(kind) + ": " + text); }
 };
 
+// The real entry operations on the fake machine, each call recorded by the
+// entry's ValueName; the process names are scripted.
 class FakeServices : public IGuardServices {
  public:
-  explicit FakeServices(fake::FakePlatform& pc) : pc_(pc) {}
+  FakeServices(fake::FakePlatform& pc, const LanguageStrings& language) : real_(pc.platform(), kApp, language) {
+    real_.SetPrompts(&prompts_);
+  }
   bool ReadProcessNames(std::vector<std::string>& names) override {
     if (processesFail) return false;
     names = processes;
     return true;
   }
-  // Registry values only, enough for the guard's tests.
   bool DeleteEntrySilent(const TAutostartEntry& e) override {
     deleted.push_back(e.ValueName.Str());
-    if (e.Kind == kTask || e.Kind == kService) return true;
-    if (e.Kind == kFile) return pc_.files.Delete(e.FileName.View());
-    auto* key = pc_.registry.FindKey(static_cast<RootKey>(std::stoul(e.RootOrSection.Str())), e.KeyPath.View());
-    return key && key->Erase(e.ValueName.View());
+    return real_.DeleteEntrySilent(e);
   }
-  bool RestoreEntry(const TAutostartEntry& e) override {
+  bool CanRestoreEntry(const TAutostartEntry& e, const ExactValue* exact) override {
+    return real_.CanRestoreEntry(e, exact);
+  }
+  bool RestoreEntry(const TAutostartEntry& e, const ExactValue* exact) override {
     restored.push_back(e.ValueName.Str());
-    if (restoreFails || e.Kind == kTask) return false;
-    if (e.Kind == kService) return true;
-    if (e.Kind == kFile) {
-      return pc_.files.CopyNew(std::string(kApp) + "backup\\" + std::string(FileNamePart(e.FileName.View())),
-                               e.FileName.View());
-    }
-    pc_.registry.SetString(static_cast<RootKey>(std::stoul(e.RootOrSection.Str())), e.KeyPath.View(),
-                           e.ValueName.View(), e.Value.View());
-    return true;
+    return !restoreFails && real_.RestoreEntry(e, exact);
+  }
+  bool RemoveTaskProgram(const TAutostartEntry& e) override {
+    programsRemoved.push_back(e.KeyPath.Str() + " " + e.ValueName.Str());
+    return real_.RemoveTaskProgram(e);
   }
   void BackupStartupFiles() override { ++backups; }
 
   std::vector<std::string> processes;
   bool processesFail = false;
   bool restoreFails = false;
-  std::vector<std::string> deleted, restored;
+  std::vector<std::string> deleted, restored, programsRemoved;
   int backups = 0;
 
  private:
-  fake::FakePlatform& pc_;
+  RecordingPrompts prompts_;
+  GuardServices real_;
 };
 
 // The windows of the guard, scripted: each alert runs the next action.
@@ -78,13 +80,19 @@ class ScriptedView : public IGuardView {
   bool SurvProcessesOn() override { return processes; }
   void SetTimer(bool on) override { timer.push_back(on); }
   void ShowAutostartAlert(AseAlertModel& alert) override {
-    ASSERT_FALSE(onAutostart.empty()) << "unexpected autostart alert";
+    if (onAutostart.empty()) {
+      ending = true;  // the round would come back to the same alert forever
+      FAIL() << "unexpected autostart alert";
+    }
     auto action = onAutostart.front();
     onAutostart.erase(onAutostart.begin());
     action(alert);
   }
   void ShowProcessAlert(ProcAlertModel& alert) override {
-    ASSERT_FALSE(onProcess.empty()) << "unexpected process alert";
+    if (onProcess.empty()) {
+      ending = true;
+      FAIL() << "unexpected process alert";
+    }
     auto action = onProcess.front();
     onProcess.erase(onProcess.begin());
     action(alert);
@@ -111,9 +119,9 @@ std::vector<std::string> Captions(const std::vector<AseAlertModel::Row>& rows) {
   return out;
 }
 
-class GuardModelTest : public ::testing::Test {
- protected:
-  GuardModelTest() {
+// A guard on a fake machine with two Run values.
+struct GuardRig {
+  GuardRig() {
     pc.system.moduleFileName = kProgram;
     pc.files.AddFolder("C:\\Program Files\\Kelvane");
     pc.files.AddFolder("C:\\WINDOWS\\system32");
@@ -128,14 +136,28 @@ class GuardModelTest : public ::testing::Test {
     ASSERT_NE(pc.files.Find(model.SnapshotPath()), nullptr);
   }
   std::string Snapshot() { return pc.files.Find(model.SnapshotPath())->content; }
+  // One round whose alert is undone; Undo's answer (false also without an alert).
+  bool UndoAlert() {
+    bool undone = false;
+    view.onAutostart.push_back([&](AseAlertModel& alert) {
+      undone = alert.Undo(services, language, prompts);
+      view.ending = true;
+    });
+    model.Tick(view, prompts);
+    view.ending = false;
+    EXPECT_TRUE(view.onAutostart.empty()) << "no alert";
+    return undone;
+  }
 
   fake::FakePlatform pc;
-  FakeServices services{pc};
   LanguageStrings language = Language();
+  FakeServices services{pc, language};
   GuardModel model{pc.platform(), services, kProgram};
   ScriptedView view;
   RecordingPrompts prompts;
 };
+
+class GuardModelTest : public ::testing::Test, protected GuardRig {};
 
 TEST_F(GuardModelTest, SettingsAtStartShowTheStateAndKeepTheSnapshot) {
   pc.registry.SetString(HKLM, kRun, kRunValueName, kProgram);
@@ -258,7 +280,7 @@ TEST_F(GuardModelTest, ChangedValueShowsOnBothTabsAndUndoWritesTheOldOneBack) {
     ASSERT_EQ(alert.List(1).size(), 1u);
     EXPECT_EQ(alert.List(0)[0].Value.Str(), "c:\\evil.exe");
     EXPECT_EQ(alert.List(1)[0].Value.Str(), "c:\\tool.exe");
-    EXPECT_TRUE(alert.Undo(services, pc.files, kApp, model.SnapshotPath(), language, prompts));
+    EXPECT_TRUE(alert.Undo(services, language, prompts));
   });
   model.Tick(view, prompts);
   EXPECT_EQ(pc.registry.FindValue(HKCU, kRun, "Tool")->text, "c:\\tool.exe");
@@ -273,7 +295,7 @@ TEST_F(GuardModelTest, UndoWithAFailingRestoreShowsLine76AndTheAlertComesBack) {
   services.restoreFails = true;
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     EXPECT_EQ(alert.InitialTab(), 1);
-    EXPECT_FALSE(alert.Undo(services, pc.files, kApp, model.SnapshotPath(), language, prompts));
+    EXPECT_FALSE(alert.Undo(services, language, prompts));
     EXPECT_TRUE(alert.MayClose());
   });
   view.onAutostart.push_back([&](AseAlertModel& alert) {
@@ -294,7 +316,7 @@ TEST_F(GuardModelTest, UndoLeavesAChangedFileThatCannotBeWrittenBack) {
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     ASSERT_EQ(alert.List(0).size(), 1u);
     ASSERT_EQ(alert.List(1).size(), 1u);
-    EXPECT_FALSE(alert.Undo(services, pc.files, kApp, model.SnapshotPath(), language, prompts));
+    EXPECT_FALSE(alert.Undo(services, language, prompts));
   });
   view.onAutostart.push_back([&](AseAlertModel& alert) { alert.Accept(pc.files, model.SnapshotPath()); });
   model.Tick(view, prompts);
@@ -302,15 +324,13 @@ TEST_F(GuardModelTest, UndoLeavesAChangedFileThatCannotBeWrittenBack) {
   EXPECT_EQ(pc.files.Find("C:\\autoexec.bat")->content, "@echo changed\r\n");
   EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
 
-  // With a backup copy the new form goes and the old one comes back.
-  pc.files.AddFile(std::string(kApp) + "backup\\autoexec.bat", "@echo off\r\n");
+  // With a backup copy of the form the snapshot holds, the new form goes and the old one comes back.
+  pc.files.AddFile(std::string(kApp) + "backup\\autoexec.bat", "@echo changed\r\n");
   pc.files.AddFile("C:\\autoexec.bat", "@echo third\r\n");
   services.deleted.clear();
-  view.onAutostart.push_back([&](AseAlertModel& alert) {
-    alert.Undo(services, pc.files, kApp, model.SnapshotPath(), language, prompts);
-  });
-  model.Tick(view, prompts);
+  EXPECT_TRUE(UndoAlert());
   EXPECT_EQ(services.deleted.size(), 1u);
+  EXPECT_EQ(pc.files.Find("C:\\autoexec.bat")->content, "@echo changed\r\n");
 }
 
 TEST_F(GuardModelTest, NewTasksAndServicesAreReportedAndUndoneAndAChangedShellIsWrittenBackOver) {
@@ -325,14 +345,16 @@ TEST_F(GuardModelTest, NewTasksAndServicesAreReportedAndUndoneAndAChangedShellIs
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"Shell", "\\Kept", "\\Dropper", "Implant Service"}));
     EXPECT_EQ(Captions(alert.Rows(1)), (std::vector<std::string>{"Shell", "\\Kept"}));
-    EXPECT_FALSE(alert.Undo(services, pc.files, kApp, model.SnapshotPath(), language, prompts));
+    EXPECT_FALSE(alert.Undo(services, language, prompts));
   });
   view.onAutostart.push_back([&](AseAlertModel& alert) { alert.Accept(pc.files, model.SnapshotPath()); });
   model.Tick(view, prompts);
   // Shell is written back over, never deleted; the changed task is kept, since
-  // its old form cannot be written back.
+  // its old form cannot be written back; the new one is deleted.
   EXPECT_EQ(services.deleted, (std::vector<std::string>{"1", "Implant"}));
-  EXPECT_EQ(services.restored, (std::vector<std::string>{"Shell", "1"}));
+  EXPECT_EQ(services.restored, (std::vector<std::string>{"Shell"}));
+  EXPECT_NE(pc.tasks.Find("\\Kept"), nullptr);
+  EXPECT_EQ(pc.tasks.Find("\\Dropper"), nullptr);
   EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
 }
 
@@ -396,6 +418,209 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
   ProcAlertModel alert({"C:\\X.EXE"});
   EXPECT_FALSE(alert.Close(true, {true}, pc.files, watched, prompts));
   EXPECT_EQ(prompts.log.size(), 1u);
+}
+
+// ---- Undo ----
+
+TEST_F(GuardModelTest, AfterUndoTheSnapshotStaysTheOneTheAlertWasComparedWith) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string before = Snapshot();
+  pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
+  view.onAutostart.push_back([&](AseAlertModel& alert) {
+    pc.registry.SetString(HKCU, kRun, "Second", "c:\\second.exe");  // while the alert is open
+    EXPECT_TRUE(alert.Undo(services, language, prompts));
+  });
+  view.onAutostart.push_back([&](AseAlertModel& alert) {
+    EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"Second"}));
+    view.ending = true;
+  });
+  model.Tick(view, prompts);
+  EXPECT_TRUE(view.onAutostart.empty()) << "what was planted while the alert was open is reported";
+  EXPECT_EQ(pc.registry.FindValue(HKCU, kRun, "Planted"), nullptr);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+std::vector<std::string> Commands(const std::vector<TaskProgram>& programs) {
+  std::vector<std::string> out;
+  for (const TaskProgram& p : programs) out.push_back(TaskCommand(p));
+  return out;
+}
+
+TEST(GuardUndoTasks, ATaskTheSnapshotHoldsIsNeverDeleted) {
+  const TaskProgram kept{"C:\\kept.exe", "/run"};
+  const TaskProgram evil{"C:\\Temp\\evil.exe", ""};
+  const TaskProgram other{"C:\\other.exe", ""};
+  struct Case {
+    const char* name;
+    std::vector<TaskProgram> before;  // at the snapshot; none: its programs could not be read
+    bool listed;                      // the scheduler could be read at the snapshot
+    std::vector<TaskProgram> after;
+    bool refused;                     // the scheduler refuses the changed definition
+    bool undone;
+    std::vector<TaskProgram> left;
+  };
+  const Case cases[] = {
+      {"program 2 added", {kept}, true, {kept, evil}, false, true, {kept}},
+      {"a program put in front", {kept}, true, {evil, kept}, false, true, {kept}},
+      {"two added around it", {kept}, true, {evil, kept, other}, false, true, {kept}},
+      {"the scheduler refuses", {kept}, true, {kept, evil}, true, false, {kept, evil}},
+      {"its program changed, one added", {kept}, true, {other, evil}, false, false, {other, evil}},
+      {"its programs could not be read", {}, true, {kept, evil}, false, false, {kept, evil}},
+      {"the scheduler could not be read", {kept}, false, {kept, evil}, false, false, {kept, evil}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.pc.tasks.Add("\\Kept", true, c.before);
+    g.pc.tasks.unreachable = !c.listed;
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    g.pc.tasks.unreachable = false;
+    g.pc.tasks.Find("\\Kept")->programs = c.after;
+    g.pc.tasks.refuseChanges = c.refused;
+    EXPECT_EQ(g.UndoAlert(), c.undone);
+    ASSERT_NE(g.pc.tasks.Find("\\Kept"), nullptr) << "the task was deleted";
+    EXPECT_EQ(Commands(g.pc.tasks.Find("\\Kept")->programs), Commands(c.left));
+    EXPECT_EQ(g.prompts.log, c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
+  }
+}
+
+TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
+  const std::string longData = "C:\\" + std::string(300, 'x') + ".exe";
+  enum class Extras { Kept, Missing, OfAnotherSnapshot };
+  struct Case {
+    const char* name;
+    const char* valueName;
+    RegValue value;
+    Extras extras;
+    bool undone;
+  };
+  const Case cases[] = {
+      {"expandable", "Tool", {RegType::ExpandString, "%ProgramFiles%\\x.exe"}, Extras::Kept, true},
+      {"longer than a record holds", "Tool", {RegType::String, longData}, Extras::Kept, true},
+      {"a name with a lost character", "Tool?", {RegType::String, "c:\\q.exe"}, Extras::Kept, true},
+      {"a number", "Tool", {RegType::DWord, "1"}, Extras::Kept, true},
+      {"plain, without the extras", "Tool", {RegType::String, "c:\\plain.exe"}, Extras::Missing, true},
+      {"expandable, without the extras", "Tool", {RegType::ExpandString, "%ProgramFiles%\\x.exe"},
+       Extras::Missing, false},
+      {"long, without the extras", "Tool", {RegType::String, longData}, Extras::Missing, false},
+      {"lost character, without the extras", "Tool?", {RegType::String, "c:\\q.exe"}, Extras::Missing, false},
+      {"long, extras of another snapshot", "Tool", {RegType::String, longData}, Extras::OfAnotherSnapshot, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.pc.registry.FindKey(HKCU, kRun)->Erase("Tool");
+    g.pc.registry.SetValue(HKCU, kRun, c.valueName, c.value);
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    const std::string extrasPath = std::string(kApp) + "asesurv.exact";
+    ASSERT_NE(g.pc.files.Find(extrasPath), nullptr);
+    if (c.extras == Extras::Missing) g.pc.files.Delete(extrasPath);
+    if (c.extras == Extras::OfAnotherSnapshot) {
+      const std::string old = g.pc.files.Find(extrasPath)->content;
+      g.pc.registry.SetString(HKLM, kRun, "Later", "c:\\later.exe");
+      g.model.TakeSnapshot();
+      g.pc.files.AddFile(extrasPath, old);
+    }
+    g.pc.registry.FindKey(HKCU, kRun)->Erase(c.valueName);
+    EXPECT_EQ(g.UndoAlert(), c.undone);
+    const RegValue* back = g.pc.registry.FindValue(HKCU, kRun, c.valueName);
+    if (c.undone) {
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->type, c.value.type);
+      EXPECT_EQ(back->text, c.value.text);
+    } else {
+      EXPECT_EQ(back, nullptr) << "written back damaged";
+      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+    }
+  }
+}
+
+TEST_F(GuardModelTest, UndoInAReadOnlyIniFileGetsTheOldLineBackAndKeepsTheFileReadOnly) {
+  const std::string winIni = "C:\\WINDOWS\\win.ini";
+  pc.files.AddFile(winIni, "[windows]\r\nload=C:\\a.exe\r\n", attr::ReadOnly);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  pc.files.AddFile(winIni, "[windows]\r\nload=C:\\evil.exe\r\n", attr::ReadOnly);
+  EXPECT_TRUE(UndoAlert());
+  std::string value;
+  EXPECT_TRUE(pc.profiles.ReadString(winIni, "windows", "load", value));
+  EXPECT_EQ(value, "C:\\a.exe");
+  EXPECT_EQ(pc.files.Find(winIni)->attributes, attr::ReadOnly);
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(GuardModelTest, AServiceWhoseProgramChangedIsLeftAsItIs) {
+  pc.services.Add("VendorSvc", "Vendor Service", "C:\\Vendor\\v.exe", service_start::Automatic);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  pc.services.Find("VendorSvc")->imagePath = "C:\\Temp\\evil.exe";
+  EXPECT_FALSE(UndoAlert());
+  EXPECT_EQ(pc.services.Find("VendorSvc")->startType, service_start::Automatic) << "its record cannot give the program back";
+  EXPECT_EQ(prompts.log, std::vector<std::string>{"inform: line 76"});
+}
+
+TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
+  constexpr char kFile[] = "C:\\autoexec.bat";
+  const std::string backup = std::string(kApp) + "backup\\autoexec.bat";
+  struct Case {
+    const char* name;
+    const char* copy;  // the backup copy; nullptr: none
+    const char* now;   // the file after the snapshot; nullptr: gone
+    bool undone;
+  };
+  const Case cases[] = {
+      {"changed, no copy", nullptr, "@echo changed\r\n", false},
+      {"changed, an older copy", "@echo older\r\n", "@echo changed\r\n", false},
+      {"changed, a copy cut short", "@echo o", "@echo changed\r\n", false},
+      {"changed, its very copy", "@echo off\r\n", "@echo changed\r\n", true},
+      {"gone, an older copy", "@echo older\r\n", nullptr, false},
+      {"gone, its very copy", "@echo off\r\n", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.pc.files.AddFile(kFile, "@echo off\r\n");
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    if (c.copy) g.pc.files.AddFile(backup, c.copy);
+    if (c.now) {
+      g.pc.files.AddFile(kFile, c.now);
+    } else {
+      g.pc.files.Delete(kFile);
+    }
+    EXPECT_EQ(g.UndoAlert(), c.undone);
+    const auto* file = g.pc.files.Find(kFile);
+    if (c.undone) {
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->content, "@echo off\r\n");
+    } else {
+      EXPECT_EQ(file ? file->content : "<gone>", c.now ? c.now : "<gone>") << "the current file stays";
+      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+    }
+  }
+}
+
+TEST(GuardUndoFiles, ALinkWhoseProgramChangedIsNotUndoneByCopyingTheLink) {
+  constexpr char kFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const std::string link = "C:\\Startup\\Tool.lnk";
+  const std::string copy = std::string(kApp) + "backup\\Tool.lnk";
+  for (bool programChanged : {true, false}) {
+    SCOPED_TRACE(programChanged ? "program changed" : "link deleted");
+    GuardRig g;
+    g.pc.registry.SetString(HKCU, kFolders, "Startup", "C:\\Startup");
+    g.pc.files.AddFile(link, "link");
+    g.pc.files.AddFile("C:\\tool.exe", "version 1");
+    g.pc.shell.AddLink(link, "C:\\tool.exe");
+    g.pc.shell.AddLink(copy, "C:\\tool.exe");
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    g.pc.files.AddFile(copy, "link");
+    if (programChanged) {
+      g.pc.files.AddFile("C:\\tool.exe", "version 2");
+    } else {
+      g.pc.files.Delete(link);
+    }
+    EXPECT_EQ(g.UndoAlert(), !programChanged);
+    ASSERT_NE(g.pc.files.Find(link), nullptr);
+    EXPECT_EQ(g.prompts.log, programChanged ? std::vector<std::string>{"inform: line 76"} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

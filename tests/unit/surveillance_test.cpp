@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entry_database.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace kv {
@@ -22,6 +23,13 @@ TAutostartEntry Entry(std::string_view valueName, std::string_view value, uint32
   e.Detail.Assign(value);
   e.Checksum = checksum;
   return e;
+}
+
+// A task's path as its record holds it.
+std::string TaskPathOf(std::string_view path) {
+  ShortString cut{};
+  cut.Assign(path);
+  return cut.Str();
 }
 
 std::vector<std::string> Names(const std::vector<TAutostartEntry>& list) {
@@ -145,8 +153,54 @@ TEST(Snapshot, WholeRecordsOnlyAndNoWholeRecordCountsAsMissing) {
   EXPECT_FALSE(ReadSnapshot(pc.files, path, untouched, missing));
   EXPECT_TRUE(missing);
 
-  ASSERT_TRUE(WriteSnapshot(pc.files, path, three));
+  ASSERT_TRUE(WriteSnapshot(pc.files, path, three, {}));
   EXPECT_EQ(pc.files.Find(path)->content.size(), 3 * kRecordSize);
+}
+
+TEST(SnapshotExtras, ComeBackWholeAndOnlyWithTheSnapshotTheyWereWrittenWith) {
+  fake::FakePlatform pc;
+  const std::string path = "C:\\Program Files\\Kelvane\\asesurv.dat";
+  const std::string extrasPath = "C:\\Program Files\\Kelvane\\asesurv.exact";
+  pc.files.AddFolder("C:\\Program Files\\Kelvane");
+  const std::vector<TAutostartEntry> one = {Entry("A", "a")};
+  const std::vector<TAutostartEntry> two = {Entry("A", "a"), Entry("B", "b")};
+  SnapshotExtras extras;
+  extras.tasksListed = true;
+  const std::string longTask = "\\" + std::string(300, 'T');
+  extras.tasks = {"\\Vendor\\Update", longTask};
+  extras.values[EntryIdentity(one[0])] = ExactValue{"A\t\xD0\x96", 2, std::string("%\0\r\n\t\x7F\xFF", 7)};
+  ASSERT_TRUE(WriteSnapshot(pc.files, path, one, extras));
+  const auto read = [&]() {
+    std::vector<TAutostartEntry> snapshot;
+    bool missing = false;
+    EXPECT_TRUE(ReadSnapshot(pc.files, path, snapshot, missing));
+    return ReadSnapshotExtras(pc.files, path, snapshot);
+  };
+  ASSERT_TRUE(read().has_value());
+  EXPECT_TRUE(*read() == extras);
+  EXPECT_TRUE(read()->HasTask(TaskPathOf(longTask)));
+  EXPECT_FALSE(read()->HasTask("\\Vendor"));
+
+  // A failed write of either file leaves the snapshot as it was, and never
+  // extras that are not its own beside it.
+  pc.files.failWrite = [&](std::string_view file) { return file == extrasPath; };
+  EXPECT_FALSE(WriteSnapshot(pc.files, path, two, SnapshotExtras{}));
+  EXPECT_EQ(pc.files.Find(path)->content, SerializeRecords(one));
+  EXPECT_TRUE(*read() == extras);
+  pc.files.failWrite = [&](std::string_view file) { return file == path; };
+  EXPECT_FALSE(WriteSnapshot(pc.files, path, two, SnapshotExtras{}));
+  EXPECT_EQ(pc.files.Find(path)->content, SerializeRecords(one));
+  EXPECT_FALSE(read().has_value());
+  pc.files.failWrite = nullptr;
+
+  // Missing or damaged: none.
+  for (const char* text : {"", "Kelvane 6 exact texts 1\r\n", "garbage"}) {
+    ASSERT_TRUE(WriteSnapshot(pc.files, path, one, extras));
+    pc.files.AddFile(extrasPath, text);
+    EXPECT_FALSE(read().has_value()) << text;
+  }
+  pc.files.Delete(extrasPath);
+  EXPECT_FALSE(read().has_value());
 }
 
 TEST(MissingPrograms, MatchingRules) {

@@ -9,7 +9,10 @@
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
 #include "core/language.h"
+#include "core/procsurv.h"
 #include "core/scanner.h"
+#include "core/surveillance.h"
+#include "core/ui/guard_model.h"
 #include "core/ui/prompts.h"
 #include "win32/files.h"
 #include "win32/platform.h"
@@ -95,6 +98,99 @@ TEST(WriteWhole, EveryFailedStepLeavesTheOldFileOrNoneAndNoTemporaryFile) {
   }
 }
 
+// The call of WriteWhole (counted from 0) and its step that fail.
+int g_failCall = 0;
+int g_calls = 0;
+bool FailAtCallAndStep(WriteStep step) {
+  if (step == WriteStep::CreateTemp) ++g_calls;
+  return g_calls - 1 == g_failCall && step == g_failAt;
+}
+
+const WriteStep kSteps[] = {WriteStep::CreateTemp, WriteStep::Write, WriteStep::Flush, WriteStep::Replace};
+
+TAutostartEntry RunValue(std::string_view name, std::string_view data) {
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kRegistryValue;
+  e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
+  e.KeyPath.Assign("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  e.ValueName.Assign(name);
+  e.Value.Assign(data);
+  return e;
+}
+
+TEST(GuardFiles, EveryFailedStepLeavesTheSnapshotAndItsExtrasOldOrNew) {
+  const std::vector<TAutostartEntry> before = {RunValue("Tool", "c:\\tool.exe")};
+  const std::vector<TAutostartEntry> after = {RunValue("Tool", "c:\\tool.exe"), RunValue("New", "c:\\new.exe")};
+  SnapshotExtras oldExtras;
+  oldExtras.values[EntryIdentity(before[0])] = ExactValue{"Tool", 1, std::string("c\0:\0", 4)};
+  SnapshotExtras newExtras = oldExtras;
+  newExtras.tasksListed = true;
+  for (int call : {0, 1}) {
+    for (WriteStep step : kSteps) {
+      SCOPED_TRACE("call " + std::to_string(call) + ", step " + std::to_string(static_cast<int>(step)));
+      TempFolder folder;
+      const std::string snapshot = folder / "asesurv.dat";
+      const std::string extras = folder / "asesurv.exact";
+      Win32FileSystem files;
+      ASSERT_TRUE(WriteSnapshot(files, snapshot, before, oldExtras));
+      const std::string oldSnapshot = ReadBytes(snapshot);
+      const std::string oldExtrasText = ReadBytes(extras);
+      {
+        g_failAt = step;
+        g_failCall = call;
+        g_calls = 0;
+        FaultHookScope hook(FailAtCallAndStep);
+        EXPECT_FALSE(WriteSnapshot(files, snapshot, after, newExtras));
+      }
+      EXPECT_EQ(ReadBytes(snapshot), oldSnapshot);
+      if (call == 0) {
+        EXPECT_EQ(ReadBytes(extras), oldExtrasText);
+      }
+      EXPECT_EQ(Others(folder.Path(), {"asesurv.dat", "asesurv.exact"}), std::vector<std::string>{});
+      // Whatever the extras file holds now, the snapshot takes only its own.
+      std::vector<TAutostartEntry> read;
+      bool missing = true;
+      ASSERT_TRUE(ReadSnapshot(files, snapshot, read, missing));
+      const std::optional<SnapshotExtras> readExtras = ReadSnapshotExtras(files, snapshot, read);
+      EXPECT_EQ(read.size(), before.size());
+      if (call == 0) {
+        EXPECT_TRUE(readExtras == std::optional<SnapshotExtras>(oldExtras));
+      } else {
+        EXPECT_FALSE(readExtras.has_value()) << "the new extras beside the old snapshot";
+      }
+    }
+  }
+}
+
+TEST(GuardFiles, EveryFailedStepLeavesTheWatchedListOldAndSaysSo) {
+  const std::string oldList = "C:\\A.EXE\r\nC:\\B.EXE\r\n";
+  for (WriteStep step : kSteps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    TempFolder folder;
+    const std::string path = folder / "procsurv.dat";
+    ASSERT_TRUE(WriteBytes(path, oldList));
+    Win32FileSystem files;
+    YesPrompts prompts;
+    SurvListFile list(files, path, [](std::string_view a, std::string_view b) { return a.compare(b); });
+    std::vector<std::string> entries;
+    {
+      g_failAt = step;
+      g_failCall = 0;
+      g_calls = 0;
+      FaultHookScope hook(FailAtCallAndStep);
+      ui::ProcAlertModel alert({"C:\\A.EXE"});
+      EXPECT_FALSE(alert.Close(true, {true}, files, path, prompts)) << "the guard's removal";
+      g_calls = 0;
+      EXPECT_EQ(list.Add({"C:\\C.EXE"}, entries), SurvListFile::Outcome::WriteFailed);
+      g_calls = 0;
+      EXPECT_EQ(list.Remove({"C:\\B.EXE"}, entries), SurvListFile::Outcome::WriteFailed);
+    }
+    EXPECT_EQ(ReadBytes(path), oldList);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(Others(folder.Path(), {"procsurv.dat"}), std::vector<std::string>{});
+  }
+}
+
 TEST(WriteWhole, AnEmptyListIsAFileOfLengthZero) {
   TempFolder folder;
   const std::string target = folder / "isf.dat";
@@ -164,6 +260,25 @@ class EntryOpsWin : public ::testing::Test {
     lines[46] = "shell warning";
     language = LanguageStrings(std::move(lines));
   }
+  // Sets the key's one value, named in Cyrillic, and gives its record as the
+  // scanner makes it: lossy texts, the data cut to 255.
+  void SetCyrillicValue(const TestKey& key, DWORD type, const std::wstring& data, TAutostartEntry& e) {
+    ASSERT_EQ(RegSetValueExW(key.Get(), kCyrillicName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    auto open = platform.registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
+    ASSERT_NE(open, nullptr);
+    std::vector<NamedRegValue> values;
+    ASSERT_TRUE(open->Values(values));
+    ASSERT_EQ(values.size(), 1u);
+    e = ZeroEntry();
+    e.Kind = kRegistryValue;
+    e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
+    e.KeyPath.Assign(key.Path());
+    e.ValueName.Assign(values[0].first);
+    e.Value.Assign(values[0].second.text);
+  }
+
   TempFolder folder;
   Win32Platform machine;
   Platform platform = machine.Get();
@@ -187,11 +302,34 @@ TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
   EXPECT_FALSE(platform.profiles.KeyExists(ini, "windows", "load"));
   EXPECT_TRUE(platform.profiles.KeyExists(ini, "windows", "run")) << ReadBytes(ini);
   EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
-  SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+  // The restore clears the attribute for its write as the delete did, and puts it back.
   EXPECT_TRUE(RestoreEntry(platform, paths.AppPath, e));
   std::string value;
   EXPECT_TRUE(platform.profiles.ReadString(ini, "windows", "load", value));
   EXPECT_EQ(value, "C:\\a.exe");
+  EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+  SetFileAttributesW(Widen(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(EntryOpsWin, TheGuardWritesAValueBackWithItsExactNameDataAndType) {
+  TestKey key;
+  const std::wstring data = L"%SystemRoot%\\" + PolishPath();
+  TAutostartEntry e = ZeroEntry();
+  ASSERT_NO_FATAL_FAILURE(SetCyrillicValue(key, REG_EXPAND_SZ, data, e));
+  const std::vector<TAutostartEntry> scan = {e};
+  const SnapshotExtras extras = CaptureSnapshotExtras(platform, scan);
+  ASSERT_NE(extras.Value(e), nullptr);
+  ASSERT_EQ(RegDeleteValueW(key.Get(), kCyrillicName.c_str()), ERROR_SUCCESS);
+
+  EXPECT_FALSE(CanRestoreEntry(platform, paths.AppPath, e)) << "from the record it would come back damaged";
+  ASSERT_TRUE(RestoreEntry(platform, paths.AppPath, e, extras.Value(e)));
+  DWORD type = 0;
+  wchar_t back[1024] = {};
+  DWORD size = sizeof back;
+  ASSERT_EQ(RegQueryValueExW(key.Get(), kCyrillicName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(back), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD{REG_EXPAND_SZ});
+  EXPECT_EQ(std::wstring(back), data);
 }
 
 TEST_F(EntryOpsWin, MoveInactiveFileRoundTripKeepsAttributes) {
@@ -230,21 +368,8 @@ TEST_F(EntryOpsWin, AFileHeldOpenStaysActiveAndNothingIsLeftBehind) {
 TEST_F(EntryOpsWin, ARunValueNamedInCyrillicComesBackByteExact) {
   TestKey key;
   const std::wstring data = PolishPath();
-  ASSERT_EQ(RegSetValueExW(key.Get(), kCyrillicName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  // The record as the scanner makes it: lossy texts, the data cut to 255.
-  auto open = platform.registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
-  ASSERT_NE(open, nullptr);
-  std::vector<NamedRegValue> values;
-  ASSERT_TRUE(open->Values(values));
-  ASSERT_EQ(values.size(), 1u);
   TAutostartEntry e = ZeroEntry();
-  e.Kind = kRegistryValue;
-  e.RootOrSection.Assign(RootKeyText(static_cast<uint32_t>(RootKey::CurrentUser)));
-  e.KeyPath.Assign(key.Path());
-  e.ValueName.Assign(values[0].first);
-  e.Value.Assign(values[0].second.text);
+  ASSERT_NO_FATAL_FAILURE(SetCyrillicValue(key, REG_SZ, data, e));
   e.Active = 1;
   AutostartTable table = {e};
   InactiveList inactive;

@@ -13,6 +13,7 @@
 #include "tests/win/win_test_support.h"
 #include "win32/process_library.h"
 #include "win32/processes.h"
+#include "win32/program_watch.h"
 #include "win32/strconv.h"
 #include "win32/version_info.h"
 
@@ -61,6 +62,35 @@ class Probe {
 };
 
 std::string Upper(std::string text) { return AsciiUpper(text); }
+
+// ---- the updater's wait ----
+
+bool FailProcessList() { return true; }
+
+TEST(ProgramWatch, AProcessListThatCannotBeTakenIsAFailureNeverNotRunning) {
+  Probe probe;
+  ASSERT_TRUE(probe.Started());
+  const std::vector<std::string> gone = {"C:\\nowhere\\gone.exe"};
+  bool running = false;
+  ASSERT_TRUE(win::IsAnyProgramRunning({ProbePath()}, running));
+  EXPECT_TRUE(running);
+  ASSERT_TRUE(win::IsAnyProgramRunning(gone, running));
+  EXPECT_FALSE(running);
+  win::Win32ProcessWatch watch;
+  EXPECT_TRUE(watch.WaitUntilEnded(gone, 0));
+
+  win::SetProcessListFaultHook(FailProcessList);
+  running = true;
+  const bool listed = win::IsAnyProgramRunning(gone, running);
+  const ULONGLONG start = GetTickCount64();
+  const bool ended = watch.WaitUntilEnded(gone, 60000);
+  const ULONGLONG took = GetTickCount64() - start;
+  win::SetProcessListFaultHook(nullptr);
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(running) << "untouched";
+  EXPECT_FALSE(ended) << "the updater would replace files under a running program";
+  EXPECT_LT(took, 5000u) << "a list that cannot be taken is not waited out";
+}
 
 TEST(ProcessLibrary, ListsEveryProcessWithItsPath) {
   std::vector<uint32_t> ids;

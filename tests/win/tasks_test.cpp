@@ -264,6 +264,30 @@ TEST_F(TaskSchedulerTest, DeleteRemovesOnlyThatTask) {
   EXPECT_TRUE(direct_.Folder(folder_)) << "the folder stays";
 }
 
+TEST_F(TaskSchedulerTest, RemoveProgramTakesOnlyThatProgramAndKeepsTheTask) {
+  const std::wstring path = folder_ + L"\\Grown";
+  ASSERT_TRUE(Register(path, {{L"c:\\kept.exe", L"/k"}, {L"", L""}, {L"c:\\added.exe", L""}}));
+  Win32TaskScheduler scheduler;
+  const std::string task = Narrow(path);
+  EXPECT_FALSE(scheduler.RemoveProgram(task, 1, TaskProgram{"c:\\other.exe", ""})) << "not that program";
+  EXPECT_FALSE(scheduler.RemoveProgram(task, 2, TaskProgram{"c:\\added.exe", ""})) << "no third program";
+  const bool removed = scheduler.RemoveProgram(task, 1, TaskProgram{"c:\\added.exe", ""});
+  ASSERT_TRUE(direct_.Exists(path)) << "the task is never deleted";
+  const std::string missing = direct_.MissingListingCall(folder_, path);
+  if (!missing.empty()) {
+    EXPECT_FALSE(removed) << "a program that cannot be read back is not removed";
+    GTEST_SKIP() << missing;
+  }
+  EXPECT_TRUE(removed);
+  std::vector<ScheduledTask> tasks;
+  ASSERT_TRUE(scheduler.Tasks(tasks));
+  const ScheduledTask* left = FindTask(tasks, task);
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->programs.size(), 1u);
+  EXPECT_EQ(left->programs[0].path, "c:\\kept.exe");
+  EXPECT_EQ(left->programs[0].arguments, "/k");
+}
+
 TEST_F(TaskSchedulerTest, MissingTasksAndFoldersAreFailuresForEveryOperation) {
   ASSERT_TRUE(Register(folder_ + L"\\There", {{L"c:\\t.exe", L""}}));
   const std::string folder = Narrow(folder_);
@@ -276,6 +300,7 @@ TEST_F(TaskSchedulerTest, MissingTasksAndFoldersAreFailuresForEveryOperation) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(scheduler.SetEnabled(path, false));
     EXPECT_FALSE(scheduler.Delete(path));
+    EXPECT_FALSE(scheduler.RemoveProgram(path, 0, TaskProgram{"c:\\t.exe", ""}));
   }
   EXPECT_TRUE(direct_.Exists(folder_ + L"\\There"));
 }
