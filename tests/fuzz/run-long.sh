@@ -27,19 +27,15 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"; } || exit 1
-mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
+mkdir -p "$build/fuzz-logs"
 
 status=0
 summary=()
 for name in "${targets[@]}"; do
-  kept=$build/tests/fuzz/corpus/$name
   log=$build/fuzz-logs/$name.log
-  mkdir -p "$kept"
-  dict=()
-  [ -f "$fuzzdir/$name.dict" ] && dict=("-dict=$fuzzdir/$name.dict")
   echo "== $name: $seconds s"
-  "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-artifacts/$name-" "${dict[@]}" "$kept" "$fuzzdir/corpus/$name" >"$log" 2>&1
+  "$fuzzdir/run-target.sh" "$build/tests/fuzz/fuzz_$name" "$seconds" "$build/tests/fuzz/corpus/$name" \
+    "$build/fuzz-artifacts/$name-" >"$log" 2>&1
   rc=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ $rc -eq 0 ]; then
