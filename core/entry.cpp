@@ -27,7 +27,8 @@ size_t CutLength(std::string_view text, size_t limit) {
 void ShortString::Assign(std::string_view text) {
   const size_t n = CutLength(text, sizeof(chars));
   length = static_cast<uint8_t>(n);
-  if (n != 0) std::memcpy(chars, text.data(), n);  // an empty view may have no data at all
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (n != 0) std::memcpy(chars, text.data(), n);
   std::memset(chars + n, 0, sizeof(chars) - n);
 }
 

@@ -35,7 +35,8 @@ std::optional<int64_t> ParseUpdateAnswer(std::string_view body) {
   size_t end = pos;
   while (end < body.size() && !isEnd(body[end])) ++end;
   std::string_view word = body.substr(pos, end - pos);
-  if (word.size() > 32) return std::nullopt;
+  // A control character where the number should start (DEL) leaves no word.
+  if (word.empty() || word.size() > 32) return std::nullopt;
   bool negative = false;
   if (word.front() == '+' || word.front() == '-') {
     negative = word.front() == '-';

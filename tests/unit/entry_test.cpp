@@ -36,6 +36,13 @@ TEST(ShortString, KeepsAtMost255CharactersAndZeroesTheRest) {
     EXPECT_EQ(s.Str(), text.substr(0, c.stored));
     for (size_t i = c.stored; i < sizeof s.chars; ++i) ASSERT_EQ(s.chars[i], 0) << i;
   }
+  // An empty view without data (copied from it before: undefined behaviour
+  // that the sanitizer build stops at).
+  ShortString s;
+  std::memset(&s, 'x', sizeof s);
+  s.Assign(std::string_view());
+  EXPECT_EQ(s.length, 0);
+  EXPECT_EQ(s.chars[0], 0);
 }
 
 TEST(TAutostartEntry, IsStoredAsItsPacked1800Bytes) {

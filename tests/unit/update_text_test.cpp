@@ -36,6 +36,12 @@ TEST(UpdateAnswer, ReadsTheFirstWordAsAWholeNumber) {
       {"1-", std::nullopt},
       {"000000000000000000000000000000001", std::nullopt},  // 33 characters
       {"<html>1</html>", std::nullopt},
+      // DEL ends a word like the other control characters; where the number
+      // should start it leaves no word (read at front() of an empty word before).
+      {"\x7F", std::nullopt},
+      {"\x7F" "1", std::nullopt},
+      {" \r\n\x7F", std::nullopt},
+      {"1\x7F" "2", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(std::string(row.body)));
