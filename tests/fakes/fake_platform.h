@@ -73,6 +73,8 @@ class FakeFileSystem : public IFileSystem {
 
   // When set and true for a path, WriteWhole fails and leaves the file as it was.
   std::function<bool(std::string_view resolvedPath)> failWrite;
+  // Called before each WriteWhole and Delete (a test may throw to stop there, as a power loss does).
+  std::function<void(std::string_view resolvedPath)> beforeChange;
 
   // Where a bare name ("x.exe", no backslash and no drive) is looked up.
   std::string currentFolder = "C:\\Program Files\\Kelvane";
