@@ -44,7 +44,7 @@ class IFileMoves {
   // Renames `from` to `to` on the same volume, replacing `to` when it exists,
   // written through to disk. A running program file can be moved away this way.
   virtual bool Move(std::string_view from, std::string_view to) = 0;
-  // Opens the file for reading and moving, sharing it with readers only;
+  // Opens the file for reading and moving; others may then only read it.
   // nullptr when it cannot be opened so.
   virtual std::unique_ptr<IHeldFile> Hold(std::string_view path) = 0;
 };

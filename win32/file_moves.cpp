@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "win32/handles.h"
+#include "win32/program_watch.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
@@ -87,21 +88,10 @@ bool Win32FileNames::OpenedForm(std::string_view ansi, std::string& utf8) {
 std::string Win32FileNames::SameFileKey(std::string_view utf8) {
   std::wstring path = WidenUtf8(utf8);
   // The long form of what exists (its folder at least), so 8.3 spellings compare equal.
-  const auto longForm = [](const std::wstring& shortPath, std::wstring& out) {
-    const DWORD needed = GetLongPathNameW(shortPath.c_str(), nullptr, 0);
-    if (needed == 0) return false;
-    std::wstring buffer(needed, L'\0');
-    const DWORD got = GetLongPathNameW(shortPath.c_str(), buffer.data(), needed);
-    if (got == 0 || got >= needed) return false;
-    buffer.resize(got);
-    out = std::move(buffer);
-    return true;
-  };
-  std::wstring resolved;
-  if (longForm(path, resolved)) {
-    path = resolved;
+  if (const std::wstring whole = LongPath(path); whole != path) {
+    path = whole;
   } else if (const size_t slash = path.find_last_of(L'\\'); slash != std::wstring::npos && slash > 0) {
-    if (longForm(path.substr(0, slash), resolved)) path = resolved + path.substr(slash);
+    path = LongPath(path.substr(0, slash)) + path.substr(slash);
   }
   // Upper case over all of Unicode with the invariant mapping, as the file
   // system compares names (no language's special rules).

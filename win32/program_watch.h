@@ -9,6 +9,9 @@
 
 namespace kv::win {
 
+// The long form of an existing path, so that 8.3 spellings compare equal; else the path as given.
+std::wstring LongPath(const std::wstring& path);
+
 // True when a process runs one of these program files (full paths, any case).
 bool IsAnyProgramRunning(const std::vector<std::string>& programFiles);
 

@@ -14,6 +14,18 @@ using wintest::ReadBytes;
 using wintest::TempFolder;
 using wintest::WriteBytes;
 
+// A reader that lets the file be moved meanwhile, as the holder requires.
+std::string ReadShared(const std::string& path) {
+  UniqueFile file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return "<missing>";
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr) && got != 0) bytes.append(chunk, got);
+  return bytes;
+}
+
 TEST(Win32FileMoves, AHeldFileCannotBeChangedAndIsMovedAsItWasChecked) {
   TempFolder folder;
   const std::string fresh = folder / "kv6.exe.kvnew";
@@ -27,7 +39,7 @@ TEST(Win32FileMoves, AHeldFileCannotBeChangedAndIsMovedAsItWasChecked) {
   ASSERT_TRUE(held->ReadAll(data));
   EXPECT_EQ(data, "checked");
   // Another program can read it, but not write, delete or move it, nor hold it too.
-  EXPECT_EQ(ReadBytes(fresh), "checked");
+  EXPECT_EQ(ReadShared(fresh), "checked");
   EXPECT_FALSE(WriteBytes(fresh, "planted"));
   EXPECT_FALSE(DeleteFileW(Widen(fresh).c_str()));
   EXPECT_FALSE(moves.Move(fresh, folder / "elsewhere"));
@@ -36,9 +48,10 @@ TEST(Win32FileMoves, AHeldFileCannotBeChangedAndIsMovedAsItWasChecked) {
   EXPECT_EQ(data, "checked");
 
   EXPECT_TRUE(held->MoveTo(target));  // over the installed file
-  EXPECT_EQ(ReadBytes(target), "checked");
-  EXPECT_EQ(ReadBytes(fresh), "<missing>");
+  EXPECT_EQ(ReadShared(target), "checked");
+  EXPECT_EQ(ReadShared(fresh), "<missing>");
   held.reset();
+  EXPECT_EQ(ReadBytes(target), "checked");
   EXPECT_FALSE(moves.Hold(fresh));
 }
 
