@@ -116,7 +116,7 @@ class UpdateTest : public ::testing::Test {
     if (!start || !Answer(*start, IDOK)) return std::nullopt;
     auto last = WaitForMessageBox(updater->Id(), 60000);
     if (last) {
-      std::cout << "updater: " << Join(last->texts) << "\n";
+      std::cout << "updater: " << Join(last->texts) << std::endl;
       Answer(*last, IDOK);
     }
     if (!updater->WaitForExit(kWaitMs)) updater->Stop();
@@ -345,16 +345,26 @@ TEST_F(UpdateTest, TheSameReleaseReplayedAfterANewerOneIsRefusedAndChangesNothin
 
   // The server now answers with the older release, signature and all.
   ClearRelease();
-  fs::copy(fs::path(replay), fs::path(release_), fs::copy_options::overwrite_existing, error);
-  ASSERT_FALSE(error) << error.message();
-  const auto before = Snapshot(folder_->Path());
+  for (const auto& entry : fs::directory_iterator(fs::path(replay))) {
+    ASSERT_TRUE(fs::copy_file(entry.path(), fs::path(release_) / entry.path().filename(),
+                              fs::copy_options::overwrite_existing, error))
+        << error.message();
+  }
+  // Names and digests only: a failed comparison then prints little.
+  const auto digests = [this] {
+    std::map<std::wstring, size_t> out;
+    for (const auto& [name, data] : Snapshot(folder_->Path())) out[name] = std::hash<std::string>()(data);
+    // The running updater's old copy stays until the next start, which removes it.
+    out.erase(L"update.exe.kvold");
+    out.erase(L"updatefilelist.dat");
+    return out;
+  };
+  const auto before = digests();
   auto refused = RunUpdater();
   ASSERT_TRUE(refused);
   EXPECT_TRUE(Contains(*refused, L"fehlgeschlagen")) << Join(refused->texts);
   EXPECT_TRUE(Contains(*refused, L"not newer than the installed version (6.04)")) << Join(refused->texts);
-  auto after = Snapshot(folder_->Path());
-  after.erase(L"updatefilelist.dat");
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(digests(), before);
   EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"kv6.exe")).empty()) << "kv6 was started";
 }
 
@@ -370,7 +380,10 @@ TEST_F(UpdateTest, ARefusedReleaseStartsTheGuardAgainThatKv6Stopped) {
   const DWORD guardId = WaitForProcessOfProgram(folder_->File(L"kvguard.exe"));
   EXPECT_NE(guardId, 0u) << "the guard was not started again";
   if (auto guard = Process::Attach(guardId)) {
-    EXPECT_TRUE(WaitForWindow(kGuardCaption, guardId));
+    // Its window lives in the notification area: found hidden.
+    const ULONGLONG until = GetTickCount64() + kWaitMs;
+    while (!FindWindowW(nullptr, kGuardCaption) && GetTickCount64() < until) Sleep(100);
+    EXPECT_TRUE(FindWindowW(nullptr, kGuardCaption)) << "the guard has no window";
     guard->Stop();
   }
   EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"kv6.exe")).empty()) << "kv6 was started";
