@@ -5,8 +5,10 @@
 #include <charconv>
 #include <set>
 
+#include "core/crypto.h"
 #include "core/delimited_text.h"
 #include "core/language.h"
+#include "core/update_check.h"
 
 namespace kv {
 
@@ -35,7 +37,24 @@ bool ParseSize(std::string_view text, uint64_t& size) {
   return true;
 }
 
-// "<size> <sha256>" and, with `name`, " <name>" to the end.
+bool IsDeviceName(std::string_view name) {
+  // The device is reached whatever extension follows it.
+  std::string base = Upper(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  for (const char* device : kDevices) {
+    if (base == device) return true;
+  }
+  if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
+  // A digit, or a superscript one to three: code page 1252 or UTF-8.
+  const std::string_view digit = std::string_view(base).substr(3);
+  return (digit.size() == 1 && ((digit[0] >= '0' && digit[0] <= '9') || digit == "\xB9" || digit == "\xB2" ||
+                                digit == "\xB3")) ||
+         digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+}  // namespace
+
 bool ParseDigest(std::string_view text, FileDigest& digest, std::string* name) {
   const size_t blank = text.find(' ');
   if (blank == std::string_view::npos) return false;
@@ -55,22 +74,6 @@ bool ParseDigest(std::string_view text, FileDigest& digest, std::string* name) {
   digest = parsed;
   return true;
 }
-
-bool IsDeviceName(std::string_view name) {
-  // The device is reached whatever extension follows it.
-  std::string base = Upper(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-  for (const char* device : kDevices) {
-    if (base == device) return true;
-  }
-  if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-      ((base[3] >= '0' && base[3] <= '9') || base[3] == '\xB9' || base[3] == '\xB2' || base[3] == '\xB3'))
-    return true;
-  return false;
-}
-
-}  // namespace
 
 std::optional<ReleaseManifest> ParseManifest(std::string_view text, std::string& error) {
   const std::vector<std::string> lines = SplitLines(text);
@@ -164,6 +167,46 @@ bool IsPlainFileName(std::string_view name) {
   return !IsDeviceName(name);
 }
 
+bool IsUpdaterWorkingName(std::string_view utf8Name, IFileNames& names) {
+  const std::string key = names.SameFileKey(utf8Name);
+  for (const char* suffix : {kNewSuffix, kOldSuffix, kPartSuffix}) {
+    if (key.ends_with(names.SameFileKey(suffix))) return true;
+  }
+  for (const char* file : {kUpdateIni, kFetchedManifestName, kFetchedSignatureName, kFetchedListName,
+                           kSwapJournalName, kInstalledManifestName, kInstalledSignatureName, kCheckAnswerName}) {
+    if (key == names.SameFileKey(file)) return true;
+  }
+  return false;
+}
+
+InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPath, std::string_view publicKey,
+                                      std::string_view builtInVersion) {
+  InstalledRelease installed;
+  installed.version = builtInVersion;
+  const std::string manifestFile = std::string(appPath) + kInstalledManifestName;
+  if (!files.FileExists(manifestFile)) return installed;
+  std::string text, signature, error;
+  if (!files.ReadWhole(manifestFile, text) ||
+      !files.ReadWhole(std::string(appPath) + kInstalledSignatureName, signature)) {
+    installed.note = "The installed release's description cannot be read; it is ignored.";
+    return installed;
+  }
+  if (!crypto::Ed25519Verify(text, signature, publicKey)) {
+    installed.note = "The installed release's description is not signed by the maker; it is ignored.";
+    return installed;
+  }
+  std::optional<ReleaseManifest> manifest = ParseManifest(text, error);
+  if (!manifest || manifest->product != kProductName) {
+    installed.note = "The installed release's description is not valid; it is ignored.";
+    return installed;
+  }
+  // The built-in version counts too: a program newer than its kept description
+  // (installed by hand) is not taken back.
+  if (CompareVersions(manifest->version, installed.version).value_or(1) > 0) installed.version = manifest->version;
+  installed.manifest = std::move(manifest);
+  return installed;
+}
+
 std::string WithTrailingBackslash(std::string_view folder) {
   std::string out(folder);
   if (!out.empty() && out.back() != '\\') out.push_back('\\');
@@ -180,7 +223,7 @@ std::string ResolveTargetFolder(std::string_view field, std::string_view appPath
 }
 
 std::optional<ListPlan> PlanFileList(std::string_view listText, const ReleaseManifest& manifest,
-                                     const ListFolders& folders, std::string& error) {
+                                     const ListFolders& folders, IFileNames& names, std::string& error) {
   const std::vector<std::string> lines = SplitLines(listText);
   if (lines.size() > 65535) {
     error = "The file list has more than 65535 lines.";
@@ -194,8 +237,15 @@ std::optional<ListPlan> PlanFileList(std::string_view listText, const ReleaseMan
     if (fields.size() != 2) continue;
     const std::string& name = fields[0];
     const std::string where = "Line " + std::to_string(i + 1) + " of the file list: ";
-    if (!IsPlainFileName(name)) {
+    // Checked as the file functions will read it: a byte that converts to a
+    // device digit or a lead byte left without its trail cannot slip through.
+    std::string opened;
+    if (!names.OpenedForm(name, opened) || !IsPlainFileName(name) || !IsPlainFileName(opened)) {
       error = where + "\"" + name + "\" is not a plain file name.";
+      return std::nullopt;
+    }
+    if (IsUpdaterWorkingName(opened, names)) {
+      error = where + "\"" + name + "\" is a name the updater uses for its own files.";
       return std::nullopt;
     }
     const auto described = manifest.files.find(name);
@@ -209,7 +259,13 @@ std::optional<ListPlan> PlanFileList(std::string_view listText, const ReleaseMan
         ResolveTargetFolder(fields[1], folders.appPath, folders.windowsPath, folders.systemPath) + name;
     file.url = folders.downloadBase + name;
     file.expected = described->second;
-    if (!localPaths.insert(Upper(file.localPath)).second) {
+    std::string openedPath;
+    if (!names.OpenedForm(file.localPath, openedPath)) {
+      error = where + "\"" + file.localPath + "\" is not a valid path.";
+      return std::nullopt;
+    }
+    file.sameFileKey = names.SameFileKey(openedPath);
+    if (!localPaths.insert(file.sameFileKey).second) {
       error = where + "\"" + file.localPath + "\" is named twice.";
       return std::nullopt;
     }

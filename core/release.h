@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
+#include "core/update_platform.h"
+
 namespace kv {
 
 inline constexpr char kManifestHeader[] = "Kelvane release manifest 1";
@@ -30,6 +33,18 @@ inline constexpr char kFileListName[] = "filelist.txt";
 // by the updater: no release older than it is accepted again.
 inline constexpr char kInstalledManifestName[] = "kvrelease.txt";
 inline constexpr char kInstalledSignatureName[] = "kvrelease.sig";
+// The updater's working files and the suffixes of the files it writes beside
+// their targets (and the HTTP transfer's partial file): a release never names them.
+inline constexpr char kNewSuffix[] = ".kvnew";
+inline constexpr char kOldSuffix[] = ".kvold";
+inline constexpr char kPartSuffix[] = ".part";
+inline constexpr char kFetchedManifestName[] = "updatemanifest.dat";
+inline constexpr char kFetchedSignatureName[] = "updatemanifest.sig";
+inline constexpr char kFetchedListName[] = "updatefilelist.dat";
+// The record of a swap in progress, so that an interrupted one is finished or undone.
+inline constexpr char kSwapJournalName[] = "kvswap.txt";
+// True for a name (UTF-8) that is one of those files or ends in one of those suffixes, compared by `key`.
+bool IsUpdaterWorkingName(std::string_view utf8Name, IFileNames& names);
 // Upper bounds for what is fetched before the manifest can say a size.
 inline constexpr uint64_t kManifestMaxBytes = 1024 * 1024;
 
@@ -45,6 +60,10 @@ struct ReleaseManifest {
   std::map<std::string, FileDigest> files;  // by name as the file list spells it
 };
 
+// "<size> <sha256>" and, with `name`, " <name>" to the line's end, as the
+// manifest writes a digest; false (digest untouched) for anything else.
+bool ParseDigest(std::string_view text, FileDigest& digest, std::string* name);
+
 // nullopt (with a reason in `error`) for anything but a well-formed manifest.
 std::optional<ReleaseManifest> ParseManifest(std::string_view text, std::string& error);
 std::string WriteManifest(const ReleaseManifest& manifest);
@@ -54,8 +73,19 @@ std::string WriteManifest(const ReleaseManifest& manifest);
 std::optional<int> CompareVersions(std::string_view a, std::string_view b);
 
 // A name that stays inside its target folder: no path separator, drive, "..",
-// reserved characters, trailing dot or blank, or device name (CON, NUL, COM1, ...).
+// reserved characters, trailing dot or blank, or device name (CON, NUL, COM1,
+// COM¹, ...). The name is ANSI (code page 1252) or UTF-8: both spell ¹²³.
 bool IsPlainFileName(std::string_view name);
+
+// The installed release: the manifest the updater keeps in the program folder
+// (kInstalledManifestName, signed as the maker signed it).
+struct InstalledRelease {
+  std::string version;                      // the higher of the built-in one and a verified manifest's
+  std::optional<ReleaseManifest> manifest;  // only a verified one
+  std::string note;                         // why a kept manifest was not taken; empty otherwise
+};
+InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPath, std::string_view publicKey,
+                                      std::string_view builtInVersion);
 
 // The target field of a list line: "{APPPATH}", "{WINPATH}" or "{SYSPATH}" as
 // the whole field (letters compared in capitals) become their folder; anything
@@ -69,6 +99,7 @@ std::string WithTrailingBackslash(std::string_view folder);
 // One file of the list, checked against the manifest.
 struct PlannedFile {
   std::string name;       // as in the list
+  std::string sameFileKey;  // of the local path, as the file system compares it
   std::string localPath;  // target folder + name
   std::string url;        // download base + name
   FileDigest expected;
@@ -87,9 +118,11 @@ struct ListFolders {
 };
 
 // Splits every line; a line of exactly two fields names a file. Fails (reason
-// in `error`) when a name is not plain, is not in the manifest, or two lines
-// name the same local file, or the list holds more than 65,535 lines.
+// in `error`) when a name, in the form that opens it, is not plain or is one of
+// the updater's working names, is not in the manifest, or two lines name the
+// same local file as the file system compares names, or the list holds more
+// than 65,535 lines.
 std::optional<ListPlan> PlanFileList(std::string_view listText, const ReleaseManifest& manifest,
-                                     const ListFolders& folders, std::string& error);
+                                     const ListFolders& folders, IFileNames& names, std::string& error);
 
 }  // namespace kv

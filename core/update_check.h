@@ -30,6 +30,9 @@ std::string DownloadBaseAddress(std::string_view server);  // .../update/
 // Numbers beyond the 64-bit range are clamped (they mean nothing to kv6).
 std::optional<int64_t> ParseUpdateAnswer(std::string_view body);
 
+// The check's answer, in the program folder only between the request and its reading.
+inline constexpr char kCheckAnswerName[] = "update.dat";
+
 // update.ini, section "Update".
 inline constexpr char kUpdateIni[] = "update.ini";
 inline constexpr char kUpdateSection[] = "Update";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,39 @@ class IHttpClient {
                    const HttpProgress& progress, std::string& error) = 0;
 };
 
+// A file held open from its check to its move: nobody can write it, delete it
+// or move it away meanwhile, so the bytes checked are the bytes installed.
+class IHeldFile {
+ public:
+  virtual ~IHeldFile() = default;
+  // Every byte, from the start.
+  virtual bool ReadAll(std::string& data) = 0;
+  // Renames this very file to `to` (same volume), replacing `to` when it exists.
+  virtual bool MoveTo(std::string_view to) = 0;
+};
+
 class IFileMoves {
  public:
   virtual ~IFileMoves() = default;
   // Renames `from` to `to` on the same volume, replacing `to` when it exists,
   // written through to disk. A running program file can be moved away this way.
   virtual bool Move(std::string_view from, std::string_view to) = 0;
+  // Opens the file for reading and moving; others may then only read it.
+  // nullptr when it cannot be opened so.
+  virtual std::unique_ptr<IHeldFile> Hold(std::string_view path) = 0;
+};
+
+// File names as the system takes them: the updater checks a name in the form
+// that opens it and compares names as the file system does.
+class IFileNames {
+ public:
+  virtual ~IFileNames() = default;
+  // The ANSI text converted as the file functions convert it, in UTF-8; false
+  // when it does not convert exactly (a lead byte without its trail byte, ...).
+  virtual bool OpenedForm(std::string_view ansi, std::string& utf8) = 0;
+  // Equal for two UTF-8 names or paths that name the same file: case folded
+  // over all of Unicode as the file system folds it.
+  virtual std::string SameFileKey(std::string_view utf8) = 0;
 };
 
 class IProcessWatch {

@@ -8,10 +8,12 @@
 #include "core/platform.h"
 #include "core/ui/info_page_model.h"
 #include "core/ui/maker.h"
+#include "core/release.h"
 #include "core/version.h"
 #include "main/check_update_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
+#include "updater/trusted_key.h"
 #include "win32/ui/controls.h"
 #include "win32/system_info.h"
 #include "win32/ui/window.h"
@@ -80,7 +82,11 @@ void InfoPage::Layout(int width, int height) {
 void InfoPage::Refresh(bool) { FillInfoPage(); }
 
 void InfoPage::FillInfoPage() {
-  win::ui::SetText(host_.Item(kIdKVVersionLbl), kInstalledVersion);
+  // The release the updater installed last (its kept, verified description), else the built-in version.
+  win::ui::SetText(host_.Item(kIdKVVersionLbl),
+                   ReadInstalledRelease(host_.PlatformBundle().files, host_.AppPath(), updater::TrustedPublicKey(),
+                                        kInstalledVersion)
+                       .version);
   const std::vector<ui::InfoRow> rows = ui::BuildInfoRows(host_.Language(), win::ReadMemoryFigures(),
                                                           win::ReadVersionFigures(), host_.PlatformBundle().registry);
   HWND list = host_.Item(kIdSysInfoList);

@@ -33,10 +33,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     kv::win::Win32Platform platform;
     kv::win::WinHttpClient http;
     kv::win::Win32FileMoves moves;
+    kv::win::Win32FileNames names;
     kv::win::Win32ProcessWatch processes;
     UpdaterPrompts prompts;
-    kv::ui::UpdaterModel model({platform.Get(), http, moves, processes, prompts, kv::updater::TrustedPublicKey(),
-                                kv::kInstalledVersion});
+    kv::ui::UpdaterModel model({platform.Get(), http, moves, names, processes, prompts,
+                                kv::updater::TrustedPublicKey(), kv::kInstalledVersion});
+    // Before anything else: a swap that a power loss interrupted.
+    if (!model.RecoverSwap()) return 1;
     if (!model.HasOrder()) return 0;
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);

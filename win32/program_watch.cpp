@@ -20,7 +20,13 @@ struct KernelHandleTraits {
   static void Close(Value v) { CloseHandle(v); }
 };
 
-// The long form of a path, so that 8.3 spellings compare equal.
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+}  // namespace
+
 std::wstring LongPath(const std::wstring& path) {
   const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
   if (needed == 0) return path;
@@ -30,13 +36,6 @@ std::wstring LongPath(const std::wstring& path) {
   out.resize(got);
   return out;
 }
-
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
-}  // namespace
 
 void SetProcessListFaultHook(ProcessListFaultHook hook) { g_listFault = hook; }
 

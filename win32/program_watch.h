@@ -9,6 +9,9 @@
 
 namespace kv::win {
 
+// The long form of an existing path, so that 8.3 spellings compare equal; else the path as given.
+std::wstring LongPath(const std::wstring& path);
+
 // Whether a process runs one of these program files (full paths, any case).
 // False, `running` untouched, when the running processes cannot be listed:
 // not knowing is never taken for "not running".

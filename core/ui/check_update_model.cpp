@@ -24,7 +24,7 @@ void CheckUpdateModel::Tick() {
 
 void CheckUpdateModel::CheckForUpdate() {
   timerEnabled_ = false;
-  const std::string answerFile = deps_.appPath + "update.dat";
+  const std::string answerFile = deps_.appPath + kCheckAnswerName;
   const std::string server = ReadUpdateServer(deps_.platform.registry);
   std::string error;
   if (!deps_.http.Get(CheckAddress(server), answerFile, kAnswerMaxBytes, kRequestTimeLimitMs, {}, error)) {

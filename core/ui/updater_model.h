@@ -1,12 +1,17 @@
-// update.exe's model: the start, the order in update.ini, the signed release
-// description, fetching and checking every file, and only then replacing the
-// installed files (all or none), and the restart.
+// update.exe's model: the start (an interrupted swap finished or undone first),
+// the order in update.ini, the signed release description, fetching and
+// checking every file, and only then replacing the installed files (all or
+// none, journaled), and the restart. Nothing installed: the guard is started
+// again when kv6 stopped it for the update.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/file_swap.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/release.h"
@@ -55,18 +60,16 @@ class UpdaterModel {
   static constexpr uint32_t kRequestTimeLimitMs = 120000;
   // How long the updater waits for kv6 and the guard of its folder to end.
   static constexpr uint32_t kProgramsEndTimeoutMs = 60000;
-  // Suffixes of the files written beside their targets.
-  static constexpr char kNewSuffix[] = ".kvnew";
-  static constexpr char kOldSuffix[] = ".kvold";
 
   struct Deps {
     Platform platform;
     IHttpClient& http;
     IFileMoves& moves;
+    IFileNames& names;
     IProcessWatch& processes;
     IPrompts& prompts;
     std::string publicKey;  // 32 raw bytes
-    std::string installedVersion;
+    std::string builtInVersion;
   };
 
   enum class Outcome {
@@ -77,6 +80,10 @@ class UpdaterModel {
 
   explicit UpdaterModel(Deps deps) : deps_(std::move(deps)) {}
 
+  // Program start, before anything else: finishes or undoes a swap that was
+  // interrupted (a power loss). False when that failed and the program is to
+  // end; the message has been shown.
+  bool RecoverSwap();
   // Program start: true when update.ini lies beside the updater.
   bool HasOrder();
   // FormCreate: the language file and the start question; false when the program is to end.
@@ -89,21 +96,28 @@ class UpdaterModel {
   const std::string& AppPath() const { return appPath_; }
 
  private:
-  struct Fetched {
-    PlannedFile file;
-    std::string tempPath;
-  };
-
+  Outcome RunSteps(IUpdaterView& view);
   Outcome Fail(const std::string& detail, IUpdaterView& view);
-  bool FetchChecked(const std::string& url, const std::string& file, const FileDigest& expected,
-                    IUpdaterView& view, std::string& error);
-  bool Replace(const std::vector<Fetched>& fetched, std::string& error);
+  // An early end with its message (update.lng line `line`, then `detail`).
+  Outcome End(size_t line, const std::string& detail = {});
+  std::unique_ptr<IHeldFile> FetchChecked(const std::string& url, const std::string& file,
+                                          const FileDigest& expected, IUpdaterView& view, std::string& error);
+  // The new file held and checked against `expected`; nullptr (reason in `error`) otherwise.
+  std::unique_ptr<IHeldFile> HoldChecked(const std::string& file, const FileDigest& expected, std::string& error);
+  std::string Key(const std::string& path);
+  // update.ini's RestartGuard=1: the guard ran before kv6 stopped it.
+  void RestartGuardIfAsked();
   void RemoveTemporaries();
 
   Deps deps_;
   LanguageStrings language_;
   std::string appPath_;
   std::vector<std::string> temporaries_;
+  // Fetched and checked, held until the swap.
+  std::vector<SwapItem> pending_;
+  std::optional<SwapItem> pendingSelf_;
+  std::string note_;  // why a kept description of the installed release was ignored
+  bool guardRestarted_ = false;
 };
 
 }  // namespace kv::ui

@@ -81,9 +81,7 @@ class UpdateTest : public ::testing::Test {
     server_ = L"http://127.0.0.1:" + port + L"/";
     serverRoot_ = WindowsPathOf(std::string(root.begin(), root.end()));
     release_ = serverRoot_ + L"\\update";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(fs::path(release_), error)) fs::remove(entry.path(), error);
-    fs::remove(fs::path(serverRoot_ + L"\\rules.txt"), error);
+    ClearRelease();
 
     folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
     ASSERT_TRUE(folder_) << "cannot copy the install folder";
@@ -102,6 +100,27 @@ class UpdateTest : public ::testing::Test {
     ASSERT_TRUE(sign);
     ASSERT_TRUE(sign->WaitForExit(kWaitMs));
     ASSERT_TRUE(ReadWholeFile(release_ + L"\\manifest.sig")) << "kvsign made no signature";
+  }
+
+  void ClearRelease() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(release_), error)) fs::remove(entry.path(), error);
+    fs::remove(fs::path(serverRoot_ + L"\\rules.txt"), error);
+  }
+
+  // Starts update.exe, answers its start question and gives its last message (answered).
+  std::optional<MessageBoxInfo> RunUpdater() {
+    auto updater = Process::Start(folder_->File(L"update.exe"), L"", folder_->Path());
+    if (!updater) return std::nullopt;
+    auto start = WaitForMessageBox(updater->Id());
+    if (!start || !Answer(*start, IDOK)) return std::nullopt;
+    auto last = WaitForMessageBox(updater->Id(), 60000);
+    if (last) {
+      std::cout << "updater: " << Join(last->texts) << std::endl;
+      Answer(*last, IDOK);
+    }
+    if (!updater->WaitForExit(kWaitMs)) updater->Stop();
+    return last;
   }
 
   void Rule(const std::string& rules) { ASSERT_TRUE(WriteBytes(serverRoot_ + L"\\rules.txt", rules)); }
@@ -298,6 +317,76 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
     EXPECT_EQ(after, before);
     EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"kv6.exe")).empty()) << "kv6 was started";
   }
+}
+
+TEST_F(UpdateTest, TheSameReleaseReplayedAfterANewerOneIsRefusedAndChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(WriteOrder());
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Update", L"RestartApplication", L"", folder_->File(L"update.ini").c_str()));
+  // The older release, signed and kept by someone on the way.
+  auto older = StandardFiles();
+  ASSERT_NO_FATAL_FAILURE(Publish(older, kStandardList, L"6.03"));
+  const std::wstring replay = serverRoot_ + L"\\replay";
+  std::error_code error;
+  fs::remove_all(fs::path(replay), error);
+  fs::copy(fs::path(release_), fs::path(replay), error);
+  ASSERT_FALSE(error) << error.message();
+
+  ClearRelease();
+  auto newer = StandardFiles();
+  newer[L"notes.txt"] = "Kelvane 6.04\r\n";
+  ASSERT_NO_FATAL_FAILURE(Publish(newer, kStandardList, L"6.04"));
+  auto done = RunUpdater();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(Contains(*done, L"abgeschlossen")) << Join(done->texts);
+  EXPECT_EQ(ReadWholeFile(folder_->File(L"notes.txt")).value_or(""), "Kelvane 6.04\r\n");
+  EXPECT_TRUE(ReadWholeFile(folder_->File(L"kvrelease.txt")).value_or("").find("version=6.04") != std::string::npos);
+  EXPECT_TRUE(ReadWholeFile(folder_->File(L"kvrelease.sig")));
+  EXPECT_FALSE(ReadWholeFile(folder_->File(L"kvswap.txt")));
+
+  // The server now answers with the older release, signature and all.
+  ClearRelease();
+  for (const auto& entry : fs::directory_iterator(fs::path(replay))) {
+    ASSERT_TRUE(fs::copy_file(entry.path(), fs::path(release_) / entry.path().filename(),
+                              fs::copy_options::overwrite_existing, error))
+        << error.message();
+  }
+  // Names and digests only: a failed comparison then prints little.
+  const auto digests = [this] {
+    std::map<std::wstring, size_t> out;
+    for (const auto& [name, data] : Snapshot(folder_->Path())) out[name] = std::hash<std::string>()(data);
+    // The running updater's old copy stays until the next start, which removes it.
+    out.erase(L"update.exe.kvold");
+    out.erase(L"updatefilelist.dat");
+    return out;
+  };
+  const auto before = digests();
+  auto refused = RunUpdater();
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(Contains(*refused, L"fehlgeschlagen")) << Join(refused->texts);
+  EXPECT_TRUE(Contains(*refused, L"not newer than the installed version (6.04)")) << Join(refused->texts);
+  EXPECT_EQ(digests(), before);
+  EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"kv6.exe")).empty()) << "kv6 was started";
+}
+
+TEST_F(UpdateTest, ARefusedReleaseStartsTheGuardAgainThatKv6Stopped) {
+  ASSERT_NO_FATAL_FAILURE(Publish(StandardFiles(), kStandardList, L"6.01"));
+  ASSERT_NO_FATAL_FAILURE(WriteOrder());
+  // kv6 writes this when the guard ran before it stopped it for the update.
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Update", L"RestartGuard", L"1", folder_->File(L"update.ini").c_str()));
+  ASSERT_TRUE(ProcessesOfProgram(folder_->File(L"kvguard.exe")).empty());
+  auto refused = RunUpdater();
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(Contains(*refused, L"not newer")) << Join(refused->texts);
+  const DWORD guardId = WaitForProcessOfProgram(folder_->File(L"kvguard.exe"));
+  EXPECT_NE(guardId, 0u) << "the guard was not started again";
+  if (auto guard = Process::Attach(guardId)) {
+    // Its window lives in the notification area: found hidden.
+    const ULONGLONG until = GetTickCount64() + kWaitMs;
+    while (!FindWindowW(nullptr, kGuardCaption) && GetTickCount64() < until) Sleep(100);
+    EXPECT_TRUE(FindWindowW(nullptr, kGuardCaption)) << "the guard has no window";
+    guard->Stop();
+  }
+  EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"kv6.exe")).empty()) << "kv6 was started";
 }
 
 }  // namespace

@@ -422,6 +422,7 @@ bool FakeFileSystem::CopyNew(std::string_view from, std::string_view to) {
 }
 
 bool FakeFileSystem::Delete(std::string_view path) {
+  if (beforeChange) beforeChange(Resolve(path));
   const Node* node = FindNode(path);
   if (!node || node->folder || node->locked || (node->attributes & attr::ReadOnly)) return false;
   nodes_.erase(Lower(Resolve(path)));
@@ -464,6 +465,7 @@ bool FakeFileSystem::ExactPath(std::string_view path, std::string& utf8) {
 bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
   ++writeWholeCalls;
   const std::string resolved = Resolve(path);
+  if (beforeChange) beforeChange(resolved);
   if (failWrite && failWrite(resolved)) return false;
   if (resolved.empty() || !ParentExists(resolved)) return false;
   const auto fails = [&](WriteStep step) { return failWriteStep && failWriteStep(resolved, step); };

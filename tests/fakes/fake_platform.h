@@ -80,6 +80,8 @@ class FakeFileSystem : public IFileSystem {
   enum class WriteStep { CreateTemp, Write, Flush, Replace };
   std::function<bool(std::string_view resolvedPath, WriteStep step)> failWriteStep;
   size_t writeWholeCalls = 0;  // every call, failed or not
+  // Called before each WriteWhole and Delete (a test may throw to stop there, as a power loss does).
+  std::function<void(std::string_view resolvedPath)> beforeChange;
 
   // Where a bare name ("x.exe", no backslash and no drive) is looked up.
   std::string currentFolder = "C:\\Program Files\\Kelvane";

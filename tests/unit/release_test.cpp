@@ -4,6 +4,7 @@
 
 #include "core/crypto.h"
 #include "core/release.h"
+#include "tests/unit/update_fakes.h"
 
 namespace kv {
 namespace {
@@ -121,10 +122,11 @@ TEST(Manifest, RefusesAnythingMalformed) {
 TEST(FileListPlan, UsesTwoFieldLinesAndChecksEveryName) {
   const ReleaseManifest manifest = SampleManifest();
   const ListFolders folders{"C:\\Kelvane\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\system32\\", "http://host/update/"};
+  test::FakeFileNames names;
   std::string error;
   const auto plan = PlanFileList(
       "kv6.exe|{apppath}\r\n\r\nmalformed line here|x|y\n\"my file.txt\"|D:\\Other\\\rjust-one-field\r\n",
-      manifest, folders, error);
+      manifest, folders, names, error);
   ASSERT_TRUE(plan) << error;
   EXPECT_EQ(plan->lineCount, 5u);
   ASSERT_EQ(plan->files.size(), 2u);
@@ -138,12 +140,79 @@ TEST(FileListPlan, UsesTwoFieldLinesAndChecksEveryName) {
                            "kv6.exe|{APPPATH}\r\nkv6.exe|C:\\KELVANE\\", "\"sub\\kv6.exe\"|{APPPATH}"}) {
     SCOPED_TRACE(list);
     std::string reason;
-    EXPECT_FALSE(PlanFileList(list, manifest, folders, reason));
+    EXPECT_FALSE(PlanFileList(list, manifest, folders, names, reason));
     EXPECT_FALSE(reason.empty());
   }
   std::string huge;
   for (int i = 0; i < 65536; ++i) huge += "x\r\n";
-  EXPECT_FALSE(PlanFileList(huge, manifest, folders, error));
+  EXPECT_FALSE(PlanFileList(huge, manifest, folders, names, error));
+}
+
+TEST(FileListPlan, ChecksNamesInTheFormThatOpensThemAndComparesThemAsWindowsDoes) {
+  ReleaseManifest manifest = SampleManifest();
+  for (const char* name : {"\xE9t\xE9.dll", "\xC9T\xC9.DLL", "COM\x83.txt", "x.dll\x81", "x.dll", "x.dll.kvnew",
+                           "KV6.EXE.KVOLD", "kvrelease.txt", "KVSWAP.TXT", "update.ini", "Update.Dat"})
+    manifest.files[name] = {1, std::string(64, 'd')};
+  const ListFolders folders{"C:\\Kelvane\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\system32\\", "http://host/update/"};
+  test::FakeFileNames names;
+  names.mapped[0x83] = "\xC2\xB9";  // a code page where this byte is a superscript one
+  names.leadBytes = {0x81};          // and this one a lead byte
+  std::string error;
+  EXPECT_TRUE(PlanFileList("\xE9t\xE9.dll|{APPPATH}\r\nx.dll|{APPPATH}", manifest, folders, names, error)) << error;
+  struct Row {
+    const char* list;
+    const char* why;
+  };
+  for (const Row& row : {
+           Row{"\xE9t\xE9.dll|{APPPATH}\r\n\xC9T\xC9.DLL|{APPPATH}", "named twice"},  // été and ÉTÉ
+           Row{"\xE9t\xE9.dll|{APPPATH}\r\n\xC9T\xC9.DLL|c:\\kelvane\\", "named twice"},
+           Row{"COM\x83.txt|{APPPATH}", "not a plain file name"},
+           Row{"x.dll\x81|{APPPATH}", "not a plain file name"},
+           Row{"x.dll|{APPPATH}\r\nx.dll.kvnew|{APPPATH}", "uses for its own files"},
+           Row{"KV6.EXE.KVOLD|{APPPATH}", "uses for its own files"},
+           Row{"kvrelease.txt|{APPPATH}", "uses for its own files"},
+           Row{"KVSWAP.TXT|{SYSPATH}", "uses for its own files"},
+           Row{"update.ini|{APPPATH}", "uses for its own files"},
+           Row{"Update.Dat|{APPPATH}", "uses for its own files"},
+       }) {
+    SCOPED_TRACE(row.list);
+    std::string reason;
+    EXPECT_FALSE(PlanFileList(row.list, manifest, folders, names, reason));
+    EXPECT_NE(reason.find(row.why), std::string::npos) << reason;
+  }
+}
+
+TEST(InstalledRelease, IsTheHigherOfTheBuiltInVersionAndAVerifiedKeptDescription) {
+  fake::FakeFileSystem files;
+  files.AddFolder("C:\\Kelvane");
+  std::string seed, publicKey, otherSeed, otherKey;
+  ASSERT_TRUE(crypto::Ed25519NewKey(seed, publicKey));
+  ASSERT_TRUE(crypto::Ed25519NewKey(otherSeed, otherKey));
+  const auto keep = [&](const std::string& version, const std::string& key) {
+    ReleaseManifest manifest = SampleManifest();
+    manifest.version = version;
+    const std::string text = WriteManifest(manifest);
+    std::string signature;
+    ASSERT_TRUE(crypto::Ed25519Sign(text, key, signature));
+    files.WriteWhole("C:\\Kelvane\\kvrelease.txt", text);
+    files.WriteWhole("C:\\Kelvane\\kvrelease.sig", signature);
+  };
+  const auto read = [&](const char* builtIn) { return ReadInstalledRelease(files, "C:\\Kelvane\\", publicKey, builtIn); };
+
+  EXPECT_EQ(read("6.02").version, "6.02");  // none kept
+  EXPECT_TRUE(read("6.02").note.empty());
+  keep("6.04", seed);
+  EXPECT_EQ(read("6.02").version, "6.04");
+  EXPECT_EQ(read("6.10").version, "6.10");
+  ASSERT_TRUE(read("6.02").manifest);
+  keep("6.04", otherSeed);
+  EXPECT_EQ(read("6.02").version, "6.02");
+  EXPECT_FALSE(read("6.02").manifest);
+  EXPECT_NE(read("6.02").note.find("ignored"), std::string::npos);
+  keep("6.04", seed);
+  files.Delete("C:\\Kelvane\\kvrelease.sig");
+  EXPECT_EQ(read("6.02").version, "6.02");
+  EXPECT_NE(read("6.02").note.find("ignored"), std::string::npos);
 }
 
 }  // namespace

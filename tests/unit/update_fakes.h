@@ -4,6 +4,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -52,23 +54,128 @@ class FakeHttp final : public IHttpClient {
   fake::FakeFileSystem& files_;
 };
 
+// Moves in the fake file system. A held file refuses writes, deletes and moves
+// by others (as the system's sharing does) until it is released.
 class FakeMoves final : public IFileMoves {
  public:
-  explicit FakeMoves(fake::FakeFileSystem& files) : files_(files) {}
+  explicit FakeMoves(fake::FakeFileSystem& files) : files_(files) {
+    files_.failWrite = [this](std::string_view path) { return held_.count(fake::Lower(path)) > 0; };
+  }
   std::set<std::string> failTo;  // lower-case targets a move onto fails
   std::vector<std::string> moves;
 
   bool Move(std::string_view from, std::string_view to) override {
-    moves.push_back(std::string(from) + " -> " + std::string(to));
-    if (failTo.count(fake::Lower(to))) return false;
-    std::string data;
-    if (!files_.ReadWhole(from, data)) return false;
-    if (files_.FileExists(to) && !files_.Delete(to)) return false;
-    return files_.WriteWhole(to, data) && files_.Delete(from);
+    if (held_.count(fake::Lower(files_.Resolve(from)))) return false;
+    return MoveNode(from, to);
   }
 
+  std::unique_ptr<IHeldFile> Hold(std::string_view path) override {
+    const std::string resolved = fake::Lower(files_.Resolve(path));
+    if (!files_.FileExists(path) || held_.count(resolved)) return nullptr;
+    held_.insert(resolved);
+    files_.SetLocked(path);
+    return std::make_unique<Held>(*this, files_.Resolve(path));
+  }
+
+  // Another program writes the file: refused while it is held.
+  bool WriteAsOther(std::string_view path, std::string_view data) { return files_.WriteWhole(path, data); }
+
  private:
+  class Held final : public IHeldFile {
+   public:
+    Held(FakeMoves& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+    ~Held() override { Release(); }
+    bool ReadAll(std::string& data) override { return !released_ && owner_.files_.ReadWhole(path_, data); }
+    bool MoveTo(std::string_view to) override {
+      if (released_) return false;
+      Release();
+      const bool moved = owner_.MoveNode(path_, to);
+      if (moved) path_ = owner_.files_.Resolve(to);
+      released_ = false;
+      owner_.held_.insert(fake::Lower(path_));
+      owner_.files_.SetLocked(path_);
+      return moved;
+    }
+
+   private:
+    void Release() {
+      if (released_) return;
+      released_ = true;
+      owner_.held_.erase(fake::Lower(path_));
+      if (owner_.files_.FileExists(path_)) owner_.files_.SetLocked(path_, false);
+    }
+    FakeMoves& owner_;
+    std::string path_;
+    bool released_ = false;
+  };
+
+  // One step, as a rename is: the file system's change hook sees the move once.
+  bool MoveNode(std::string_view from, std::string_view to) {
+    if (files_.beforeChange) files_.beforeChange(files_.Resolve(from));
+    moves.push_back(std::string(from) + " -> " + std::string(to));
+    if (failTo.count(fake::Lower(to)) || held_.count(fake::Lower(files_.Resolve(to)))) return false;
+    std::string data;
+    if (!files_.ReadWhole(from, data)) return false;
+    auto hook = std::move(files_.beforeChange);
+    files_.beforeChange = nullptr;
+    const bool moved = (!files_.FileExists(to) || files_.Delete(to)) && files_.WriteWhole(to, data) && files_.Delete(from);
+    files_.beforeChange = std::move(hook);
+    return moved;
+  }
+
   fake::FakeFileSystem& files_;
+  std::set<std::string> held_;  // lower-case resolved paths
+};
+
+// Code page 1252 names (bytes 80 to 9F and those named in `invalid` do not
+// convert) and a case fold of ASCII, Latin-1 and Greek letters, enough to show
+// what an a-to-z comparison misses.
+class FakeFileNames final : public IFileNames {
+ public:
+  std::set<unsigned char> leadBytes;  // a double-byte code page's lead bytes: one at the end does not convert
+  std::map<unsigned char, std::string> mapped;  // bytes another code page turns into these characters (UTF-8)
+
+  bool OpenedForm(std::string_view ansi, std::string& utf8) override {
+    std::string out;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+      const auto c = static_cast<unsigned char>(ansi[i]);
+      if (mapped.count(c)) {
+        out += mapped.at(c);
+      } else if (leadBytes.count(c)) {
+        if (i + 1 == ansi.size()) return false;
+        out += "\xE3\x80";  // some wide character; its value does not matter here
+        out.push_back(static_cast<char>(0x80 | (static_cast<unsigned char>(ansi[++i]) & 0x3F)));
+      } else if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+      } else if (c >= 0xA0) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        return false;
+      }
+    }
+    utf8 = out;
+    return true;
+  }
+
+  std::string SameFileKey(std::string_view utf8) override {
+    std::string out(utf8);
+    for (size_t i = 0; i < out.size(); ++i) {
+      auto c = static_cast<unsigned char>(out[i]);
+      if (c >= 'a' && c <= 'z') {
+        out[i] = static_cast<char>(c - 32);
+      } else if (c == 0xC3 && i + 1 < out.size()) {  // U+00E0..U+00FE (not U+00F7) -> U+00C0..U+00DE
+        auto d = static_cast<unsigned char>(out[i + 1]);
+        if (d >= 0xA0 && d <= 0xBE && d != 0xB7) out[i + 1] = static_cast<char>(d - 0x20);
+        ++i;
+      } else if (c == 0xCE && i + 1 < out.size()) {  // U+03B1..U+03BF -> U+0391..U+039F
+        auto d = static_cast<unsigned char>(out[i + 1]);
+        if (d >= 0xB1 && d <= 0xBF) out[i + 1] = static_cast<char>(d - 0x20);
+        ++i;
+      }
+    }
+    return out;
+  }
 };
 
 class FakeProcesses final : public IProcessWatch {

@@ -3,6 +3,9 @@
 // files as they were and starts nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "core/crypto.h"
 #include "core/release.h"
 #include "core/ui/updater_model.h"
@@ -91,11 +94,25 @@ class UpdaterTest : public ::testing::Test {
     return release;
   }
 
+  Release Versioned(const std::string& version) {
+    Release release = Standard();
+    release.version = version;
+    for (auto& [name, content] : release.files) content += " " + version;
+    return release;
+  }
+
   UpdaterModel::Outcome Run() {
-    UpdaterModel model({machine.platform(), http, moves, processes, prompts, publicKey_, "6.02"});
+    UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, publicKey_, "6.02"});
+    if (!model.RecoverSwap()) return UpdaterModel::Outcome::End;
     EXPECT_TRUE(model.HasOrder());
     if (!model.Create()) return UpdaterModel::Outcome::End;
     return model.Run(view);
+  }
+
+  // The version of the kept description of the installed release, when it verifies.
+  std::string KeptVersion() {
+    const InstalledRelease installed = ReadInstalledRelease(machine.files, kApp, publicKey_, "0");
+    return installed.manifest ? installed.manifest->version : "<none>";
   }
 
   std::string Content(const std::string& path) {
@@ -128,6 +145,7 @@ class UpdaterTest : public ::testing::Test {
   fake::FakePlatform machine;
   test::FakeHttp http{machine.files};
   test::FakeMoves moves{machine.files};
+  test::FakeFileNames names;
   test::FakeProcesses processes;
   test::ScriptedPrompts prompts;
   RecordingView view;
@@ -136,7 +154,7 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, WithoutTheOrderFileThereIsNothingToDo) {
   machine.files.Delete(App("update.ini"));
-  UpdaterModel model({machine.platform(), http, moves, processes, prompts, publicKey_, "6.02"});
+  UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, publicKey_, "6.02"});
   EXPECT_FALSE(model.HasOrder());
 }
 
@@ -259,10 +277,12 @@ TEST_F(UpdaterTest, EveryTamperedOrFailedReleaseLeavesTheInstallationAsItWas) {
          release.version = "6.01";
          t.Publish(release);
        }},
-      {"same version",
+      {"same version, installed files whole",  // the same version is installed again only to repair
        [](UpdaterTest& t) {
-         Release release = t.Standard();
+         Release release;
          release.version = "6.02";
+         release.files = {{"kv6.exe", "old kv6"}, {"kv6.lng", "old texts"}, {"update.exe", "old updater"}};
+         release.list = "kv6.exe|{APPPATH}\r\nkv6.lng|{APPPATH}\r\nupdate.exe|{APPPATH}\r\n";
          t.Publish(release);
        }},
       {"a ..\\x name",
@@ -343,6 +363,244 @@ TEST_F(UpdaterTest, TheUpdatersOldCopyIsRemovedAtItsNextStart) {
   machine.files.AddFile(App("update.exe.kvold"), "older updater");
   EXPECT_EQ(Run(), UpdaterModel::Outcome::End);  // nothing published
   EXPECT_FALSE(machine.files.FileExists(App("update.exe.kvold")));
+}
+
+TEST_F(UpdaterTest, AReplayedOlderReleaseIsRefusedOnceANewerOneIsInstalled) {
+  // The updater's built-in version stays 6.02: only the kept description knows of 6.04.
+  Publish(Versioned("6.04"));
+  ASSERT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(Content(App("kv6.exe")), "new kv6 6.04");
+  EXPECT_EQ(KeptVersion(), "6.04");
+
+  for (const char* older : {"6.03", "6.04"}) {
+    SCOPED_TRACE(older);
+    http.answers.clear();
+    machine.shell.runs.clear();
+    Publish(Versioned(older));
+    EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+    EXPECT_NE(LastError().find("not newer than the installed version (6.04)"), std::string::npos) << LastError();
+    EXPECT_EQ(Content(App("kv6.exe")), "new kv6 6.04");
+    EXPECT_EQ(Content(App("update.exe")), "new updater 6.04");
+    EXPECT_EQ(KeptVersion(), "6.04");
+    EXPECT_TRUE(machine.shell.runs.empty());
+  }
+}
+
+TEST_F(UpdaterTest, AKeptDescriptionThatDoesNotVerifyIsIgnoredAndSaidSo) {
+  Publish(Versioned("6.04"));
+  ASSERT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  std::string text = Content(App("kvrelease.txt"));
+  text.replace(text.find("6.04"), 4, "9.99");
+  machine.files.WriteWhole(App("kvrelease.txt"), text);
+  EXPECT_EQ(ReadInstalledRelease(machine.files, kApp, publicKey_, "6.02").version, "6.02");
+
+  http.answers.clear();
+  Publish(Versioned("6.03"));  // newer than the built-in version: accepted again
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_NE(prompts.shown.back().find("not signed by the maker; it is ignored"), std::string::npos)
+      << prompts.shown.back();
+  EXPECT_EQ(KeptVersion(), "6.03");
+}
+
+TEST_F(UpdaterTest, TheInstalledReleaseIsInstalledAgainOnlyToRepairIt) {
+  Publish(Versioned("6.03"));
+  ASSERT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+  EXPECT_NE(LastError().find("the installed files match it"), std::string::npos) << LastError();
+
+  machine.files.Delete(App("kv6.exe"));
+  machine.files.WriteWhole(App("kv6.lng"), "damaged");
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(Content(App("kv6.exe")), "new kv6 6.03");
+  EXPECT_EQ(Content(App("kv6.lng")), "new texts 6.03");
+}
+
+struct PowerLoss {};
+
+// A run stopped before each change of the files in turn (as a power loss
+// stops it), then a new start: the folders end whole every time, with the old
+// release or the new one, and the next run ends with the new one.
+TEST(UpdaterPowerLoss, EveryStopEndsWholeAfterTheNextStart) {
+  struct World : UpdaterTest {
+    void TestBody() override {}
+  };
+  const auto state = [](World& w) {
+    const std::vector<std::string> files = {w.Content(App("kv6.exe")), w.Content(App("kv6.lng")),
+                                            w.Content(App("update.exe")),
+                                            w.Content("C:\\WINDOWS\\system32\\extra.dll")};
+    if (files == std::vector<std::string>{"old kv6", "old texts", "old updater", "<none>"} &&
+        w.KeptVersion() == "<none>")
+      return std::string("old");
+    if (files == std::vector<std::string>{"new kv6", "new texts", "new updater", "brand new"} &&
+        w.KeptVersion() == "6.03")
+      return std::string("new");
+    return "broken: " + files[0] + ", " + files[1] + ", " + files[2] + ", " + files[3] + ", " + w.KeptVersion();
+  };
+  std::set<std::string> seen;
+  for (int stopAt = 0;; ++stopAt) {
+    SCOPED_TRACE(stopAt);
+    World w;
+    w.SetUp();
+    w.Publish(w.Standard());
+    int changes = 0;
+    std::string stoppedAt;
+    w.machine.files.beforeChange = [&](std::string_view path) {
+      if (changes++ == stopAt) {
+        stoppedAt = std::string(path);
+        throw PowerLoss{};
+      }
+    };
+    bool stopped = false;
+    try {
+      w.Run();
+    } catch (const PowerLoss&) {
+      stopped = true;
+    }
+    w.machine.files.beforeChange = nullptr;
+    if (!stopped) {
+      EXPECT_EQ(state(w), "new");
+      EXPECT_GT(stopAt, 10);
+      break;
+    }
+    SCOPED_TRACE(stoppedAt);
+    w.prompts.shown.clear();
+    UpdaterModel restart({w.machine.platform(), w.http, w.moves, w.names, w.processes, w.prompts, w.publicKey_, "6.02"});
+    ASSERT_TRUE(restart.RecoverSwap()) << w.LastError();
+    const std::string after = state(w);
+    EXPECT_TRUE(after == "old" || after == "new") << after;
+    seen.insert(after);
+    EXPECT_FALSE(w.machine.files.FileExists(App("kvswap.txt")));
+    std::vector<FolderItem> items;
+    ASSERT_TRUE(w.machine.files.ListFolder(kApp, items));
+    for (const FolderItem& item : items) EXPECT_FALSE(item.name.ends_with(".kvold")) << item.name;
+    // The next run ends with the new release, installed now or found installed.
+    w.Run();
+    EXPECT_EQ(state(w), "new");
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"old", "new"}));
+}
+
+TEST_F(UpdaterTest, ALeftoverOldCopyThatIsTheOnlyCopyIsKept) {
+  // An earlier updater stopped between its two moves: kv6.exe is only there as its old copy.
+  machine.files.Delete(App("kv6.exe"));
+  machine.files.AddFile(App("kv6.exe.kvold"), "old kv6");
+  Release release = Standard();
+  release.version = "6.01";  // refused: nothing is installed
+  Publish(release);
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+  EXPECT_EQ(Content(App("kv6.exe.kvold")), "old kv6");
+
+  http.answers.clear();
+  Publish(Standard());
+  moves.failTo.insert("c:\\windows\\system32\\extra.dll");  // the swap fails and is undone
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+  EXPECT_EQ(Content(App("kv6.exe")), "old kv6") << LastError();
+
+  moves.failTo.clear();
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(Content(App("kv6.exe")), "new kv6");
+}
+
+TEST_F(UpdaterTest, AJournalThatCannotBeReadStopsTheUpdaterBeforeAnythingElse) {
+  machine.files.AddFile(App("kvswap.txt"), "Kelvane swap journal 1\nnonsense\n");
+  machine.profiles.WriteString(App("update.ini"), "Update", "RestartGuard", "1");
+  machine.files.AddFile(App("kvguard.exe"), "guard");
+  Publish(Standard());
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::End);
+  EXPECT_NE(LastError().find("kvswap.txt"), std::string::npos) << LastError();
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_TRUE(machine.files.FileExists(App("kvswap.txt")));
+  EXPECT_EQ(machine.shell.runs, std::vector<std::string>{App("kvguard.exe")});
+}
+
+TEST_F(UpdaterTest, NamesOfTheUpdatersOwnFilesAreRefused) {
+  // The review's reproduction: the bytes checked for "x.dll.kvnew" would be installed as x.dll.
+  for (const char* name : {"kv6.exe.kvnew", "kv6.exe.KVOLD", "kvrelease.txt", "KVRELEASE.SIG", "kvswap.txt",
+                           "update.ini", "updatefilelist.dat", "data.bin.part"}) {
+    SCOPED_TRACE(name);
+    http.answers.clear();
+    Release release = Standard();
+    release.files[name] = "planted";
+    release.list += std::string(name) + "|{APPPATH}\r\n";
+    Publish(release);
+    EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+    EXPECT_NE(LastError().find("a name the updater uses for its own files"), std::string::npos) << LastError();
+    ExpectUntouched();
+  }
+}
+
+TEST_F(UpdaterTest, UpdateIniMayNameOnlyThisFolderAndItsKv6) {
+  struct Row {
+    const char* key;
+    std::string value;
+    const char* why;
+  };
+  const Row refused[] = {
+      {"ApplicationPath", "C:\\Other\\", "names another folder"},
+      {"ApplicationPath", "C:\\Program Files\\Kelvane\\..\\Other\\", "names another folder"},
+      {"RestartApplication", "C:\\WINDOWS\\system32\\cmd.exe", "names another program to start"},
+      {"RestartApplication", App("kvguard.exe"), "names another program to start"},
+  };
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.value);
+    WriteOrder();
+    machine.profiles.WriteString(App("update.ini"), "Update", row.key, row.value);
+    http.requests.clear();
+    Publish(Standard());
+    EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+    EXPECT_NE(LastError().find(row.why), std::string::npos) << LastError();
+    EXPECT_TRUE(http.requests.empty());
+    ExpectUntouched();
+  }
+  // The same folder and program in other letters: installed, and kv6 of this folder restarted.
+  WriteOrder();
+  machine.profiles.WriteString(App("update.ini"), "Update", "ApplicationPath", "c:\\program files\\KELVANE");
+  machine.profiles.WriteString(App("update.ini"), "Update", "RestartApplication", "C:\\PROGRAM FILES\\Kelvane\\KV6.EXE");
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(machine.shell.runs, std::vector<std::string>{App("kv6.exe")});
+}
+
+TEST_F(UpdaterTest, AnUpdaterThatInstallsNothingStartsTheGuardAgainWhenKv6StoppedIt) {
+  machine.files.AddFile(App("kvguard.exe"), "guard");
+  struct Row {
+    const char* name;
+    const char* restartGuard;
+    std::function<void(UpdaterTest&)> arrange;
+    std::vector<std::string> runs;
+  };
+  const std::vector<std::string> guard = {App("kvguard.exe")};
+  const Row rows[] = {
+      {"refused release", "1", [](UpdaterTest& t) { t.Publish(t.Versioned("6.01")); }, guard},
+      {"list not fetched", "1", [](UpdaterTest& t) { t.Publish(t.Standard()); t.http.answers.erase(std::string(kBase) + "filelist.txt"); }, guard},
+      {"cancelled at the start", "1", [](UpdaterTest& t) { t.prompts.answers = {false}; }, guard},
+      {"guard did not run", "0", [](UpdaterTest& t) { t.Publish(t.Versioned("6.01")); }, {}},
+      {"installed: kv6 starts it", "1", [](UpdaterTest& t) { t.Publish(t.Standard()); }, {App("kv6.exe")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    http.answers.clear();
+    machine.shell.runs.clear();
+    machine.profiles.WriteString(App("update.ini"), "Update", "RestartGuard", row.restartGuard);
+    row.arrange(*this);
+    Run();
+    EXPECT_EQ(machine.shell.runs, row.runs);
+  }
+}
+
+TEST_F(UpdaterTest, ACheckedFileCannotBeChangedBeforeItIsInstalled) {
+  Publish(Standard());
+  bool tried = false;
+  bool written = true;
+  machine.files.beforeChange = [&](std::string_view path) {
+    // Another program's write between the check and the swap.
+    if (tried || !path.ends_with("kvswap.txt")) return;
+    tried = true;
+    written = moves.WriteAsOther(App("kv6.exe.kvnew"), "planted");
+  };
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
+  EXPECT_TRUE(tried);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Content(App("kv6.exe")), "new kv6");
 }
 
 }  // namespace
