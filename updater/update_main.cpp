@@ -5,9 +5,9 @@
 
 #include <exception>
 
+#include "core/trusted_keys.h"
 #include "core/update_check.h"
 #include "updater/main_form.h"
-#include "updater/trusted_key.h"
 #include "win32/file_moves.h"
 #include "win32/http.h"
 #include "win32/platform.h"
@@ -35,7 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     kv::win::Win32FileMoves moves;
     kv::win::Win32ProcessWatch processes;
     UpdaterPrompts prompts;
-    kv::ui::UpdaterModel model({platform.Get(), http, moves, processes, prompts, kv::updater::TrustedPublicKey(),
+    kv::ui::UpdaterModel model({platform.Get(), http, moves, processes, prompts, kv::BuiltInTrustedKeys(),
                                 kv::kInstalledVersion});
     if (!model.HasOrder()) return 0;
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};

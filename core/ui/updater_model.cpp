@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/crypto.h"
+#include "core/trusted_keys.h"
 #include "core/update_check.h"
 
 namespace kv::ui {
@@ -84,6 +85,9 @@ UpdaterModel::Outcome UpdaterModel::Run(IUpdaterView& view) {
   view.SetStatus(0, language_.At(kFileLabel));
   view.PumpMessages();
 
+  // Nothing can be verified without a key: refused before anything is fetched.
+  if (deps_.trustedKeys.empty()) return Fail(kNoUpdateKeyMessage, view);
+
   // The signed description first: nothing else is trusted without it.
   const std::string manifestFile = appPath_ + "updatemanifest.dat";
   const std::string signatureFile = appPath_ + "updatemanifest.sig";
@@ -106,11 +110,9 @@ UpdaterModel::Outcome UpdaterModel::Run(IUpdaterView& view) {
   std::string manifestText, signature;
   if (!platform.files.ReadWhole(manifestFile, manifestText) || !platform.files.ReadWhole(signatureFile, signature))
     return Fail("The release description cannot be read.", view);
-  if (!crypto::Ed25519Verify(manifestText, signature, deps_.publicKey))
-    return Fail("The signature of the release description is not the maker's.", view);
-  const std::optional<ReleaseManifest> manifest = ParseManifest(manifestText, error);
+  const std::optional<ReleaseManifest> manifest =
+      VerifyReleaseManifest(manifestText, signature, deps_.trustedKeys, error);
   if (!manifest) return Fail(error, view);
-  if (manifest->product != kProductName) return Fail("The release is not one of " + std::string(kProductName) + ".", view);
   const std::optional<int> order = CompareVersions(manifest->version, deps_.installedVersion);
   if (!order || *order <= 0)
     return Fail("The release (version " + manifest->version + ") is not newer than the installed version (" +

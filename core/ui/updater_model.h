@@ -65,7 +65,7 @@ class UpdaterModel {
     IFileMoves& moves;
     IProcessWatch& processes;
     IPrompts& prompts;
-    std::string publicKey;  // 32 raw bytes
+    std::vector<std::string> trustedKeys;  // 32 raw bytes each; none: every update is refused
     std::string installedVersion;
   };
 

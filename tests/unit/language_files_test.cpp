@@ -39,8 +39,8 @@ struct ShippedFile {
 };
 
 const ShippedFile kShippedFiles[] = {
-    {"lang/kv6.lng", 185, &kMainTemplates},
-    {"lang/en/kv6.lng", 185, &kMainTemplates},
+    {"lang/kv6.lng", 186, &kMainTemplates},
+    {"lang/en/kv6.lng", 186, &kMainTemplates},
     {"lang/update.lng", 15, &kUpdaterTemplates},
     {"lang/en/update.lng", 15, &kUpdaterTemplates},
 };

@@ -5,6 +5,7 @@
 
 #include "core/crypto.h"
 #include "core/release.h"
+#include "core/trusted_keys.h"
 #include "core/ui/updater_model.h"
 #include "tests/unit/update_fakes.h"
 
@@ -92,7 +93,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   UpdaterModel::Outcome Run() {
-    UpdaterModel model({machine.platform(), http, moves, processes, prompts, publicKey_, "6.02"});
+    UpdaterModel model({machine.platform(), http, moves, processes, prompts, {publicKey_}, "6.02"});
     EXPECT_TRUE(model.HasOrder());
     if (!model.Create()) return UpdaterModel::Outcome::End;
     return model.Run(view);
@@ -136,7 +137,7 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, WithoutTheOrderFileThereIsNothingToDo) {
   machine.files.Delete(App("update.ini"));
-  UpdaterModel model({machine.platform(), http, moves, processes, prompts, publicKey_, "6.02"});
+  UpdaterModel model({machine.platform(), http, moves, processes, prompts, {publicKey_}, "6.02"});
   EXPECT_FALSE(model.HasOrder());
 }
 
@@ -194,6 +195,27 @@ TEST_F(UpdaterTest, InstallsASignedReleaseAndRestarts) {
   EXPECT_NE(std::find(processes.asked.begin(), processes.asked.end(), App("kv6.exe")), processes.asked.end());
   // Every file was fetched before the first one was replaced.
   EXPECT_EQ(http.requests.size(), 3u + 4u);
+}
+
+// The maker moves to a new key: an updater trusting both installs a release signed with either.
+TEST_F(UpdaterTest, TrustsEachKeyOfItsSet) {
+  std::string newSeed, newKey;
+  ASSERT_TRUE(crypto::Ed25519NewKey(newSeed, newKey));
+  Publish(Standard(), newSeed);
+  UpdaterModel model({machine.platform(), http, moves, processes, prompts, {publicKey_, newKey}, "6.02"});
+  ASSERT_TRUE(model.Create());
+  EXPECT_EQ(model.Run(view), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(Content(App("kv6.exe")), "new kv6");
+}
+
+TEST_F(UpdaterTest, ABuildWithoutAKeyRefusesBeforeFetchingAnything) {
+  Publish(Standard());
+  UpdaterModel model({machine.platform(), http, moves, processes, prompts, {}, "6.02"});
+  ASSERT_TRUE(model.Create());
+  EXPECT_EQ(model.Run(view), UpdaterModel::Outcome::Failed);
+  EXPECT_NE(LastError().find(kNoUpdateKeyMessage), std::string::npos) << LastError();
+  EXPECT_TRUE(http.requests.empty());
+  ExpectUntouched();
 }
 
 TEST_F(UpdaterTest, AnEmptyRestartStartsNothing) {
