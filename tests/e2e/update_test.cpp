@@ -107,6 +107,16 @@ class UpdateTest : public ::testing::Test {
     ASSERT_TRUE(ReadWholeFile(release_ + L"\\manifest.sig")) << "kvsign made no signature";
   }
 
+  // Starts kv6 and clicks "Update verfügbar?" on its information page.
+  void StartCheck(std::unique_ptr<Process>& kv6) {
+    kv6 = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
+    ASSERT_TRUE(kv6);
+    HWND window = WaitForWindow(kMainCaption, kv6->Id());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(SelectTab(FindControl(window, kIdTab), 2));
+    ASSERT_TRUE(ClickButton(FindControl(window, kIdKVUpdateBtn)));
+  }
+
   void Rule(const std::string& rules) { ASSERT_TRUE(WriteBytes(serverRoot_ + L"\\rules.txt", rules)); }
 
   // A release of a changed language file, a new file and large data, and
@@ -158,12 +168,8 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   while (!FindWindowW(nullptr, kGuardCaption) && GetTickCount64() < until) Sleep(100);
   ASSERT_TRUE(FindWindowW(nullptr, kGuardCaption)) << "the guard has no window";
 
-  auto kv6 = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-  ASSERT_TRUE(kv6);
-  HWND window = WaitForWindow(kMainCaption, kv6->Id());
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(SelectTab(FindControl(window, kIdTab), 2));
-  ASSERT_TRUE(ClickButton(FindControl(window, kIdKVUpdateBtn)));
+  std::unique_ptr<Process> kv6;
+  ASSERT_NO_FATAL_FAILURE(StartCheck(kv6));
   HWND dialog = WaitForWindow(L"Update verf\u00FCgbar?", kv6->Id());
   ASSERT_TRUE(dialog) << "no update check dialog";
   SaveScreenshot(dialog, L"update_check.bmp");  // for the eye; the dialog may already be gone
@@ -227,12 +233,8 @@ TEST_F(UpdateTest, AnExpiredReleaseDescriptionIsNotTakenAsNewest) {
   auto setting = ScopedRegistryValue::Set(HKEY_LOCAL_MACHINE, kSettingsKey, L"UpdateServer", server_);
   ASSERT_TRUE(setting);
 
-  auto kv6 = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-  ASSERT_TRUE(kv6);
-  HWND window = WaitForWindow(kMainCaption, kv6->Id());
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(SelectTab(FindControl(window, kIdTab), 2));
-  ASSERT_TRUE(ClickButton(FindControl(window, kIdKVUpdateBtn)));
+  std::unique_ptr<Process> kv6;
+  ASSERT_NO_FATAL_FAILURE(StartCheck(kv6));
   auto box = WaitForMessageBox(kv6->Id());
   ASSERT_TRUE(box);
   EXPECT_TRUE(Contains(*box, L"nicht als aktuell best\u00E4tigt")) << Join(box->texts);
