@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "win32/handles.h"
@@ -36,7 +37,7 @@ bool OwnerOnlyDescriptor(UniqueLocalMemory& descriptor) {
 
 bool WriteNewPrivateFile(const std::wstring& path, std::string_view data) {
   UniqueLocalMemory descriptor;
-  if (!OwnerOnlyDescriptor(descriptor) || data.size() > MAXDWORD) return false;
+  if (!OwnerOnlyDescriptor(descriptor) || static_cast<uint64_t>(data.size()) > MAXDWORD) return false;
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
   // CREATE_NEW fails on any existing name; the reparse flag keeps a link from being followed.
   UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
