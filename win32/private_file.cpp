@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <vector>
 
 #include "win32/handles.h"
@@ -37,15 +37,20 @@ bool OwnerOnlyDescriptor(UniqueLocalMemory& descriptor) {
 
 bool WriteNewPrivateFile(const std::wstring& path, std::string_view data) {
   UniqueLocalMemory descriptor;
-  if (!OwnerOnlyDescriptor(descriptor) || static_cast<uint64_t>(data.size()) > MAXDWORD) return false;
+  if (!OwnerOnlyDescriptor(descriptor)) return false;
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
   // CREATE_NEW fails on any existing name; the reparse flag keeps a link from being followed.
   UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-                  written == data.size() && FlushFileBuffers(file.Get());
+  bool ok = true;
+  for (std::string_view rest = data; ok && !rest.empty();) {
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(rest.size(), 1 << 20));
+    DWORD written = 0;
+    ok = WriteFile(file.Get(), rest.data(), piece, &written, nullptr) && written == piece;
+    rest.remove_prefix(piece);
+  }
+  ok = ok && FlushFileBuffers(file.Get());
   file.Reset();
   if (!ok) DeleteFileW(path.c_str());
   return ok;
