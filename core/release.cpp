@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "core/delimited_text.h"
 #include "core/language.h"
+#include "core/trusted_keys.h"
 #include "core/update_check.h"
 
 namespace kv {
@@ -75,6 +76,74 @@ bool ParseDigest(std::string_view text, FileDigest& digest, std::string* name) {
   return true;
 }
 
+namespace {
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(year - era * 400);
+  const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseUtcTime(std::string_view text) {
+  // YYYY-MM-DDTHH:MM:SSZ
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z')
+    return std::nullopt;
+  const auto number = [&](size_t pos, size_t count, unsigned& value) {
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return true;
+  };
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+      !number(14, 2, minute) || !number(17, 2, second))
+    return std::nullopt;
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+    return std::nullopt;
+  // The day must exist: the next month's first day lies after it.
+  const int64_t days = DaysFromCivil(year, month, day);
+  const int64_t nextMonth = month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
+  if (days >= nextMonth) return std::nullopt;
+  return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::string FormatUtcTime(int64_t seconds) {
+  const int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const int64_t rest = seconds - days * 86400;
+  int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  const auto digits = [](int64_t value, size_t width) {
+    std::string text = std::to_string(value);
+    return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
+  };
+  return digits(year, 4) + "-" + digits(month, 2) + "-" + digits(day, 2) + "T" + digits(rest / 3600, 2) + ":" +
+         digits(rest / 60 % 60, 2) + ":" + digits(rest % 60, 2) + "Z";
+}
+
+bool IsExpired(const ReleaseManifest& manifest, int64_t now) { return manifest.expires && now > *manifest.expires; }
+
 std::optional<ReleaseManifest> ParseManifest(std::string_view text, std::string& error) {
   const std::vector<std::string> lines = SplitLines(text);
   if (lines.empty() || lines[0] != kManifestHeader) {
@@ -96,6 +165,9 @@ std::optional<ReleaseManifest> ParseManifest(std::string_view text, std::string&
     } else if (ok && key == "version" && manifest.version.empty()) {
       manifest.version = value;
       ok = CompareVersions(value, value).has_value();
+    } else if (ok && key == "expires" && !manifest.expires) {
+      manifest.expires = ParseUtcTime(value);
+      ok = manifest.expires.has_value();
     } else if (ok && key == "list" && !haveList) {
       ok = haveList = ParseDigest(value, manifest.list, nullptr);
     } else if (ok && key == "file") {
@@ -121,6 +193,7 @@ std::string WriteManifest(const ReleaseManifest& manifest) {
   std::string text = std::string(kManifestHeader) + "\n";
   text += "product=" + manifest.product + "\n";
   text += "version=" + manifest.version + "\n";
+  if (manifest.expires) text += "expires=" + FormatUtcTime(*manifest.expires) + "\n";
   text += "list=" + std::to_string(manifest.list.size) + " " + manifest.list.sha256 + "\n";
   for (const auto& [name, digest] : manifest.files) {
     text += "file=" + std::to_string(digest.size) + " " + digest.sha256 + " " + name + "\n";
@@ -179,8 +252,8 @@ bool IsUpdaterWorkingName(std::string_view utf8Name, IFileNames& names) {
   return false;
 }
 
-InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPath, std::string_view publicKey,
-                                      std::string_view builtInVersion) {
+InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPath,
+                                      const std::vector<std::string>& trustedKeys, std::string_view builtInVersion) {
   InstalledRelease installed;
   installed.version = builtInVersion;
   const std::string manifestFile = std::string(appPath) + kInstalledManifestName;
@@ -191,13 +264,9 @@ InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPa
     installed.note = "The installed release's description cannot be read; it is ignored.";
     return installed;
   }
-  if (!crypto::Ed25519Verify(text, signature, publicKey)) {
-    installed.note = "The installed release's description is not signed by the maker; it is ignored.";
-    return installed;
-  }
-  std::optional<ReleaseManifest> manifest = ParseManifest(text, error);
-  if (!manifest || manifest->product != kProductName) {
-    installed.note = "The installed release's description is not valid; it is ignored.";
+  std::optional<ReleaseManifest> manifest = VerifyReleaseManifest(text, signature, trustedKeys, error);
+  if (!manifest) {
+    installed.note = "The installed release's description does not verify (" + error + "); it is ignored.";
     return installed;
   }
   // The built-in version counts too: a program newer than its kept description

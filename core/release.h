@@ -6,6 +6,7 @@
 //   Kelvane release manifest 1
 //   product=Kelvane 6
 //   version=6.03
+//   expires=2027-01-14T12:00:00Z          (optional: after it the description is no longer current)
 //   list=<size> <sha256 hex>
 //   file=<size> <sha256 hex> <name>       (one line per file; the name runs to the line end)
 // The Ed25519 signature (64 raw bytes) is made over the manifest's raw bytes.
@@ -56,6 +57,7 @@ struct FileDigest {
 struct ReleaseManifest {
   std::string product;
   std::string version;
+  std::optional<int64_t> expires;  // seconds since 1970-01-01 00:00 UTC
   FileDigest list;
   std::map<std::string, FileDigest> files;  // by name as the file list spells it
 };
@@ -67,6 +69,15 @@ bool ParseDigest(std::string_view text, FileDigest& digest, std::string* name);
 // nullopt (with a reason in `error`) for anything but a well-formed manifest.
 std::optional<ReleaseManifest> ParseManifest(std::string_view text, std::string& error);
 std::string WriteManifest(const ReleaseManifest& manifest);
+
+// "2027-01-14T12:00:00Z" (UTC, years 1970 to 9999) and back: seconds since
+// 1970-01-01 00:00 UTC. Parsing gives nullopt for anything but that exact form
+// of a real date and time.
+std::optional<int64_t> ParseUtcTime(std::string_view text);
+std::string FormatUtcTime(int64_t seconds);
+
+// True when the description carries an expiry time that `now` has passed.
+bool IsExpired(const ReleaseManifest& manifest, int64_t now);
 
 // Compares dotted decimal versions ("6.02" < "6.3" < "6.10"); missing parts are 0.
 // nullopt when either is not such a version.
@@ -84,8 +95,8 @@ struct InstalledRelease {
   std::optional<ReleaseManifest> manifest;  // only a verified one
   std::string note;                         // why a kept manifest was not taken; empty otherwise
 };
-InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPath, std::string_view publicKey,
-                                      std::string_view builtInVersion);
+InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPath,
+                                      const std::vector<std::string>& trustedKeys, std::string_view builtInVersion);
 
 // The target field of a list line: "{APPPATH}", "{WINPATH}" or "{SYSPATH}" as
 // the whole field (letters compared in capitals) become their folder; anything

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/platform.h"
+#include "core/release.h"
 
 namespace kv {
 
@@ -26,6 +27,10 @@ std::string CheckAddress(std::string_view server) {
 std::string FileListAddress(std::string_view server) { return std::string(server) + "update/filelist.txt"; }
 
 std::string DownloadBaseAddress(std::string_view server) { return std::string(server) + "update/"; }
+
+std::string ManifestAddress(std::string_view server) { return DownloadBaseAddress(server) + kManifestName; }
+
+std::string ManifestSignatureAddress(std::string_view server) { return DownloadBaseAddress(server) + kSignatureName; }
 
 std::optional<int64_t> ParseUpdateAnswer(std::string_view body) {
   const auto isEnd = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };

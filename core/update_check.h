@@ -23,6 +23,9 @@ std::string ReadUpdateServer(IRegistry& registry);
 std::string CheckAddress(std::string_view server);     // .../update/checkforupdate.php?version=6.02
 std::string FileListAddress(std::string_view server);  // .../update/filelist.txt
 std::string DownloadBaseAddress(std::string_view server);  // .../update/
+// The signed release description beside the file list.
+std::string ManifestAddress(std::string_view server);           // .../update/manifest.txt
+std::string ManifestSignatureAddress(std::string_view server);  // .../update/manifest.sig
 
 // The answer: optional blanks and line ends, then a whole decimal number with
 // an optional sign, ended by a blank, a control character or the end, at most

@@ -1,6 +1,6 @@
 // What the update check and the updater need of the machine beyond core/platform.h:
-// HTTP downloads into files, atomic moves, waiting for programs to end and the
-// guard's stop message. win32/ implements them; unit tests use fakes.
+// HTTP downloads into files, atomic moves, waiting for programs to end, the
+// guard's stop message and the time of day. win32/ implements them; unit tests use fakes.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +78,14 @@ class IGuardLink {
   virtual bool IsGuardRunning() = 0;
   // Posts the stop message (3024) to the guard's window; its ending is not awaited.
   virtual void StopGuard() = 0;
+};
+
+// The system's clock, for the expiry of a release description.
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  // Seconds since 1970-01-01 00:00 UTC.
+  virtual int64_t UnixSeconds() = 0;
 };
 
 }  // namespace kv

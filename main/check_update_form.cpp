@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include "core/trusted_keys.h"
 #include "core/ui/check_update_model.h"
 #include "main/main_page.h"
+#include "win32/clock.h"
 #include "win32/guard_messages.h"
 #include "win32/http.h"
 #include "win32/ui/controls.h"
@@ -35,7 +37,7 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
       : host_(host),
         prompts_(nullptr),
         model_({host.PlatformBundle(), http, guard, prompts_, host.Language(), host.AppPath(),
-                host.PlatformBundle().system.ModuleFileName()},
+                host.PlatformBundle().system.ModuleFileName(), clock_, BuiltInTrustedKeys()},
                *this) {}
 
   bool Create() {
@@ -117,6 +119,7 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
   }
 
   PageHost& host_;
+  win::Win32Clock clock_;
   win::ui::MessageBoxPrompts prompts_;
   ui::CheckUpdateModel model_;
   win::ui::UniqueGdiObject font_;

@@ -9,11 +9,11 @@
 #include "core/ui/info_page_model.h"
 #include "core/ui/maker.h"
 #include "core/release.h"
+#include "core/trusted_keys.h"
 #include "core/version.h"
 #include "main/check_update_form.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
-#include "updater/trusted_key.h"
 #include "win32/ui/controls.h"
 #include "win32/system_info.h"
 #include "win32/ui/window.h"
@@ -84,7 +84,7 @@ void InfoPage::Refresh(bool) { FillInfoPage(); }
 void InfoPage::FillInfoPage() {
   // The release the updater installed last (its kept, verified description), else the built-in version.
   win::ui::SetText(host_.Item(kIdKVVersionLbl),
-                   ReadInstalledRelease(host_.PlatformBundle().files, host_.AppPath(), updater::TrustedPublicKey(),
+                   ReadInstalledRelease(host_.PlatformBundle().files, host_.AppPath(), BuiltInTrustedKeys(),
                                         kInstalledVersion)
                        .version);
   const std::vector<ui::InfoRow> rows = ui::BuildInfoRows(host_.Language(), win::ReadMemoryFigures(),

@@ -5,9 +5,9 @@
 
 #include <exception>
 
+#include "core/trusted_keys.h"
 #include "core/update_check.h"
 #include "updater/main_form.h"
-#include "updater/trusted_key.h"
 #include "win32/file_moves.h"
 #include "win32/http.h"
 #include "win32/platform.h"
@@ -36,8 +36,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     kv::win::Win32FileNames names;
     kv::win::Win32ProcessWatch processes;
     UpdaterPrompts prompts;
-    kv::ui::UpdaterModel model({platform.Get(), http, moves, names, processes, prompts,
-                                kv::updater::TrustedPublicKey(), kv::kInstalledVersion});
+    kv::ui::UpdaterModel model({platform.Get(), http, moves, names, processes, prompts, kv::BuiltInTrustedKeys(),
+                                kv::kInstalledVersion});
     // Before anything else: a swap that a power loss interrupted.
     if (!model.RecoverSwap()) return 1;
     if (!model.HasOrder()) return 0;

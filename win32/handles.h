@@ -97,6 +97,13 @@ struct ServiceHandleTraits {
   static void Close(Value v) { CloseServiceHandle(v); }
 };
 
+// Memory the system allocated with LocalAlloc for us (SID texts, security descriptors).
+struct LocalMemoryTraits {
+  using Value = HLOCAL;
+  static Value None() { return nullptr; }
+  static void Close(Value v) { LocalFree(v); }
+};
+
 // A string that a COM method allocated for us, or one we hand to it.
 struct BstrTraits {
   using Value = BSTR;
@@ -110,6 +117,7 @@ using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueService = UniqueHandle<ServiceHandleTraits>;
 using UniqueBstr = UniqueHandle<BstrTraits>;
+using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 // Owner of a VARIANT: cleared (its string freed, its interface released) when it goes.
 class UniqueVariant {

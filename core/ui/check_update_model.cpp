@@ -1,6 +1,8 @@
 #include "core/ui/check_update_model.h"
 
+#include "core/crypto.h"
 #include "core/language.h"
+#include "core/trusted_keys.h"
 #include "core/update_check.h"
 
 namespace kv::ui {
@@ -24,6 +26,11 @@ void CheckUpdateModel::Tick() {
 
 void CheckUpdateModel::CheckForUpdate() {
   timerEnabled_ = false;
+  if (deps_.trustedKeys.empty()) {
+    deps_.prompts.Error(kNoUpdateKeyMessage);
+    close_ = true;
+    return;
+  }
   const std::string answerFile = deps_.appPath + kCheckAnswerName;
   const std::string server = ReadUpdateServer(deps_.platform.registry);
   std::string error;
@@ -43,30 +50,99 @@ void CheckUpdateModel::CheckForUpdate() {
     deps_.prompts.Error("The answer of the update server is not a number.");
     return;
   }
+  // The answer is unsigned: a verified newer release is offered whatever it says,
+  // and a "1" is followed only for such a release.
+  const Release release = FetchRelease(server);
+  close_ = true;
+  if (IsNewer(release)) {
+    if (deps_.prompts.Confirm(deps_.language.At(kAskUpdate))) AcceptUpdate();
+    return;
+  }
   switch (*answer) {
     case -1:
       deps_.prompts.Inform(deps_.language.At(kCheckImpossible));
       break;
     case 0:
-      deps_.prompts.Inform(deps_.language.At(kLatestVersion));
+      if (release.state == Release::State::Absent ||
+          (release.state == Release::State::Verified && !IsExpired(release.manifest, deps_.clock.UnixSeconds()))) {
+        deps_.prompts.Inform(deps_.language.At(kLatestVersion));
+      } else {
+        // A language file from before this line existed still says it.
+        deps_.prompts.Inform(deps_.language.Count() > kNotConfirmed
+                                 ? deps_.language.At(kNotConfirmed)
+                                 : std::string("The update information could not be confirmed as current."));
+      }
       break;
-    case 1:
-      if (deps_.prompts.Confirm(deps_.language.At(kAskUpdate))) AcceptUpdate();
+    case 1: {
+      std::string why = release.reason;
+      if (release.state == Release::State::Verified) {
+        why = "The release (version " + release.manifest.version + ") is not newer than the installed version (" +
+              InstalledVersion() + ").";
+      }
+      deps_.prompts.Error("The update server offers an update that cannot be verified. Nothing has been changed.\r\n" +
+                          why);
       break;
+    }
     default:
       break;
   }
-  close_ = true;
+}
+
+// The release the updater installed last (its kept, verified description), else the built-in version.
+std::string CheckUpdateModel::InstalledVersion() const {
+  return ReadInstalledRelease(deps_.platform.files, deps_.appPath, deps_.trustedKeys, kInstalledVersion).version;
+}
+
+bool CheckUpdateModel::IsNewer(const Release& release) const {
+  if (release.state != Release::State::Verified) return false;
+  const std::optional<int> order = CompareVersions(release.manifest.version, InstalledVersion());
+  return order && *order > 0;
+}
+
+CheckUpdateModel::Release CheckUpdateModel::FetchRelease(const std::string& server) {
+  IFileSystem& files = deps_.platform.files;
+  const std::string manifestFile = deps_.appPath + "updatecheck.txt";
+  const std::string signatureFile = deps_.appPath + "updatecheck.sig";
+  for (const std::string& file : {manifestFile, signatureFile}) {
+    if (files.FileExists(file)) files.Delete(file);
+  }
+  Release release;
+  std::string error;
+  if (!deps_.http.Get(ManifestAddress(server), manifestFile, kManifestMaxBytes, kRequestTimeLimitMs, {}, error)) {
+    release.reason = "The update server publishes no release description.\r\n" + error;
+    return release;
+  }
+  release.state = Release::State::Unverified;
+  std::string text, signature;
+  const bool haveSignature = deps_.http.Get(ManifestSignatureAddress(server), signatureFile, crypto::kSignatureSize,
+                                            kRequestTimeLimitMs, {}, error);
+  const bool read = files.ReadWhole(manifestFile, text) && (!haveSignature || files.ReadWhole(signatureFile, signature));
+  for (const std::string& file : {manifestFile, signatureFile}) {
+    if (files.FileExists(file)) files.Delete(file);
+  }
+  if (!haveSignature) {
+    release.reason = "The signature of the release description cannot be fetched.\r\n" + error;
+  } else if (!read) {
+    release.reason = "The release description cannot be read.";
+  } else if (std::optional<ReleaseManifest> manifest =
+                 VerifyReleaseManifest(text, signature, deps_.trustedKeys, release.reason)) {
+    release.state = Release::State::Verified;
+    release.manifest = std::move(*manifest);
+  }
+  return release;
 }
 
 void CheckUpdateModel::AcceptUpdate() {
   const std::string ini = deps_.appPath + kUpdateIni;
   const std::string server = ReadUpdateServer(deps_.platform.registry);
   IProfileFiles& profiles = deps_.platform.profiles;
+  // Told before it is stopped: an updater that installs nothing starts it again.
+  const bool guardRan = deps_.guard.IsGuardRunning();
   const bool written = profiles.WriteString(ini, kUpdateSection, kKeyFileList, FileListAddress(server)) &&
                        profiles.WriteString(ini, kUpdateSection, kKeyBaseUrl, DownloadBaseAddress(server)) &&
                        profiles.WriteString(ini, kUpdateSection, kKeyAppPath, deps_.appPath) &&
                        profiles.WriteString(ini, kUpdateSection, kKeyRestart, deps_.programFile) &&
+                       profiles.WriteString(ini, kUpdateSection, kKeyRestartGuard, guardRan ? "1" : "0") &&
                        profiles.Flush(ini);
   if (!written) {
     deps_.prompts.Error("The order file for the updater cannot be written: " + ini);
@@ -78,7 +154,7 @@ void CheckUpdateModel::AcceptUpdate() {
     deps_.prompts.Error("The updater cannot be started: " + updater);
     return;
   }
-  if (deps_.guard.IsGuardRunning()) {
+  if (guardRan) {
     deps_.guard.StopGuard();
     deps_.prompts.Inform(deps_.language.At(kGuardStopped));
   }

@@ -1,11 +1,14 @@
 // TCheckUpdateForm's model: the wait bar, the request to the update server,
-// the reaction to its answer and the hand-over to update.exe.
+// the signed release description beside it, the reaction to both and the
+// hand-over to update.exe.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
+#include "core/release.h"
 #include "core/ui/prompts.h"
 #include "core/update_platform.h"
 
@@ -22,6 +25,8 @@ constexpr size_t kCheckImpossible = 166;
 constexpr size_t kLatestVersion = 167;
 constexpr size_t kAskUpdate = 168;
 constexpr size_t kGuardStopped = 170;
+// The release description has expired or cannot be verified: the "0" is not confirmed.
+constexpr size_t kNotConfirmed = 188;
 }  // namespace check_update_lines
 
 // What the form does for the model.
@@ -47,9 +52,14 @@ class CheckUpdateModel {
     const LanguageStrings& language;
     std::string appPath;      // ends in a backslash
     std::string programFile;  // the running kv6.exe
+    IClock& clock;
+    std::vector<std::string> trustedKeys;  // 32 raw bytes each; none: every update is refused
   };
 
   CheckUpdateModel(Deps deps, ICheckUpdateView& view) : deps_(std::move(deps)), view_(view) {}
+
+  // The version a release must be newer than to be offered.
+  std::string InstalledVersion() const;
 
   // FormCreate: the bar at 0, the timer on; returns the wait text.
   std::string Create();
@@ -66,6 +76,19 @@ class CheckUpdateModel {
   bool EndRequested() const { return end_; }
 
  private:
+  // The server's signed release description, as far as it could be had.
+  struct Release {
+    enum class State {
+      Absent,      // not published (or not fetched): the answer alone decides, as before
+      Unverified,  // published but not signed by a trusted key, malformed or not ours
+      Verified,
+    };
+    State state = State::Absent;
+    ReleaseManifest manifest;
+    std::string reason;  // why it is not Verified
+  };
+  Release FetchRelease(const std::string& server);
+  bool IsNewer(const Release& release) const;
   void AcceptUpdate();
 
   Deps deps_;

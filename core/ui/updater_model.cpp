@@ -4,6 +4,7 @@
 
 #include "core/crypto.h"
 #include "core/file_swap.h"
+#include "core/trusted_keys.h"
 #include "core/update_check.h"
 
 namespace kv::ui {
@@ -118,6 +119,9 @@ UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
   view.SetStatus(0, language_.At(kFileLabel));
   view.PumpMessages();
 
+  // Nothing can be verified without a key: refused before anything is fetched.
+  if (deps_.trustedKeys.empty()) return Fail(kNoUpdateKeyMessage, view);
+
   // The signed description first: nothing else is trusted without it.
   const std::string manifestFile = appPath_ + kFetchedManifestName;
   const std::string signatureFile = appPath_ + kFetchedSignatureName;
@@ -137,15 +141,13 @@ UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
   std::string manifestText, signature;
   if (!platform.files.ReadWhole(manifestFile, manifestText) || !platform.files.ReadWhole(signatureFile, signature))
     return Fail("The release description cannot be read.", view);
-  if (!crypto::Ed25519Verify(manifestText, signature, deps_.publicKey))
-    return Fail("The signature of the release description is not the maker's.", view);
-  const std::optional<ReleaseManifest> manifest = ParseManifest(manifestText, error);
+  const std::optional<ReleaseManifest> manifest =
+      VerifyReleaseManifest(manifestText, signature, deps_.trustedKeys, error);
   if (!manifest) return Fail(error, view);
-  if (manifest->product != kProductName) return Fail("The release is not one of " + std::string(kProductName) + ".", view);
   // Newer than the built-in version and than the release installed last (a
   // replayed older release is refused); the same release only to repair.
   const InstalledRelease installed =
-      ReadInstalledRelease(platform.files, appPath_, deps_.publicKey, deps_.builtInVersion);
+      ReadInstalledRelease(platform.files, appPath_, deps_.trustedKeys, deps_.builtInVersion);
   note_ = installed.note;
   const std::optional<int> order = CompareVersions(manifest->version, installed.version);
   const std::string notNewer = "The release (version " + manifest->version +

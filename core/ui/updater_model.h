@@ -68,7 +68,7 @@ class UpdaterModel {
     IFileNames& names;
     IProcessWatch& processes;
     IPrompts& prompts;
-    std::string publicKey;  // 32 raw bytes
+    std::vector<std::string> trustedKeys;  // 32 raw bytes each; none: every update is refused
     std::string builtInVersion;
   };
 

@@ -85,17 +85,20 @@ class UpdateTest : public ::testing::Test {
 
     folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
     ASSERT_TRUE(folder_) << "cannot copy the install folder";
-    // update.exe built to trust this build's throwaway release key.
+    // update.exe and kv6.exe built to trust this build's throwaway release key.
     ASSERT_TRUE(CopyFileW(WindowsPathOf(KV_E2E_UPDATE).c_str(), folder_->File(L"update.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(WindowsPathOf(KV_E2E_KV6).c_str(), folder_->File(L"kv6.exe").c_str(), FALSE));
   }
 
   // Writes the release's files and file list into the server's folder and signs them with kvsign.
+  // `options` go to kvsign after the version (an expiry).
   void Publish(const std::map<std::wstring, std::string>& files, const std::string& list,
-               const std::wstring& version = L"6.03") {
+               const std::wstring& version = L"6.03", const std::wstring& options = L"") {
     for (const auto& [name, data] : files) ASSERT_TRUE(WriteBytes(release_ + L"\\" + name, data));
     ASSERT_TRUE(WriteBytes(release_ + L"\\filelist.txt", list));
     auto sign = Process::Start(WindowsPathOf(KV_E2E_KVSIGN),
-                               L"sign \"" + release_ + L"\" \"" + WindowsPathOf(KV_E2E_RELEASE_KEY) + L"\" " + version,
+                               L"sign \"" + release_ + L"\" \"" + WindowsPathOf(KV_E2E_RELEASE_KEY) + L"\" " + version +
+                                   (options.empty() ? L"" : L" " + options),
                                release_);
     ASSERT_TRUE(sign);
     ASSERT_TRUE(sign->WaitForExit(kWaitMs));
@@ -121,6 +124,16 @@ class UpdateTest : public ::testing::Test {
     }
     if (!updater->WaitForExit(kWaitMs)) updater->Stop();
     return last;
+  }
+
+  // Starts kv6 and clicks "Update verfügbar?" on its information page.
+  void StartCheck(std::unique_ptr<Process>& kv6) {
+    kv6 = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
+    ASSERT_TRUE(kv6);
+    HWND window = WaitForWindow(kMainCaption, kv6->Id());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(SelectTab(FindControl(window, kIdTab), 2));
+    ASSERT_TRUE(ClickButton(FindControl(window, kIdKVUpdateBtn)));
   }
 
   void Rule(const std::string& rules) { ASSERT_TRUE(WriteBytes(serverRoot_ + L"\\rules.txt", rules)); }
@@ -174,12 +187,8 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   while (!FindWindowW(nullptr, kGuardCaption) && GetTickCount64() < until) Sleep(100);
   ASSERT_TRUE(FindWindowW(nullptr, kGuardCaption)) << "the guard has no window";
 
-  auto kv6 = Process::Start(folder_->File(L"kv6.exe"), L"", folder_->Path());
-  ASSERT_TRUE(kv6);
-  HWND window = WaitForWindow(kMainCaption, kv6->Id());
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(SelectTab(FindControl(window, kIdTab), 2));
-  ASSERT_TRUE(ClickButton(FindControl(window, kIdKVUpdateBtn)));
+  std::unique_ptr<Process> kv6;
+  ASSERT_NO_FATAL_FAILURE(StartCheck(kv6));
   HWND dialog = WaitForWindow(L"Update verf\u00FCgbar?", kv6->Id());
   ASSERT_TRUE(dialog) << "no update check dialog";
   SaveScreenshot(dialog, L"update_check.bmp");  // for the eye; the dialog may already be gone
@@ -230,6 +239,31 @@ TEST_F(UpdateTest, CheckAnsweredOneHandsOverAndTheUpdaterInstallsAndRestarts) {
   ASSERT_NE(restarted, 0u) << "kv6 was not started again";
   auto again = Process::Attach(restarted);
   EXPECT_TRUE(WaitForWindow(kMainCaption, restarted));
+}
+
+// Whoever answers the check can say "0"; the signed description says when it
+// stops being current, and past that kv6 does not call its version the newest.
+TEST_F(UpdateTest, AnExpiredReleaseDescriptionIsNotTakenAsNewest) {
+  ASSERT_NO_FATAL_FAILURE(Publish({{L"notes.txt", "Kelvane 6.02\r\n"}}, "notes.txt|{APPPATH}\r\n", L"6.02",
+                                  L"--expires 2020-01-01T00:00:00Z"));
+  ASSERT_NE(ReadWholeFile(release_ + L"\\manifest.txt").value_or("").find("expires=2020-01-01T00:00:00Z"),
+            std::string::npos);
+  ASSERT_TRUE(WriteBytes(release_ + L"\\checkforupdate.php", "0\r\n"));
+  auto setting = ScopedRegistryValue::Set(HKEY_LOCAL_MACHINE, kSettingsKey, L"UpdateServer", server_);
+  ASSERT_TRUE(setting);
+
+  std::unique_ptr<Process> kv6;
+  ASSERT_NO_FATAL_FAILURE(StartCheck(kv6));
+  auto box = WaitForMessageBox(kv6->Id());
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(Contains(*box, L"nicht als aktuell best\u00E4tigt")) << Join(box->texts);
+  EXPECT_EQ(box->buttons.size(), 1u) << Join(box->texts);
+  ASSERT_TRUE(Answer(*box, IDOK));
+  EXPECT_TRUE(WaitForWindow(kMainCaption, kv6->Id()));  // kv6 goes on
+  EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"update.exe")).empty()) << "update.exe was started";
+  kv6->Stop();
+  for (const wchar_t* name : {L"update.ini", L"update.dat", L"updatecheck.txt", L"updatecheck.sig"})
+    EXPECT_FALSE(ReadWholeFile(folder_->File(name))) << std::string(name, name + wcslen(name));
 }
 
 TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {

@@ -1,10 +1,11 @@
 // The signed release description: Ed25519 and SHA-256, the manifest's format
-// and the plan made from a file list.
+// and expiry, the trusted keys and the plan made from a file list.
 #include <gtest/gtest.h>
 
 #include "core/crypto.h"
 #include "core/release.h"
 #include "tests/unit/update_fakes.h"
+#include "core/trusted_keys.h"
 
 namespace kv {
 namespace {
@@ -92,6 +93,116 @@ TEST(Manifest, WritesAndParsesBack) {
   EXPECT_TRUE(ParseManifest(crlf, error));
 }
 
+// An expiry is optional: descriptions from before it existed still parse.
+TEST(Manifest, CarriesAnOptionalExpiry) {
+  ReleaseManifest manifest = SampleManifest();
+  std::string error;
+  const auto plain = ParseManifest(WriteManifest(manifest), error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_FALSE(plain->expires);
+  EXPECT_FALSE(IsExpired(*plain, 4'000'000'000));
+
+  manifest.expires = 1'800'000'000;
+  const std::string text = WriteManifest(manifest);
+  EXPECT_NE(text.find("\nexpires=2027-01-15T08:00:00Z\n"), std::string::npos) << text;
+  const auto parsed = ParseManifest(text, error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->expires, 1'800'000'000);
+  EXPECT_FALSE(IsExpired(*parsed, 1'800'000'000));
+  EXPECT_TRUE(IsExpired(*parsed, 1'800'000'001));
+}
+
+TEST(UtcTime, ParsesOnlyRealTimesInTheOneForm) {
+  struct Row {
+    const char* text;
+    std::optional<int64_t> seconds;
+  };
+  const Row rows[] = {
+      {"1970-01-01T00:00:00Z", 0},
+      {"2027-01-14T12:00:00Z", 1'799'928'000},
+      {"2000-02-29T23:59:59Z", 951'868'799},  // leap day of a century divisible by 400
+      {"2024-12-31T23:59:59Z", 1'735'689'599},
+      {"9999-12-31T23:59:59Z", 253'402'300'799},
+      {"1900-02-29T00:00:00Z", std::nullopt},
+      {"2023-02-29T00:00:00Z", std::nullopt},
+      {"2027-04-31T00:00:00Z", std::nullopt},
+      {"2027-13-01T00:00:00Z", std::nullopt},
+      {"2027-00-01T00:00:00Z", std::nullopt},
+      {"2027-01-00T00:00:00Z", std::nullopt},
+      {"2027-01-14T24:00:00Z", std::nullopt},
+      {"2027-01-14T12:60:00Z", std::nullopt},
+      {"2027-01-14T12:00:60Z", std::nullopt},  // no leap seconds
+      {"1969-12-31T23:59:59Z", std::nullopt},
+      {"2027-01-14T12:00:00", std::nullopt},
+      {"2027-01-14 12:00:00Z", std::nullopt},
+      {"2027-01-14T12:00:00+01:00", std::nullopt},
+      {"2027-1-14T12:00:00Z", std::nullopt},
+      {"+027-01-14T12:00:00Z", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ParseUtcTime(row.text), row.seconds);
+    if (row.seconds) {
+      EXPECT_EQ(FormatUtcTime(*row.seconds), row.text);
+    }
+  }
+}
+
+TEST(TrustedKeys, ParsesAListOfKeys) {
+  const std::string a(64, 'a'), b = "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef";
+  std::vector<std::string> keys{"untouched"};
+  EXPECT_TRUE(ParseTrustedKeys("", keys));
+  EXPECT_TRUE(keys.empty());
+  for (const std::string& list : {a + ";" + b, a + "," + b, " " + a + " ,; " + b + "\n", a + ";" + b + ";" + a}) {
+    SCOPED_TRACE(list);
+    ASSERT_TRUE(ParseTrustedKeys(list, keys));
+    EXPECT_EQ(keys, (std::vector<std::string>{Bytes(a), Bytes(b)}));
+  }
+  for (const std::string& bad : {a.substr(1), a + "0", a + ";xyz", std::string(64, 'g'), a + b}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseTrustedKeys(bad, keys));
+    EXPECT_EQ(keys.size(), 2u);  // untouched
+  }
+}
+
+// A build without KV_UPDATE_PUBLIC_KEY (as this test program is built) trusts nothing.
+TEST(TrustedKeys, ABuildWithoutAKeyVerifiesNothing) {
+  EXPECT_TRUE(BuiltInTrustedKeys().empty());
+  std::string seed, key, signature, error;
+  ASSERT_TRUE(crypto::Ed25519NewKey(seed, key));
+  const std::string text = WriteManifest(SampleManifest());
+  ASSERT_TRUE(crypto::Ed25519Sign(text, seed, signature));
+  EXPECT_FALSE(VerifyReleaseManifest(text, signature, BuiltInTrustedKeys(), error));
+  EXPECT_EQ(error, kNoUpdateKeyMessage);
+}
+
+TEST(TrustedKeys, EitherKeyOfTheSetVerifiesNoOtherAndOnlyOurProduct) {
+  std::string oldSeed, oldKey, newSeed, newKey, otherSeed, otherKey;
+  ASSERT_TRUE(crypto::Ed25519NewKey(oldSeed, oldKey));
+  ASSERT_TRUE(crypto::Ed25519NewKey(newSeed, newKey));
+  ASSERT_TRUE(crypto::Ed25519NewKey(otherSeed, otherKey));
+  const std::vector<std::string> keys{oldKey, newKey};
+  const std::string text = WriteManifest(SampleManifest());
+  std::string signature, error;
+  for (const std::string* seed : {&oldSeed, &newSeed}) {
+    ASSERT_TRUE(crypto::Ed25519Sign(text, *seed, signature));
+    const auto manifest = VerifyReleaseManifest(text, signature, keys, error);
+    ASSERT_TRUE(manifest) << error;
+    EXPECT_EQ(manifest->version, "6.03");
+  }
+  ASSERT_TRUE(crypto::Ed25519Sign(text, otherSeed, signature));
+  EXPECT_FALSE(VerifyReleaseManifest(text, signature, keys, error));
+  EXPECT_NE(error.find("not the maker's"), std::string::npos);
+
+  ReleaseManifest foreign = SampleManifest();
+  foreign.product = "Kelvane 7";
+  const std::string foreignText = WriteManifest(foreign);
+  ASSERT_TRUE(crypto::Ed25519Sign(foreignText, newSeed, signature));
+  EXPECT_FALSE(VerifyReleaseManifest(foreignText, signature, keys, error));
+  EXPECT_NE(error.find("not one of"), std::string::npos);
+}
+
 TEST(Manifest, RefusesAnythingMalformed) {
   const std::string good = WriteManifest(SampleManifest());
   const std::string digest(64, 'd');
@@ -110,6 +221,9 @@ TEST(Manifest, RefusesAnythingMalformed) {
       good + "comment\n",
       good + "version=6.04\n",
       good + "\n",
+      good + "expires=2027-02-30T00:00:00Z\n",
+      good + "expires=\n",
+      good + "expires=2027-01-14T12:00:00Z\nexpires=2027-01-14T12:00:00Z\n",  // twice
   };
   for (const std::string& text : rows) {
     SCOPED_TRACE(text);
@@ -197,7 +311,7 @@ TEST(InstalledRelease, IsTheHigherOfTheBuiltInVersionAndAVerifiedKeptDescription
     files.WriteWhole("C:\\Kelvane\\kvrelease.txt", text);
     files.WriteWhole("C:\\Kelvane\\kvrelease.sig", signature);
   };
-  const auto read = [&](const char* builtIn) { return ReadInstalledRelease(files, "C:\\Kelvane\\", publicKey, builtIn); };
+  const auto read = [&](const char* builtIn) { return ReadInstalledRelease(files, "C:\\Kelvane\\", {publicKey}, builtIn); };
 
   EXPECT_EQ(read("6.02").version, "6.02");  // none kept
   EXPECT_TRUE(read("6.02").note.empty());

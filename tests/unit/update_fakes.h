@@ -1,6 +1,6 @@
 // Fakes for the update check and the updater: an HTTP server of canned
 // answers writing into the fake file system, moves that can be made to fail,
-// programs that end or not, and prompts answered from a script.
+// programs that end or not, a clock that is set, and prompts answered from a script.
 #pragma once
 
 #include <deque>
@@ -194,6 +194,12 @@ class FakeGuard final : public IGuardLink {
   int stops = 0;
   bool IsGuardRunning() override { return running; }
   void StopGuard() override { ++stops; }
+};
+
+class FakeClock final : public IClock {
+ public:
+  int64_t now = 1'800'000'000;  // 2027-01-15T08:00:00Z
+  int64_t UnixSeconds() override { return now; }
 };
 
 // Confirm answers come from `answers` (OK when it runs out); every box is recorded.

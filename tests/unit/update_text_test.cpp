@@ -58,6 +58,8 @@ TEST(UpdateServer, ComesFromTheSettingElseTheMakersHost) {
   EXPECT_EQ(CheckAddress(server), "http://127.0.0.1:8080/update/checkforupdate.php?version=6.02");
   EXPECT_EQ(FileListAddress(server), "http://127.0.0.1:8080/update/filelist.txt");
   EXPECT_EQ(DownloadBaseAddress(server), "http://127.0.0.1:8080/update/");
+  EXPECT_EQ(ManifestAddress(server), "http://127.0.0.1:8080/update/manifest.txt");
+  EXPECT_EQ(ManifestSignatureAddress(server), "http://127.0.0.1:8080/update/manifest.sig");
   registry.SetString(RootKey::LocalMachine, "Software\\Kelvane\\6", "UpdateServer", "");
   EXPECT_EQ(ReadUpdateServer(registry), "http://update.kelvane.example/");
 }

@@ -8,6 +8,7 @@
 
 #include "core/crypto.h"
 #include "core/release.h"
+#include "core/trusted_keys.h"
 #include "core/ui/updater_model.h"
 #include "tests/unit/update_fakes.h"
 
@@ -102,7 +103,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   UpdaterModel::Outcome Run() {
-    UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, publicKey_, "6.02"});
+    UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, {publicKey_}, "6.02"});
     if (!model.RecoverSwap()) return UpdaterModel::Outcome::End;
     EXPECT_TRUE(model.HasOrder());
     if (!model.Create()) return UpdaterModel::Outcome::End;
@@ -111,7 +112,7 @@ class UpdaterTest : public ::testing::Test {
 
   // The version of the kept description of the installed release, when it verifies.
   std::string KeptVersion() {
-    const InstalledRelease installed = ReadInstalledRelease(machine.files, kApp, publicKey_, "0");
+    const InstalledRelease installed = ReadInstalledRelease(machine.files, kApp, {publicKey_}, "0");
     return installed.manifest ? installed.manifest->version : "<none>";
   }
 
@@ -154,7 +155,7 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, WithoutTheOrderFileThereIsNothingToDo) {
   machine.files.Delete(App("update.ini"));
-  UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, publicKey_, "6.02"});
+  UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, {publicKey_}, "6.02"});
   EXPECT_FALSE(model.HasOrder());
 }
 
@@ -212,6 +213,27 @@ TEST_F(UpdaterTest, InstallsASignedReleaseAndRestarts) {
   EXPECT_NE(std::find(processes.asked.begin(), processes.asked.end(), App("kv6.exe")), processes.asked.end());
   // Every file was fetched before the first one was replaced.
   EXPECT_EQ(http.requests.size(), 3u + 4u);
+}
+
+// The maker moves to a new key: an updater trusting both installs a release signed with either.
+TEST_F(UpdaterTest, TrustsEachKeyOfItsSet) {
+  std::string newSeed, newKey;
+  ASSERT_TRUE(crypto::Ed25519NewKey(newSeed, newKey));
+  Publish(Standard(), newSeed);
+  UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, {publicKey_, newKey}, "6.02"});
+  ASSERT_TRUE(model.Create());
+  EXPECT_EQ(model.Run(view), UpdaterModel::Outcome::Completed);
+  EXPECT_EQ(Content(App("kv6.exe")), "new kv6");
+}
+
+TEST_F(UpdaterTest, ABuildWithoutAKeyRefusesBeforeFetchingAnything) {
+  Publish(Standard());
+  UpdaterModel model({machine.platform(), http, moves, names, processes, prompts, {}, "6.02"});
+  ASSERT_TRUE(model.Create());
+  EXPECT_EQ(model.Run(view), UpdaterModel::Outcome::Failed);
+  EXPECT_NE(LastError().find(kNoUpdateKeyMessage), std::string::npos) << LastError();
+  EXPECT_TRUE(http.requests.empty());
+  ExpectUntouched();
 }
 
 TEST_F(UpdaterTest, AnEmptyRestartStartsNothing) {
@@ -392,12 +414,12 @@ TEST_F(UpdaterTest, AKeptDescriptionThatDoesNotVerifyIsIgnoredAndSaidSo) {
   std::string text = Content(App("kvrelease.txt"));
   text.replace(text.find("6.04"), 4, "9.99");
   machine.files.WriteWhole(App("kvrelease.txt"), text);
-  EXPECT_EQ(ReadInstalledRelease(machine.files, kApp, publicKey_, "6.02").version, "6.02");
+  EXPECT_EQ(ReadInstalledRelease(machine.files, kApp, {publicKey_}, "6.02").version, "6.02");
 
   http.answers.clear();
   Publish(Versioned("6.03"));  // newer than the built-in version: accepted again
   EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
-  EXPECT_NE(prompts.shown.back().find("not signed by the maker; it is ignored"), std::string::npos)
+  EXPECT_NE(prompts.shown.back().find("description does not verify"), std::string::npos)
       << prompts.shown.back();
   EXPECT_EQ(KeptVersion(), "6.03");
 }
@@ -464,7 +486,7 @@ TEST(UpdaterPowerLoss, EveryStopEndsWholeAfterTheNextStart) {
     }
     SCOPED_TRACE(stoppedAt);
     w.prompts.shown.clear();
-    UpdaterModel restart({w.machine.platform(), w.http, w.moves, w.names, w.processes, w.prompts, w.publicKey_, "6.02"});
+    UpdaterModel restart({w.machine.platform(), w.http, w.moves, w.names, w.processes, w.prompts, {w.publicKey_}, "6.02"});
     ASSERT_TRUE(restart.RecoverSwap()) << w.LastError();
     const std::string after = state(w);
     EXPECT_TRUE(after == "old" || after == "new") << after;

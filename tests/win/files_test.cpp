@@ -1,8 +1,11 @@
 #include "win32/files.h"
 
 #include "win32/handles.h"
+#include "win32/private_file.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,6 +33,49 @@ std::string ReadAllFrom(IReadStream& stream) {
   size_t got = 0;
   while (stream.Read(chunk, sizeof chunk, got) && got != 0) data.append(chunk, got);
   return data;
+}
+
+// The access list of a file as text ("D:P(A;;FA;;;S-1-...)"); empty when it cannot be read.
+std::wstring AccessList(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                            nullptr, &descriptor) != ERROR_SUCCESS)
+    return {};
+  UniqueLocalMemory owner(descriptor);
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                            &text, nullptr))
+    return {};
+  UniqueLocalMemory textOwner(text);
+  return text;
+}
+
+// kvsign's private key: a new file whose only access entry is the current
+// user's, protected from inherited entries; an existing name is never written.
+TEST(PrivateFile, IsNewAndOnlyItsOwnersFromItsCreation) {
+  TempFolder folder;
+  const std::wstring path = Widen(folder / "release.key");
+  ASSERT_TRUE(WriteNewPrivateFile(path, "secret\n"));
+  EXPECT_EQ(ReadBytes(folder / "release.key"), "secret\n");
+  EXPECT_FALSE(WriteNewPrivateFile(path, "other"));
+  EXPECT_EQ(ReadBytes(folder / "release.key"), "secret\n");
+  EXPECT_FALSE(WriteNewPrivateFile(Widen(folder / "missing") + L"\\x.key", "secret"));
+
+  // Wine keeps a file's access list only where it can store extended attributes;
+  // elsewhere it makes one up from the Unix mode.
+  ASSERT_TRUE(WriteBytes(folder / "probe", "x"));
+  PSECURITY_DESCRIPTOR probe = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &probe,
+                                                                   nullptr));
+  UniqueLocalMemory probeOwner(probe);
+  SetFileSecurityW(Widen(folder / "probe").c_str(), DACL_SECURITY_INFORMATION, probe);
+  if (AccessList(Widen(folder / "probe")) != L"D:P(A;;FA;;;WD)")
+    GTEST_SKIP() << "this file system keeps no access lists (Wine without extended attributes): "
+                 << Narrow(AccessList(path));
+  const std::wstring sddl = AccessList(path);
+  // One entry, full access, for the user running this test.
+  EXPECT_EQ(sddl.rfind(L"D:P(A;;FA;;;S-1-", 0), 0u) << Narrow(sddl);
+  EXPECT_EQ(std::count(sddl.begin(), sddl.end(), L'('), 1) << Narrow(sddl);
 }
 
 TEST(Win32FileSystem, ListFolderShowsHiddenSystemFilesAndSubfoldersButNotDots) {

@@ -4,14 +4,20 @@
 // file named on the command line and never stored anywhere else.
 //
 //   kvsign keygen <private-key-file> <public-key-file>
-//   kvsign sign <release-folder> <private-key-file> <version>
+//   kvsign public <private-key-file>
+//   kvsign sign <release-folder> <private-key-file> <version> [--expires-days N | --expires <UTC time> | --no-expiry]
 //
-// Key files hold 64 hex digits. The public key is what the updater is built
-// with (CMake option KV_UPDATE_PUBLIC_KEY).
+// Key files hold 64 hex digits; the private one is made new, for its owner
+// only. The public keys are what kv6 and the updater are built with (CMake
+// option KV_UPDATE_PUBLIC_KEY). A release description expires 30 days after
+// signing unless told otherwise (docs/release-keys.md).
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -19,6 +25,7 @@
 #include "core/delimited_text.h"
 #include "core/language.h"
 #include "core/release.h"
+#include "tools/kvsign/key_file.h"
 
 namespace fs = std::filesystem;
 
@@ -57,17 +64,30 @@ int Fail(const std::string& message) {
 }
 
 int KeyGen(const fs::path& privateFile, const fs::path& publicFile) {
-  if (fs::exists(privateFile)) return Fail("will not overwrite " + privateFile.string());
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(publicFile, error))) return Fail("will not overwrite " + publicFile.string());
   std::string seed, publicKey;
   if (!kv::crypto::Ed25519NewKey(seed, publicKey)) return Fail("cannot make a key pair");
-  if (!WriteFile(privateFile, kv::crypto::ToHex(seed) + "\n")) return Fail("cannot write " + privateFile.string());
-  fs::permissions(privateFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-  if (!WriteFile(publicFile, kv::crypto::ToHex(publicKey) + "\n")) return Fail("cannot write " + publicFile.string());
+  if (!kv::kvsign::WriteNewPrivateFile(privateFile, kv::crypto::ToHex(seed) + "\n"))
+    return Fail("cannot make " + privateFile.string() + " (it must not exist yet)");
+  if (!WriteFile(publicFile, kv::crypto::ToHex(publicKey) + "\n"))
+    return Fail("cannot write " + publicFile.string() + "; kvsign public " + privateFile.string() + " shows the key");
   std::cout << kv::crypto::ToHex(publicKey) << "\n";
   return 0;
 }
 
-int Sign(const fs::path& folder, const fs::path& privateFile, const std::string& version) {
+int Public(const fs::path& privateFile) {
+  std::string seed, publicKey;
+  if (!ReadKey(privateFile, kv::crypto::kSeedSize, seed)) return Fail("no private key in " + privateFile.string());
+  if (!kv::crypto::Ed25519PublicKey(seed, publicKey)) return Fail("cannot derive the public key");
+  std::cout << kv::crypto::ToHex(publicKey) << "\n";
+  return 0;
+}
+
+constexpr int64_t kDefaultExpiryDays = 30;
+
+int Sign(const fs::path& folder, const fs::path& privateFile, const std::string& version,
+         std::optional<int64_t> expires) {
   std::string seed;
   if (!ReadKey(privateFile, kv::crypto::kSeedSize, seed)) return Fail("no private key in " + privateFile.string());
   if (!kv::CompareVersions(version, version)) return Fail("not a version: " + version);
@@ -77,6 +97,7 @@ int Sign(const fs::path& folder, const fs::path& privateFile, const std::string&
   kv::ReleaseManifest manifest;
   manifest.product = kv::kProductName;
   manifest.version = version;
+  manifest.expires = expires;
   manifest.list = {list.size(), kv::crypto::Sha256Hex(list)};
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -102,14 +123,45 @@ int Sign(const fs::path& folder, const fs::path& privateFile, const std::string&
   if (!kv::crypto::Ed25519Sign(text, seed, signature)) return Fail("cannot sign");
   if (!WriteFile(folder / kv::kManifestName, text) || !WriteFile(folder / kv::kSignatureName, signature))
     return Fail("cannot write the release description");
-  std::cout << "signed " << manifest.files.size() << " files, version " << version << "\n";
+  std::cout << "signed " << manifest.files.size() << " files, version " << version
+            << (expires ? ", expires " + kv::FormatUtcTime(*expires) : std::string(", no expiry")) << "\n";
   return 0;
 }
 
 int Usage() {
   std::cerr << "usage: kvsign keygen <private-key-file> <public-key-file>\n"
-               "       kvsign sign <release-folder> <private-key-file> <version>\n";
+               "       kvsign public <private-key-file>\n"
+               "       kvsign sign <release-folder> <private-key-file> <version>\n"
+               "                   [--expires-days N | --expires YYYY-MM-DDTHH:MM:SSZ | --no-expiry]\n";
   return 2;
+}
+
+// The expiry of `sign` from its options; false for anything else.
+bool ExpiryOption(int argc, char** argv, std::optional<int64_t>& expires) {
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (argc == 5) {
+    expires = now + kDefaultExpiryDays * 86400;
+    return true;
+  }
+  const std::string option = argv[5];
+  if (argc == 6 && option == "--no-expiry") {
+    expires.reset();
+    return true;
+  }
+  if (argc != 7) return false;
+  const std::string value = argv[6];
+  if (option == "--expires") {
+    expires = kv::ParseUtcTime(value);
+  } else if (option == "--expires-days") {
+    char* end = nullptr;
+    const long long days = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || days < 1 || days > 3650) return false;
+    expires = now + days * 86400;
+  } else {
+    return false;
+  }
+  if (expires && *expires <= now) std::cerr << "kvsign: warning: this release description has expired already\n";
+  return expires.has_value();
 }
 
 }  // namespace
@@ -119,7 +171,9 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   try {
     if (command == "keygen" && argc == 4) return KeyGen(argv[2], argv[3]);
-    if (command == "sign" && argc == 5) return Sign(argv[2], argv[3], argv[4]);
+    if (command == "public" && argc == 3) return Public(argv[2]);
+    std::optional<int64_t> expires;
+    if (command == "sign" && argc >= 5 && ExpiryOption(argc, argv, expires)) return Sign(argv[2], argv[3], argv[4], expires);
   } catch (const std::exception& error) {
     return Fail(error.what());
   }
