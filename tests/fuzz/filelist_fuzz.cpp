@@ -1,6 +1,7 @@
 // The updater's file list (fetched; planned only after its digest matched the
 // signed manifest, but planned by the same code whatever it holds).
 #include "core/release.h"
+#include "tests/fakes/fake_file_names.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -22,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const kv::ReleaseManifest manifest = Manifest();
   static const kv::ListFolders folders{"C:\\Program Files\\Kelvane\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\system32\\",
                                        "http://update.kelvane.example/update/"};
+  kv::test::FakeFileNames names;
   std::string error;
-  const std::optional<kv::ListPlan> plan = kv::PlanFileList(kv::fuzz::AsText(data, size), manifest, folders, error);
+  const std::optional<kv::ListPlan> plan =
+      kv::PlanFileList(kv::fuzz::AsText(data, size), manifest, folders, names, error);
   if (!plan) {
     KV_FUZZ_CHECK(!error.empty());
     return 0;

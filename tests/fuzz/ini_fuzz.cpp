@@ -7,6 +7,7 @@
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
 #include "core/release.h"
+#include "tests/fakes/fake_file_names.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {
@@ -33,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const kv::ListFolders folders{std::string(values[1]), "C:\\WINDOWS\\", "C:\\WINDOWS\\system32\\",
                                 std::string(values[0])};
+  kv::test::FakeFileNames names;
   std::string error;
   const std::optional<kv::ListPlan> plan =
-      kv::PlanFileList("kv6.exe|{APPPATH}\r\nkv6.lng|{apppath}\r\n", manifest, folders, error);
+      kv::PlanFileList("kv6.exe|{APPPATH}\r\nkv6.lng|{apppath}\r\n", manifest, folders, names, error);
   KV_FUZZ_CHECK(plan && plan->files.size() == 2);
   kv::WithTrailingBackslash(values[1]);
 
