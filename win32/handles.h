@@ -82,14 +82,6 @@ struct ProcessHandleTraits {
 // Kernel objects whose creation reports failure as nullptr: tokens, mutexes.
 using UniqueKernelHandle = UniqueHandle<ProcessHandleTraits>;
 
-// Memory the system allocated for a result (ConvertSidToStringSidW).
-struct LocalMemoryTraits {
-  using Value = HLOCAL;
-  static Value None() { return nullptr; }
-  static void Close(Value v) { LocalFree(v); }
-};
-using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
-
 // OpenSCManager and OpenService report failure as nullptr.
 struct ServiceHandleTraits {
   using Value = SC_HANDLE;
@@ -97,7 +89,8 @@ struct ServiceHandleTraits {
   static void Close(Value v) { CloseServiceHandle(v); }
 };
 
-// Memory the system allocated with LocalAlloc for us (SID texts, security descriptors).
+// Memory the system allocated with LocalAlloc for us (SID texts, security descriptors, results of
+// ConvertSidToStringSidW).
 struct LocalMemoryTraits {
   using Value = HLOCAL;
   static Value None() { return nullptr; }
