@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const std::optional<kv::ListPlan> plan =
       kv::PlanFileList("kv6.exe|{APPPATH}\r\nkv6.lng|{apppath}\r\n", manifest, folders, names, error);
-  KV_FUZZ_CHECK(plan && plan->files.size() == 2);
+  // A folder whose name does not convert as Windows opens it is refused with a reason.
+  KV_FUZZ_CHECK(plan ? plan->files.size() == 2 : !error.empty());
   kv::WithTrailingBackslash(values[1]);
 
   kv::SetLeadByteTest(LeadByte932);
