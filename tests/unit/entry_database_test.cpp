@@ -176,6 +176,15 @@ class SetEntryActiveTest : public ::testing::Test {
     language = LanguageStrings(std::move(lines));
   }
 
+  // A file entry of the user's startup folder (group 5).
+  static TAutostartEntry StartupLink(const std::string& path) {
+    TAutostartEntry e = ZeroEntry();
+    e.Kind = kFile;
+    e.FileName.Assign(path);
+    e.Group = 5;
+    return e;
+  }
+
   // Scans nothing: the table is what the test put there, then the inactive list.
   void Load() {
     ASSERT_TRUE(inactive.Load(fp.files, kApp, table));
@@ -437,10 +446,7 @@ TEST_F(SetEntryActiveTest, DetailLinesThatDoNotParseAreKeptOnEverySave) {
 // Each deactivation of a path keeps its own copy; each record finds its own.
 TEST_F(SetEntryActiveTest, ASecondDeactivationOfAPathKeepsTheFirstCopy) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
-  TAutostartEntry e = ZeroEntry();
-  e.Kind = kFile;
-  e.FileName.Assign(link);
-  e.Group = 5;
+  TAutostartEntry e = StartupLink(link);
   e.Active = 1;
   TAutostartEntry second = e;
   second.Checksum = 2;
@@ -485,10 +491,7 @@ TEST_F(SetEntryActiveTest, ASecondDeactivationOfAPathKeepsTheFirstCopy) {
 // its path that no other record claims.
 TEST_F(SetEntryActiveTest, RecordsWithoutAKnownCopyTakeTheLinesOfTheirPathInTurn) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
-  TAutostartEntry e = ZeroEntry();
-  e.Kind = kFile;
-  e.FileName.Assign(link);
-  e.Group = 5;
+  TAutostartEntry e = StartupLink(link);
   TAutostartEntry later = e;
   later.Checksum = 6;
   fp.files.AddFolder(kStartup);
