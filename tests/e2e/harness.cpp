@@ -187,6 +187,17 @@ std::unique_ptr<ProgramFolder> ProgramFolder::CopyOf(const std::wstring& install
   return folder;
 }
 
+std::unique_ptr<ProgramFolder> ProgramFolder::CopyTo(const std::wstring& installFolder, const std::wstring& target) {
+  const fs::path path(target);
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error || !fs::create_directory(path, error)) return nullptr;
+  auto folder = std::unique_ptr<ProgramFolder>(new ProgramFolder(path.wstring()));
+  fs::copy(fs::path(installFolder), path, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  if (error) return nullptr;
+  return folder;
+}
+
 ProgramFolder::~ProgramFolder() {
   // A program that just ended may still hold its file for a moment.
   WaitUntil(3000, [&] {

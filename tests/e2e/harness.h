@@ -34,6 +34,9 @@ class ProgramFolder {
   // leaveOut: file names (relative to the install folder) not copied.
   static std::unique_ptr<ProgramFolder> CopyOf(const std::wstring& installFolder,
                                                const std::vector<std::wstring>& leaveOut = {});
+  // A copy at a path of the caller's choosing (where a user would install it);
+  // fails when that folder already exists, so that only our own copy is removed.
+  static std::unique_ptr<ProgramFolder> CopyTo(const std::wstring& installFolder, const std::wstring& target);
   ~ProgramFolder();
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
