@@ -19,6 +19,7 @@
 
 #include "guard/guard_ids.h"
 #include "main/control_ids.h"
+#include "main/dialog_ids.h"
 #include "tests/e2e/harness.h"
 
 namespace kv::e2e {
@@ -35,20 +36,25 @@ constexpr wchar_t kAseAlertClass[] = L"TASEAlertForm";
 constexpr DWORD kAlertWaitMs = 20000;
 
 // A program of the fixture: a Run value that starts it from its own folder.
+// The made-up programs are copies of the harness's small window program; the
+// one that is this program itself (tests/e2e/screenshots.sh starts it from
+// there) stands for the backup tool, so that the process list shows nothing
+// but the fixture and Wine.
+enum class Runs { kNo, kYes, kThisProgram };
 struct FixtureProgram {
-  HKEY root;
+  bool machine;  // the machine's Run key, not the user's
   const wchar_t* valueName;
   const wchar_t* folder;
   const wchar_t* file;
   const wchar_t* arguments;
-  bool running;
+  Runs runs;
 };
 
 constexpr FixtureProgram kPrograms[] = {
-    {HKEY_CURRENT_USER, L"SoundDesk Tray", L"C:\\Program Files\\SoundDesk", L"sdtray.exe", L"/background", true},
-    {HKEY_CURRENT_USER, L"PixelNote", L"C:\\Program Files\\PixelNote", L"pixelnote.exe", L"/autostart", false},
-    {HKEY_LOCAL_MACHINE, L"Northwind Backup", L"C:\\Program Files\\Northwind Backup", L"nwbackup.exe",
-     L"--minimized", true},
+    {false, L"SoundDesk Tray", L"C:\\Program Files\\SoundDesk", L"sdtray.exe", L"/background", Runs::kYes},
+    {false, L"PixelNote", L"C:\\Program Files\\PixelNote", L"pixelnote.exe", L"/autostart", Runs::kNo},
+    {true, L"Northwind Backup", L"C:\\Program Files\\Northwind Backup", L"nwbackup.exe", L"--minimized",
+     Runs::kThisProgram},
 };
 // What the guard catches: a Run value that appears while it watches.
 constexpr wchar_t kNewValueName[] = L"QuickCoupons";
@@ -91,27 +97,33 @@ class Screenshots : public ::testing::TestWithParam<const char*> {
     programFolders_.clear();
   }
 
-  // The programs the Run values name, each a copy of the harness's small
-  // window program, and the two that run (their windows minimised).
+  // The programs the Run values name, and the two that run (their windows minimised).
   void InstallPrograms() {
     for (const FixtureProgram& program : kPrograms) {
-      auto folder = ProgramFolder::CopyTo(WindowsPathOf(KV_E2E_TESTDIST), program.folder);
-      ASSERT_TRUE(folder) << "cannot make the fixture's program folder (left from an earlier run?)";
-      const std::wstring exe = folder->File(program.file);
-      ASSERT_TRUE(MoveFileW(folder->File(L"e2e_testwin.exe").c_str(), exe.c_str()));
-      auto value = ScopedRegistryValue::Set(program.root, kRunKey, program.valueName,
-                                            Quoted(exe) + L" " + program.arguments);
+      const std::wstring exe = std::wstring(program.folder) + L"\\" + program.file;
+      if (program.runs == Runs::kThisProgram) {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        ASSERT_EQ(CompareStringOrdinal(self, -1, exe.c_str(), -1, TRUE), CSTR_EQUAL)
+            << "start this program through tests/e2e/screenshots.sh";
+      } else {
+        auto folder = ProgramFolder::CopyTo(WindowsPathOf(KV_E2E_TESTDIST), program.folder);
+        ASSERT_TRUE(folder) << "cannot make the fixture's program folder (left from an earlier run?)";
+        ASSERT_TRUE(MoveFileW(folder->File(L"e2e_testwin.exe").c_str(), exe.c_str()));
+        programFolders_.push_back(std::move(folder));
+      }
+      auto value = ScopedRegistryValue::Set(program.machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kRunKey,
+                                            program.valueName, Quoted(exe) + L" " + program.arguments);
       ASSERT_TRUE(value);
       runValues_.push_back(std::move(value));
-      if (program.running) {
-        auto process = Process::Start(exe, program.valueName, folder->Path());
+      if (program.runs == Runs::kYes) {
+        auto process = Process::Start(exe, program.valueName, program.folder);
         ASSERT_TRUE(process) << Process::LastStartFailure();
         HWND window = WaitForWindow(program.valueName, process->Id());
         ASSERT_TRUE(window);
         ShowWindowAsync(window, SW_MINIMIZE);
         running_.push_back(std::move(process));
       }
-      programFolders_.push_back(std::move(folder));
     }
   }
 
@@ -186,7 +198,7 @@ TEST_P(Screenshots, PagesGuardAlertAndReport) {
   ASSERT_NO_FATAL_FAILURE(Save(window, L"autostart"));
 
   ASSERT_TRUE(SelectTab(tab, 1));
-  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(window, kIdProcList), L"SDTRAY.EXE"); }))
+  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(window, kIdProcList), L"\\SDTRAY.EXE"); }))
       << "the running fixture program is not listed";
   ASSERT_NO_FATAL_FAILURE(Save(window, L"processes"));
 

@@ -26,12 +26,23 @@ unset DISPLAY
 . scripts/wine-env
 prefix=$root/build/win64/wineprefix
 kv_wine_setup "$prefix"
-trap 'kv_wine_teardown "$prefix"' EXIT
 
 shots=$root/build/win64/artifacts/screenshots
 log=$root/build/win64/screenshots.log
 rm -rf "$shots"
-if ! wine build/win64/tests/e2e/e2e_screenshots.exe </dev/null >"$log" 2>&1; then
+# The program runs as the fixture's backup tool (see screenshots.cpp), in a
+# Wine desktop window of its own: there Wine draws the windows' frames and
+# captions itself, as Windows does. That desktop does not pass on the exit
+# status, so the log tells whether both languages passed.
+self_dir="$WINEPREFIX/drive_c/Program Files/Northwind Backup"
+trap 'rm -rf "$self_dir"; kv_wine_teardown "$prefix"' EXIT
+mkdir -p "$self_dir"
+# Debian's Wine does not find its Marlett font, and the caption buttons then
+# show letters; a copy in the prefix's font folder is found.
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+cp build/win64/tests/e2e/e2e_screenshots.exe "$self_dir/nwbackup.exe"
+wine explorer /desktop=kvshots,1280x1024 'C:\Program Files\Northwind Backup\nwbackup.exe' </dev/null >"$log" 2>&1 || true
+if ! grep -q '^\[  PASSED  \] 2 tests' "$log" || grep -q '^\[  FAILED  \]' "$log"; then
   cat "$log"
   echo "screenshots: the e2e program failed (output above, also in $log)" >&2
   exit 1
