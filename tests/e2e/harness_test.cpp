@@ -64,6 +64,23 @@ TEST(ProgramFolderTest, CopiesTheTreeLeavesOutNamedFilesAndRemovesItself) {
   EXPECT_FALSE(ProgramFolder::CopyOf(L"C:\\no such folder\\at all"));
 }
 
+// A copy at a chosen path never takes over (and later removes) a folder that was there.
+TEST(ProgramFolderTest, CopyToAChosenPathRefusesAnExistingFolder) {
+  const fs::path parent = fs::temp_directory_path() / (L"kve2e-to-" + std::to_wstring(GetCurrentProcessId()));
+  const std::wstring target = (parent / L"Kelvane 6").wstring();
+  {
+    auto folder = ProgramFolder::CopyTo(WindowsPathOf(KV_E2E_TESTDIST), target);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->Path(), target);
+    EXPECT_TRUE(fs::exists(folder->File(L"sub\\note.txt")));
+    EXPECT_FALSE(ProgramFolder::CopyTo(WindowsPathOf(KV_E2E_TESTDIST), target));
+    EXPECT_TRUE(fs::exists(folder->File(L"e2e_testwin.exe"))) << "a refused copy removed the folder";
+  }
+  EXPECT_FALSE(fs::exists(target));
+  std::error_code error;
+  fs::remove_all(parent, error);
+}
+
 TEST_F(HarnessTest, ReadsStandardControlsOfAnotherProcess) {
   EXPECT_EQ(TopLevelWindows(program_->Id()).size(), 1u);
 

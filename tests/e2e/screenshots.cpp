@@ -56,6 +56,8 @@ constexpr FixtureProgram kPrograms[] = {
     {true, L"Northwind Backup", L"C:\\Program Files\\Northwind Backup", L"nwbackup.exe", L"--minimized",
      Runs::kThisProgram},
 };
+// The program the guard watches (its list is behind "Überwachung" on the process page).
+constexpr const FixtureProgram& kWatched = kPrograms[2];
 // What the guard catches: a Run value that appears while it watches.
 constexpr wchar_t kNewValueName[] = L"QuickCoupons";
 constexpr wchar_t kNewValueData[] = L"\"C:\\Users\\Public\\QuickCoupons\\qcupdate.exe\" /silent";
@@ -137,8 +139,8 @@ class Screenshots : public ::testing::TestWithParam<const char*> {
         ASSERT_TRUE(CopyFileW(english.c_str(), folder_->File(file).c_str(), FALSE));
       }
     }
-    // The guard watches the backup program (its list shows on the process page).
-    const std::wstring watched = Upper(std::wstring(kPrograms[2].folder) + L"\\" + kPrograms[2].file);
+    // As kv6 writes it: the path in upper case, one a line.
+    const std::wstring watched = Upper(std::wstring(kWatched.folder) + L"\\" + kWatched.file);
     std::ofstream out(std::filesystem::path(folder_->File(L"procsurv.dat")), std::ios::binary);
     for (wchar_t c : watched) out.put(static_cast<char>(c));
     out << "\r\n";
@@ -193,7 +195,7 @@ TEST_P(Screenshots, PagesGuardAlertAndReport) {
   ASSERT_TRUE(tab);
 
   // The entries of the Run keys, the group shown at start.
-  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(window, kIdASList), kPrograms[2].valueName); }))
+  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(window, kIdASList), kWatched.valueName); }))
       << "the fixture's Run values are not listed";
   ASSERT_NO_FATAL_FAILURE(Save(window, L"autostart"));
 
