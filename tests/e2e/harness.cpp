@@ -144,6 +144,8 @@ bool WriteBmp(const std::wstring& fileName, int width, int height, const std::ve
 
 }  // namespace
 
+bool WaitForCondition(const std::function<bool()>& done, DWORD timeoutMs) { return WaitUntil(timeoutMs, done); }
+
 std::wstring WindowsPathOf(std::string_view buildPath) {
   std::wstring path(buildPath.begin(), buildPath.end());
   std::replace(path.begin(), path.end(), L'/', L'\\');

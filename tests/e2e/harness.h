@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace kv::e2e {
 // How long a test waits for a program to react, in milliseconds. Wine starts
 // processes slowly, so this is generous.
 constexpr DWORD kWaitMs = 15000;
+
+// Polls until done() holds or the time is up; done() is checked once more at the end.
+bool WaitForCondition(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs);
 
 // A path handed over by the build (a Unix path under Wine) as a Windows path.
 std::wstring WindowsPathOf(std::string_view buildPath);
