@@ -152,8 +152,9 @@ TEST_F(HarnessTest, ReadsAndAnswersAMessageBox) {
   EXPECT_EQ(box->texts, std::vector<std::wstring>{L"Really?"});
   EXPECT_EQ(box->buttons.size(), 2u);
   ASSERT_TRUE(PressMessageBoxButton(*box, IDCANCEL));
+  // The status is set once the box has gone.
   EXPECT_TRUE(StatusBecomes(status_, L"cancel"));
-  EXPECT_FALSE(WaitForMessageBox(program_->Id(), 500));
+  EXPECT_FALSE(WaitForMessageBox(program_->Id(), 0));
 }
 
 TEST_F(HarnessTest, KeepsAScreenshotAsA24BitBmp) {

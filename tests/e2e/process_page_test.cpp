@@ -103,7 +103,9 @@ TEST_F(ProcessPageTest, AHelperProgramIsListedTickedAndEnded) {
   EXPECT_TRUE(helper->WaitForExit(kWaitMs)) << "the helper still runs";
   // The list is refilled without it, and no failure is reported.
   EXPECT_TRUE(WaitUntil([&] { return RowEndingWith(list, L"\\E2E_TESTWIN.EXE") < 0; }));
-  EXPECT_FALSE(WaitForMessageBox(kv6_->Id(), 1500)) << "a failure message appeared";
+  // A failure box would be open by the time kv6 paints again.
+  ASSERT_TRUE(WaitForQueueHandled(window_));
+  EXPECT_FALSE(WaitForMessageBox(kv6_->Id(), 0)) << "a failure message appeared";
   SaveScreenshot(window_, L"process_page.bmp");
 }
 
