@@ -22,6 +22,9 @@ constexpr wchar_t kProcAlertCaption[] = L"Kelvane 6 Guard - Prozess\xFC" L"berwa
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kSettingsKey[] = L"Software\\Kelvane\\6";
 constexpr wchar_t kPlanted[] = L"KvE2EPlanted";
+// Planted after an alert was answered: the alert it raises is the sign of a
+// round that came after the answer.
+constexpr wchar_t kPlantedLater[] = L"KvE2EPlantedLater";
 // One check every five seconds, and Wine is slow to start things.
 constexpr DWORD kAlertWaitMs = 12000;
 
@@ -40,6 +43,27 @@ std::vector<std::wstring> FirstColumn(HWND list) {
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::vector<bool> Ticks(HWND list) {
+  std::vector<bool> ticks;
+  if (const auto rows = ListViewRows(list)) {
+    for (const ListRow& row : *rows) ticks.push_back(row.checked);
+  }
+  return ticks;
+}
+
+// Ticks the rows by real clicks and "remove from the watch list" by its button,
+// and waits until the alert shows all of it: Close reads them.
+bool TickForRemoval(HWND alert, const std::vector<int>& rows, const std::vector<bool>& expected) {
+  HWND list = FindControl(alert, guard::kIdProcList);
+  HWND remove = FindControl(alert, guard::kIdRemoveFromSurvChk);
+  for (int row : rows) {
+    if (!ClickListCheckBox(list, row)) return false;
+  }
+  return ClickButton(remove) && WaitUntil([&] {
+           return Ticks(list) == expected && SendMessageW(remove, BM_GETCHECK, 0, 0) == BST_CHECKED;
+         });
 }
 
 class GuardTest : public ::testing::Test {
@@ -65,15 +89,14 @@ class GuardTest : public ::testing::Test {
     ASSERT_TRUE(guard_) << "cannot start kvguard.exe";
     guardWindow_ = WaitForAnyWindow(kGuardCaption, guard_->Id());
     ASSERT_TRUE(guardWindow_) << "no window \"Kelvane 6 Guard\"";
-    const ULONGLONG end = GetTickCount64() + kWaitMs;
-    while (!ReadWholeFile(folder_->File(L"asesurv.dat")) && GetTickCount64() < end) Sleep(100);
-    ASSERT_TRUE(ReadWholeFile(folder_->File(L"asesurv.dat"))) << "no first snapshot";
+    ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(folder_->File(L"asesurv.dat")).has_value(); }))
+        << "no first snapshot";
   }
 
   // Plants a Run value and waits for the alert that lists it.
-  HWND PlantAndWaitForAlert() {
-    planted_ = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, kPlanted, L"c:\\planted\\planted.exe");
-    EXPECT_TRUE(planted_);
+  HWND PlantAndWaitForAlert(const wchar_t* name = kPlanted) {
+    planted_.push_back(ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, L"c:\\planted\\planted.exe"));
+    EXPECT_TRUE(planted_.back());
     const ULONGLONG start = GetTickCount64();
     HWND alert = WaitForWindow(kAseAlertCaption, guard_->Id(), kAlertWaitMs);
     EXPECT_TRUE(alert) << "no autostart alert";
@@ -82,7 +105,7 @@ class GuardTest : public ::testing::Test {
     EXPECT_LT(GetTickCount64() - start, kAlertWaitMs);
     HWND list = FindControl(alert, guard::kIdAseList);
     EXPECT_TRUE(list);
-    EXPECT_TRUE(Contains(FirstColumn(list), kPlanted)) << "the planted value is not listed";
+    EXPECT_TRUE(Contains(FirstColumn(list), name)) << "the planted value is not listed";
     return alert;
   }
 
@@ -91,7 +114,7 @@ class GuardTest : public ::testing::Test {
   std::unique_ptr<Process> kv6_;
   HWND guardWindow_ = nullptr;
   std::unique_ptr<ScopedRawValue> survAS_, survProc_;
-  std::unique_ptr<ScopedRegistryValue> planted_;
+  std::vector<std::unique_ptr<ScopedRegistryValue>> planted_;
 };
 
 TEST_F(GuardTest, PlantedRunValueRaisesTheAlertAndUndoRemovesIt) {
@@ -103,8 +126,13 @@ TEST_F(GuardTest, PlantedRunValueRaisesTheAlertAndUndoRemovesIt) {
   ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdUndoBtn)));
   ASSERT_TRUE(WaitForWindowGone(kAseAlertCaption, guard_->Id())) << "the alert stays open";
   EXPECT_FALSE(RunValueExists(kPlanted)) << "Undo left the planted value";
-  // The restored state becomes the snapshot: no alert comes back.
-  EXPECT_FALSE(WaitForWindow(kAseAlertCaption, guard_->Id(), 7000));
+  // The restored state becomes the snapshot: the next alert, raised by another
+  // value, does not report the undone one as removed.
+  alert = PlantAndWaitForAlert(kPlantedLater);
+  ASSERT_TRUE(alert);
+  EXPECT_FALSE(Contains(FirstColumn(FindControl(alert, guard::kIdAseList)), kPlanted))
+      << "the undone value is reported again";
+  ClickButton(FindControl(alert, guard::kIdAcceptBtn));
 }
 
 TEST_F(GuardTest, AcceptMakesTheNextCheckQuiet) {
@@ -115,23 +143,34 @@ TEST_F(GuardTest, AcceptMakesTheNextCheckQuiet) {
   ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdAcceptBtn)));
   ASSERT_TRUE(WaitForWindowGone(kAseAlertCaption, guard_->Id())) << "the alert stays open";
   EXPECT_TRUE(RunValueExists(kPlanted));
-  EXPECT_FALSE(WaitForWindow(kAseAlertCaption, guard_->Id(), 7000)) << "the accepted value is reported again";
+  // The next alert, raised by another value, lists that one only.
+  alert = PlantAndWaitForAlert(kPlantedLater);
+  ASSERT_TRUE(alert);
+  EXPECT_FALSE(Contains(FirstColumn(FindControl(alert, guard::kIdAseList)), kPlanted))
+      << "the accepted value is reported again";
+  ClickButton(FindControl(alert, guard::kIdAcceptBtn));
 }
 
 TEST_F(GuardTest, MessagesFromOtherProgramsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(SetSwitches(1, 0));
   ASSERT_NO_FATAL_FAILURE(StartGuard());
-  const auto before = ReadWholeFile(folder_->File(L"asesurv.dat"));
-  ASSERT_TRUE(before);
+  const std::wstring snapshot = folder_->File(L"asesurv.dat");
+  const auto before = ReadWholeFile(snapshot);
+  const auto writtenBefore = LastWriteTime(snapshot);
+  ASSERT_TRUE(before && writtenBefore);
   // kv6 does not run: a new snapshot (3027) or a stop (3024) is not ours to obey.
-  planted_ = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, kPlanted, L"c:\\planted\\planted.exe");
-  ASSERT_TRUE(planted_);
+  planted_.push_back(ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, kPlanted, L"c:\\planted\\planted.exe"));
+  ASSERT_TRUE(planted_.back());
   ASSERT_TRUE(PostMessageW(guardWindow_, 3027, 0, 0));
   ASSERT_TRUE(PostMessageW(guardWindow_, 3024, 0, 0));
-  Sleep(1500);
-  EXPECT_FALSE(guard_->HasExited()) << "3024 from a stranger stopped the guard";
-  EXPECT_EQ(ReadWholeFile(folder_->File(L"asesurv.dat")), before) << "3027 from a stranger took a snapshot";
+  // The guard's window is hidden; its next round is the sign that both were
+  // handled, for the round's timer fires only when no posted message waits.
+  // Obeyed, 3024 ends the guard before that round, and 3027 makes the planted
+  // value part of the snapshot, so that the round finds nothing to report.
   HWND alert = WaitForWindow(kAseAlertCaption, guard_->Id(), kAlertWaitMs);
+  EXPECT_FALSE(guard_->HasExited()) << "3024 from a stranger stopped the guard";
+  EXPECT_EQ(ReadWholeFile(snapshot), before) << "3027 from a stranger took a snapshot";
+  EXPECT_EQ(LastWriteTime(snapshot), writtenBefore) << "3027 from a stranger wrote the snapshot again";
   ASSERT_TRUE(alert) << "the planted value was never reported";
   EXPECT_TRUE(Contains(FirstColumn(FindControl(alert, guard::kIdAseList)), kPlanted));
   ClickButton(FindControl(alert, guard::kIdAcceptBtn));
@@ -163,10 +202,7 @@ TEST_F(GuardTest, MissingWatchedProgramsRaiseTheProcessAlertAndTickedOnesLeaveTh
   HWND list = FindControl(alert, guard::kIdProcList);
   ASSERT_EQ(FirstColumn(list), (std::vector<std::wstring>{L"C:\\NOT\\RUNNING1.EXE", L"c:\\not\\running2.exe",
                                                           L"C:\\NOT\\RUNNING3.EXE"}));
-  ASSERT_TRUE(ClickListCheckBox(list, 0));
-  ASSERT_TRUE(ClickListCheckBox(list, 2));
-  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdRemoveFromSurvChk)));
-  Sleep(300);
+  ASSERT_TRUE(TickForRemoval(alert, {0, 2}, {true, false, true})) << "the clicks did not take";
   ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdCloseBtn)));
 
   // The alert comes back at once with the one still watched, so only this
@@ -177,9 +213,7 @@ TEST_F(GuardTest, MissingWatchedProgramsRaiseTheProcessAlertAndTickedOnesLeaveTh
   ASSERT_TRUE(alert) << "the alert did not come back";
   list = FindControl(alert, guard::kIdProcList);
   EXPECT_EQ(FirstColumn(list), (std::vector<std::wstring>{L"c:\\not\\running2.exe"}));
-  ASSERT_TRUE(ClickListCheckBox(list, 0));
-  ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdRemoveFromSurvChk)));
-  Sleep(300);
+  ASSERT_TRUE(TickForRemoval(alert, {0}, {true})) << "the clicks did not take";
   ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdCloseBtn)));
   ASSERT_TRUE(WaitForWindowGone(kProcAlertCaption, guard_->Id(), kWaitMs));
   EXPECT_EQ(ReadWholeFile(folder_->File(L"procsurv.dat")), std::string());
@@ -204,16 +238,12 @@ TEST_F(GuardTest, Kv6GuardButtonStartsAndStopsTheGuard) {
   ASSERT_TRUE(guardWindow) << "the button started no guard";
   DWORD guardId = 0;
   GetWindowThreadProcessId(guardWindow, &guardId);
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (WindowText(label) != (*lines)[72] && GetTickCount64() < end) Sleep(100);
-  EXPECT_EQ(WindowText(label), (*lines)[72]);
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(label) == (*lines)[72]; })) << "the label does not say it runs";
   EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), BST_CHECKED);
 
   ASSERT_TRUE(ClickButton(button));
   EXPECT_TRUE(WaitForWindowGone(kGuardCaption, guardId)) << "the guard did not stop";
-  const ULONGLONG end2 = GetTickCount64() + kWaitMs;
-  while (WindowText(label) != (*lines)[73] && GetTickCount64() < end2) Sleep(100);
-  EXPECT_EQ(WindowText(label), (*lines)[73]);
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(label) == (*lines)[73]; })) << "the label does not say it stopped";
   EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 

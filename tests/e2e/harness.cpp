@@ -20,17 +20,6 @@ namespace {
 constexpr DWORD kPollMs = 50;
 constexpr UINT kSendTimeoutMs = 5000;
 
-// Polls until done() holds or the time is up; done() is checked once more at the end.
-template <typename Done>
-bool WaitUntil(DWORD timeoutMs, Done done) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (GetTickCount64() < end) {
-    if (done()) return true;
-    Sleep(kPollMs);
-  }
-  return done();
-}
-
 // SendMessage that cannot hang the test on a stuck program.
 bool SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   DWORD_PTR answer = 0;
@@ -142,9 +131,44 @@ bool WriteBmp(const std::wstring& fileName, int width, int height, const std::ve
   return static_cast<bool>(out);
 }
 
+// Repeated clicks of this test program, printed when it ends.
+struct RepeatedClickCount {
+  int count = 0;
+  ~RepeatedClickCount() {
+    std::fprintf(stderr, "e2e harness: %d click(s) repeated because a window ignored the one before\n", count);
+    std::fflush(stderr);
+  }
+};
+RepeatedClickCount repeatedClicks;
+
 }  // namespace
 
-bool WaitForCondition(const std::function<bool()>& done, DWORD timeoutMs) { return WaitUntil(timeoutMs, done); }
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  while (GetTickCount64() < end) {
+    if (done()) return true;
+    Sleep(kPollMs);
+  }
+  return done();
+}
+
+bool WaitForQueueHandled(HWND window, DWORD timeoutMs) {
+  RECT client{};
+  if (!IsWindowVisible(window) || IsIconic(window) || !GetClientRect(window, &client) || IsRectEmpty(&client)) {
+    return false;
+  }
+  // WM_PAINT comes after every posted message and every input of the thread's queue.
+  if (!InvalidateRect(window, nullptr, FALSE)) return false;
+  return WaitUntil([&] { return !GetUpdateRect(window, nullptr, FALSE); }, timeoutMs);
+}
+
+void CountRepeatedClick(std::string_view what) {
+  ++repeatedClicks.count;
+  std::fprintf(stderr, "e2e harness: clicking again: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::fflush(stderr);
+}
+
+int RepeatedClicks() { return repeatedClicks.count; }
 
 std::wstring WindowsPathOf(std::string_view buildPath) {
   std::wstring path(buildPath.begin(), buildPath.end());
@@ -202,11 +226,11 @@ std::unique_ptr<ProgramFolder> ProgramFolder::CopyTo(const std::wstring& install
 
 ProgramFolder::~ProgramFolder() {
   // A program that just ended may still hold its file for a moment.
-  WaitUntil(3000, [&] {
+  WaitUntil([&] {
     std::error_code error;
     fs::remove_all(fs::path(path_), error);
     return !error;
-  });
+  }, 3000);
 }
 
 std::wstring ProgramFolder::File(std::wstring_view relative) const {
@@ -219,6 +243,12 @@ std::optional<std::string> ReadWholeFile(const std::wstring& fileName) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
+}
+
+std::optional<ULONGLONG> LastWriteTime(const std::wstring& fileName) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return (ULONGLONG{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
 std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName, UINT codePage) {
@@ -367,11 +397,11 @@ std::vector<HWND> WindowsWithCaption(std::wstring_view caption, DWORD processId)
 
 HWND WaitForWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
   HWND found = nullptr;
-  WaitUntil(timeoutMs, [&] {
+  WaitUntil([&] {
     const auto windows = WindowsWithCaption(caption, processId);
     if (!windows.empty()) found = windows.front();
     return found != nullptr;
-  });
+  }, timeoutMs);
   return found;
 }
 
@@ -390,16 +420,16 @@ HWND FindAnyWindow(std::wstring_view caption, DWORD processId) {
 
 HWND WaitForAnyWindow(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
   HWND found = nullptr;
-  WaitUntil(timeoutMs, [&] { return (found = FindAnyWindow(caption, processId)) != nullptr; });
+  WaitUntil([&] { return (found = FindAnyWindow(caption, processId)) != nullptr; }, timeoutMs);
   return found;
 }
 
 bool WaitForWindowGone(std::wstring_view caption, DWORD processId, DWORD timeoutMs) {
-  return WaitUntil(timeoutMs, [&] { return FindAnyWindow(caption, processId) == nullptr; });
+  return WaitUntil([&] { return FindAnyWindow(caption, processId) == nullptr; }, timeoutMs);
 }
 
 bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs) {
-  return WaitUntil(timeoutMs, [&] { return IsWindow(window) == FALSE; });
+  return WaitUntil([&] { return IsWindow(window) == FALSE; }, timeoutMs);
 }
 
 // ---- Reading controls ----------------------------------------------------------
@@ -682,8 +712,9 @@ bool SelectTab(HWND tab, int index) {
   // Under a busy Wine a click now and then never reaches the tab; click again
   // rather than fail the test on it.
   for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) CountRepeatedClick("tab " + std::to_string(index) + " was not selected by the click before");
     if (!ClickAt(tab, centre)) return false;
-    if (WaitUntil(kWaitMs / 3, [&] { return TabSelection(tab) == index; })) return true;
+    if (WaitUntil([&] { return TabSelection(tab) == index; }, kWaitMs / 3)) return true;
   }
   return false;
 }
@@ -709,11 +740,11 @@ bool FocusControl(HWND control) {
   SetForegroundWindow(GetAncestor(control, GA_ROOT));
   SetFocus(control);
   if (attached) AttachThreadInput(ownThread, targetThread, FALSE);
-  return WaitUntil(2000, [&] {
+  return WaitUntil([&] {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
     return GetGUIThreadInfo(targetThread, &info) && info.hwndFocus == control;
-  });
+  }, 2000);
 }
 
 bool PressKey(WORD virtualKey, WORD modifier) {
@@ -746,7 +777,7 @@ bool PostKey(HWND window, WORD virtualKey) {
 
 std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
   HWND box = nullptr;
-  WaitUntil(timeoutMs, [&] {
+  WaitUntil([&] {
     for (HWND window : AllTopLevel(processId)) {
       if (ClassName(window) == L"#32770") {
         box = window;
@@ -754,7 +785,7 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, DWORD timeoutMs
       }
     }
     return false;
-  });
+  }, timeoutMs);
   if (!box) return std::nullopt;
   MessageBoxInfo info;
   info.window = box;
@@ -936,7 +967,7 @@ std::wstring RecorderCommand(const std::wstring& outputFile) {
 
 std::optional<std::vector<std::wstring>> WaitForRecording(const std::wstring& outputFile, DWORD timeoutMs) {
   // The recorder moves its finished file into place, so existence means complete.
-  if (!WaitUntil(timeoutMs, [&] { return GetFileAttributesW(outputFile.c_str()) != INVALID_FILE_ATTRIBUTES; })) {
+  if (!WaitUntil([&] { return GetFileAttributesW(outputFile.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeoutMs)) {
     return std::nullopt;
   }
   return ReadLines(outputFile, CP_UTF8);

@@ -21,7 +21,21 @@ namespace kv::e2e {
 constexpr DWORD kWaitMs = 15000;
 
 // Polls until done() holds or the time is up; done() is checked once more at the end.
-bool WaitForCondition(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs);
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs);
+
+// Waits until the thread of a visible window has handled everything posted or
+// typed to it before the call, and what that handling posted in turn: a
+// repaint is asked for, and the system hands it over only when no posted
+// message and no input waits. The ground for a check that an input changed
+// nothing (a fixed sleep proves nothing on a slow Wine). It does not wait for
+// timers. False for a hidden or empty window (never painted) and on timeout.
+bool WaitForQueueHandled(HWND window, DWORD timeoutMs = kWaitMs);
+
+// A click made again because the window ignored the one before: reported on
+// stderr at once, and counted; the count is printed when the test program
+// ends, so that a window that needs a second click does not go unseen.
+void CountRepeatedClick(std::string_view what);
+int RepeatedClicks();
 
 // A path handed over by the build (a Unix path under Wine) as a Windows path.
 std::wstring WindowsPathOf(std::string_view buildPath);
@@ -55,6 +69,10 @@ class ProgramFolder {
 
 // A whole file's bytes; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::wstring& fileName);
+
+// When the file was last written; nullopt when it is not there. A program that
+// rewrites a file with the same bytes still changes this.
+std::optional<ULONGLONG> LastWriteTime(const std::wstring& fileName);
 
 // A text file in the given code page split at CR LF, as UTF-16 lines.
 std::optional<std::vector<std::wstring>> ReadLines(const std::wstring& fileName, UINT codePage);
@@ -166,7 +184,8 @@ bool ClickListCheckBox(HWND list, int row);
 bool DragTo(HWND from, POINT fromClient, HWND to, POINT toClient);
 // WM_SETTEXT to a control of another process (an edit box of a dialog).
 bool SetControlText(HWND control, const std::wstring& text);
-// Clicks the tab's header and waits until the tab control reports it selected.
+// Clicks the tab's header and waits until the tab control reports it selected;
+// clicks again (counted, see CountRepeatedClick) when a click is not taken.
 bool SelectTab(HWND tab, int index);
 // CB_SETCURSEL, then CBN_SELCHANGE to the combo's parent as the user's choice would.
 bool SelectComboItem(HWND combo, int index);

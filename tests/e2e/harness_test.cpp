@@ -18,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool StatusBecomes(HWND status, const std::wstring& expected) {
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (GetTickCount64() < end) {
-    if (WindowText(status) == expected) return true;
-    Sleep(50);
-  }
-  return WindowText(status) == expected;
+  return WaitUntil([&] { return WindowText(status) == expected; });
 }
 
 class HarnessTest : public ::testing::Test {
@@ -141,7 +136,7 @@ TEST_F(HarnessTest, OperatesControlsTheWayAUserWould) {
   // first row's label selects that row and leaves its mark alone.
   ASSERT_TRUE(ClickListCheckBox(list, 1));
   ASSERT_TRUE(ClickListRow(list, 0));
-  Sleep(500);
+  ASSERT_TRUE(WaitForQueueHandled(window_));
   const auto rows = ListViewRows(list);
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 2u);
@@ -149,6 +144,21 @@ TEST_F(HarnessTest, OperatesControlsTheWayAUserWould) {
   EXPECT_TRUE((*rows)[1].checked);
   EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
   EXPECT_FALSE(ListViewRowRect(list, 5, LVIR_BOUNDS));
+}
+
+// What a check that nothing happened stands on: the wait ends only after the
+// program has handled what was posted to it, however slowly.
+TEST_F(HarnessTest, WaitsUntilTheProgramHasHandledWhatWasPostedToIt) {
+  const ULONGLONG start = GetTickCount64();
+  ASSERT_TRUE(PostMessageW(window_, kTestSlowMessage, 0, 0));
+  ASSERT_TRUE(WaitForQueueHandled(window_));
+  // Reading the status would wait for the program anyway: the time tells.
+  EXPECT_GE(GetTickCount64() - start, 1400u) << "the wait ended before the message was handled";
+  EXPECT_EQ(WindowText(status_), L"slow done");
+  // A hidden window is never painted: no sign can come from it.
+  ShowWindow(window_, SW_HIDE);
+  EXPECT_FALSE(WaitForQueueHandled(window_, 1000));
+  ShowWindow(window_, SW_SHOW);
 }
 
 TEST_F(HarnessTest, ReadsAndAnswersAMessageBox) {
@@ -159,8 +169,9 @@ TEST_F(HarnessTest, ReadsAndAnswersAMessageBox) {
   EXPECT_EQ(box->texts, std::vector<std::wstring>{L"Really?"});
   EXPECT_EQ(box->buttons.size(), 2u);
   ASSERT_TRUE(PressMessageBoxButton(*box, IDCANCEL));
+  // The status is set once the box has gone.
   EXPECT_TRUE(StatusBecomes(status_, L"cancel"));
-  EXPECT_FALSE(WaitForMessageBox(program_->Id(), 500));
+  EXPECT_FALSE(WaitForMessageBox(program_->Id(), 0));
 }
 
 TEST_F(HarnessTest, KeepsAScreenshotAsA24BitBmp) {

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "main/control_ids.h"
 #include "tests/e2e/harness.h"
@@ -32,15 +31,6 @@ std::optional<std::wstring> RunValue(const std::wstring& name) {
   }
   data.resize(wcsnlen(data.c_str(), data.size()));
   return data;
-}
-
-bool WaitUntil(const std::function<bool()>& condition) {
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (GetTickCount64() < end) {
-    if (condition()) return true;
-    Sleep(100);
-  }
-  return condition();
 }
 
 size_t FileSize(const std::wstring& path) {
@@ -149,7 +139,7 @@ TEST_F(Kv6AutostartTest, NewRunValueShowsTheQuestionMarkAndRecordAllTheSmilingFa
   size_t entries = 0;
   for (int group = 0; group < 14; ++group) {
     ASSERT_TRUE(SelectComboItem(combo, group));
-    Sleep(200);
+    ASSERT_TRUE(WaitForQueueHandled(window_));
     const auto rows = ListViewRows(list_);
     ASSERT_TRUE(rows);
     for (const ListRow& r : *rows) EXPECT_EQ(r.image, 1) << "group " << group;

@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <functional>
 #include <string>
 
 #include "main/control_ids.h"
@@ -24,27 +23,12 @@ constexpr wchar_t kMainCaption[] = L"Kelvane 6";
 constexpr wchar_t kGuardCaption[] = L"Kelvane 6 Guard";
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = kWaitMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (!done()) {
-    if (GetTickCount64() > end) return false;
-    Sleep(100);
-  }
-  return true;
-}
-
 std::optional<std::wstring> RunValue(const std::wstring& name) {
   wchar_t data[1024] = {};
   DWORD size = sizeof(data);
   if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
     return std::nullopt;
   return std::wstring(data);
-}
-
-bool SetControlText(HWND control, const std::wstring& text) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
-                             &result) != 0;
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -70,11 +54,13 @@ class Kv6DialogsTest : public ::testing::Test {
   }
 
   // Selects the list row whose caption is `caption` (group 0 is shown at
-  // start). The start refills the list once more, which drops a selection made
-  // too early: click until the row stays selected.
+  // start). The start may refill the list once more, which drops a selection
+  // made too early: click until the row stays selected, each repeated click
+  // counted.
   void SelectRow(const std::wstring& caption) {
     HWND list = FindControl(window_, kIdASList);
     ASSERT_TRUE(list);
+    int clicks = 0;
     const bool selected = WaitUntil([&] {
       const auto rows = ListViewRows(list);
       if (!rows) return false;
@@ -83,9 +69,11 @@ class Kv6DialogsTest : public ::testing::Test {
         if ((*rows)[i].columns.at(0) == caption) found = static_cast<int>(i);
       }
       if (found < 0) return false;
+      // What the start still has queued comes first.
+      if (!WaitForQueueHandled(window_)) return false;
       SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(found), FALSE);
-      if (!ClickListRow(list, found)) return false;
-      Sleep(500);
+      if (clicks++ > 0) CountRepeatedClick("row " + Narrow(caption) + " was not selected by the click before");
+      if (!ClickListRow(list, found) || !WaitForQueueHandled(window_)) return false;
       return SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == found;
     });
     ASSERT_TRUE(selected) << "cannot select the row " << Narrow(caption);

@@ -41,12 +41,7 @@ bool HasRowNamed(HWND list, const std::wstring& name) {
 }
 
 bool WaitForRowNamed(HWND list, const std::wstring& name) {
-  const ULONGLONG end = GetTickCount64() + kWaitMs;
-  while (GetTickCount64() < end) {
-    if (HasRowNamed(list, name)) return true;
-    Sleep(100);
-  }
-  return HasRowNamed(list, name);
+  return WaitUntil([&] { return HasRowNamed(list, name); });
 }
 
 RECT ClientRectOnScreen(HWND window) {
@@ -185,6 +180,8 @@ TEST_F(Kv6Test, ACopyElsewhereOnTheFolderIsNamedAndOneThatIsEndingIsWaitedFor) {
   EXPECT_TRUE(kv6_->WaitForExit(kWaitMs)) << "kv6 keeps running after OK";
 
   ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
+  // kv6 shows no sign of its waiting from outside: this half shows that a lock
+  // let go is taken; that kv6 waits at all is shown above.
   Sleep(1500);
   CloseHandle(held);
   ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
@@ -262,7 +259,7 @@ TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
 
   ASSERT_TRUE(SelectTab(tab, 1));
   ASSERT_TRUE(SelectTab(tab, 0));
-  Sleep(500);
+  ASSERT_TRUE(WaitForQueueHandled(window_)) << "kv6 did not finish the page change";
   EXPECT_FALSE(HasRowNamed(list, name)) << "switching pages scanned again";
 
   ASSERT_TRUE(ClickButton(Control(kIdASRefreshBtn)));
@@ -290,7 +287,7 @@ TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
     const int width = start.right - start.left + extra;
     ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, width, start.bottom - start.top,
                              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
-    Sleep(500);
+    ASSERT_TRUE(WaitForQueueHandled(window_));
     const RECT now = RectOnScreen(window_);
     ASSERT_EQ(now.right - now.left, width);
 
@@ -321,7 +318,7 @@ TEST_F(Kv6Test, EachPageShowsItsPanelAndIsKeptAsAScreenshot) {
   for (int page : {1, 2, 0}) {
     SCOPED_TRACE(page);
     ASSERT_TRUE(SelectTab(tab, page));
-    Sleep(500);  // the page refreshes itself when shown
+    ASSERT_TRUE(WaitForQueueHandled(window_));  // the page refreshes itself when shown
     for (int other = 0; other < 3; ++other) {
       HWND panel = Control(panels[other]);
       ASSERT_TRUE(panel);

@@ -37,16 +37,6 @@ int RowEndingWith(HWND list, const std::wstring& tail) {
   return -1;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = kWaitMs) {
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  while (GetTickCount64() < end) {
-    if (condition()) return true;
-    Sleep(100);
-  }
-  return condition();
-}
-
 class ProcessPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,7 +103,9 @@ TEST_F(ProcessPageTest, AHelperProgramIsListedTickedAndEnded) {
   EXPECT_TRUE(helper->WaitForExit(kWaitMs)) << "the helper still runs";
   // The list is refilled without it, and no failure is reported.
   EXPECT_TRUE(WaitUntil([&] { return RowEndingWith(list, L"\\E2E_TESTWIN.EXE") < 0; }));
-  EXPECT_FALSE(WaitForMessageBox(kv6_->Id(), 1500)) << "a failure message appeared";
+  // A failure box would be open by the time kv6 paints again.
+  ASSERT_TRUE(WaitForQueueHandled(window_));
+  EXPECT_FALSE(WaitForMessageBox(kv6_->Id(), 0)) << "a failure message appeared";
   SaveScreenshot(window_, L"process_page.bmp");
 }
 
@@ -181,7 +173,7 @@ TEST_F(ProcessPageTest, DraggingAProcessAddsItsUpperCasePath) {
   Sleep(GetDoubleClickTime() + 100);
   ASSERT_TRUE(DragTo(list, POINT{(label->left + label->right) / 2, (label->top + label->bottom) / 2}, target,
                      POINT{targetClient.right / 2, targetClient.bottom / 2}));
-  Sleep(500);
+  ASSERT_TRUE(WaitForQueueHandled(window_)) << "kv6 did not finish the drop";
   EXPECT_EQ(ReadLines(SurvFile(), CP_ACP), (std::vector<std::wstring>{caption}));
   SaveScreenshot(window_, L"process_page_watched.bmp");
 }

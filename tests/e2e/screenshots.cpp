@@ -146,7 +146,7 @@ class Screenshots : public ::testing::TestWithParam<const char*> {
     guard_ = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
     ASSERT_TRUE(guard_) << Process::LastStartFailure();
     ASSERT_TRUE(WaitForAnyWindow(kGuardCaption, guard_->Id()));
-    ASSERT_TRUE(WaitForCondition([&] { return ReadWholeFile(folder_->File(L"asesurv.dat")).has_value(); }))
+    ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(folder_->File(L"asesurv.dat")).has_value(); }))
         << "no first snapshot";
   }
 
@@ -185,12 +185,12 @@ TEST_P(Screenshots, PagesGuardAlertAndReport) {
   ASSERT_TRUE(tab);
 
   // The entries of the Run keys, the group shown at start.
-  ASSERT_TRUE(WaitForCondition([&] { return HasRowContaining(FindControl(window, kIdASList), kWatched.valueName); }))
+  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(window, kIdASList), kWatched.valueName); }))
       << "the fixture's Run values are not listed";
   ASSERT_NO_FATAL_FAILURE(Save(window, L"autostart"));
 
   ASSERT_TRUE(SelectTab(tab, 1));
-  ASSERT_TRUE(WaitForCondition([&] { return HasRowContaining(FindControl(window, kIdProcList), L"\\SDTRAY.EXE"); }))
+  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(window, kIdProcList), L"\\SDTRAY.EXE"); }))
       << "the running fixture program is not listed";
   ASSERT_NO_FATAL_FAILURE(Save(window, L"processes"));
 
@@ -212,7 +212,7 @@ TEST_P(Screenshots, PagesGuardAlertAndReport) {
   newValue_ = ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, kNewValueName, kNewValueData);
   ASSERT_TRUE(newValue_);
   HWND alert = nullptr;
-  WaitForCondition(
+  WaitUntil(
       [&] {
         for (HWND shown : TopLevelWindows(guard_->Id())) {
           if (ClassName(shown) == kAseAlertClass) alert = shown;
@@ -221,7 +221,7 @@ TEST_P(Screenshots, PagesGuardAlertAndReport) {
       },
       kAlertWaitMs);
   ASSERT_TRUE(alert) << "no autostart alert";
-  ASSERT_TRUE(WaitForCondition([&] { return HasRowContaining(FindControl(alert, guard::kIdAseList), kNewValueName); }));
+  ASSERT_TRUE(WaitUntil([&] { return HasRowContaining(FindControl(alert, guard::kIdAseList), kNewValueName); }));
   ASSERT_NO_FATAL_FAILURE(Save(alert, L"guard-alert"));
   ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdAcceptBtn)));
   EXPECT_TRUE(WaitForWindowDestroyed(alert));

@@ -86,6 +86,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 0;
     }
+    case kTestSlowMessage:
+      Sleep(1500);
+      Report(L"slow done");
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -8,3 +8,5 @@ constexpr int kTestButton = 103;
 constexpr int kTestStatus = 104;
 constexpr int kTestTab = 105;
 constexpr int kTestMenuCommand = 200;
+// Handled slowly (a second and a half), then reported as "slow done".
+constexpr unsigned kTestSlowMessage = 0x8000 + 1;  // WM_APP + 1

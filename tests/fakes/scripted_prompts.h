@@ -1,4 +1,5 @@
 // Answers a model's questions from a script and keeps every text it was shown.
+// The one prompts fake of the tests.
 #pragma once
 
 #include <deque>
@@ -17,8 +18,9 @@ class ScriptedPrompts : public ui::IPrompts {
     std::string text;
   };
 
-  // Answers to Confirm and WarnOkCancel, in order; when they run out, OK.
+  // Answers to Confirm and WarnOkCancel, in order; when they run out, answerWhenOut.
   std::deque<bool> answers;
+  bool answerWhenOut = true;
   std::vector<Shown> shown;
 
   bool Confirm(const std::string& text) override { return Answer(Kind::Confirm, text); }
@@ -36,10 +38,33 @@ class ScriptedPrompts : public ui::IPrompts {
     return texts;
   }
 
+  // Every box in order, as "confirm: text" ("warn: ", "inform: ", "error: ", "warn ok: ").
+  std::vector<std::string> Log() const {
+    std::vector<std::string> log;
+    for (const Shown& s : shown) log.push_back(KindName(s.kind) + s.text);
+    return log;
+  }
+
  private:
+  static std::string KindName(Kind kind) {
+    switch (kind) {
+      case Kind::Confirm:
+        return "confirm: ";
+      case Kind::Warn:
+        return "warn: ";
+      case Kind::Inform:
+        return "inform: ";
+      case Kind::Error:
+        return "error: ";
+      case Kind::WarnOk:
+        return "warn ok: ";
+    }
+    return "";
+  }
+
   bool Answer(Kind kind, const std::string& text) {
     shown.push_back({kind, text});
-    if (answers.empty()) return true;
+    if (answers.empty()) return answerWhenOut;
     const bool answer = answers.front();
     answers.pop_front();
     return answer;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 
 namespace kv::ui {
 namespace {
 
-constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 
 TAutostartEntry RunEntry(std::string_view name, std::string_view value) {
   TAutostartEntry e = ZeroEntry();
@@ -147,11 +148,50 @@ TEST_F(ASEditTest, IniValueIsWrittenInItsSectionAndItsNameCannotChange) {
   EXPECT_EQ(value, "new.exe");
 }
 
+// Every key and value below `key`, as text.
+void AppendKeyText(const fake::FakeRegistry::Key& key, const std::string& path, std::string& text) {
+  for (const auto& [name, value] : key.values) {
+    text += path + " [" + name + "] " + std::to_string(static_cast<int>(value.type)) + " " + value.text + "\n";
+  }
+  for (const auto& [lower, sub] : key.subkeys) AppendKeyText(*sub, path + "\\" + sub->name, text);
+}
+
+std::string RegistryText(fake::FakeRegistry& registry) {
+  std::string text;
+  for (RootKey root : {RootKey::ClassesRoot, RootKey::CurrentUser, RootKey::LocalMachine}) {
+    if (const auto* key = registry.FindKey(root, "")) AppendKeyText(*key, std::to_string(static_cast<uint32_t>(root)), text);
+  }
+  return text;
+}
+
+// A file entry is edited in the text editor, not here: OK closes the dialog
+// and touches nothing, not even the value or the file its record names.
 TEST_F(ASEditTest, FileEntriesWriteNothing) {
-  TAutostartEntry e = ZeroEntry();
-  e.Kind = kFile;
-  e.Group = 5;
-  EXPECT_TRUE(ASEditOk(platform, e, "x", "y").done);
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "x", "a.exe");
+  machine.files.AddFile("C:\\Startup\\tool.lnk", "link");
+  machine.files.AddFile("C:\\autoexec.bat", "@echo off\r\n");
+  const std::string registryBefore = RegistryText(machine.registry);
+  std::vector<std::string> fileChanges;
+  machine.files.beforeChange = [&](std::string_view path) { fileChanges.emplace_back(path); };
+
+  const struct {
+    uint8_t group;
+    const char* file;
+  } cases[] = {{group::StartupFolders, "C:\\Startup\\tool.lnk"}, {group::StartupFiles, "C:\\autoexec.bat"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // Named like a Run value as well, so that a write through either path shows.
+    TAutostartEntry e = RunEntry("x", "a.exe");
+    e.Kind = kFile;
+    e.Group = c.group;
+    e.FileName.Assign(c.file);
+    EXPECT_TRUE(ASEditOk(platform, e, "x", "y").done);
+  }
+  EXPECT_EQ(RegistryText(machine.registry), registryBefore);
+  EXPECT_TRUE(fileChanges.empty()) << fileChanges.front();
+  EXPECT_EQ(machine.files.writeWholeCalls, 0u);
+  EXPECT_EQ(machine.files.Find("C:\\Startup\\tool.lnk")->content, "link");
+  EXPECT_EQ(machine.files.Find("C:\\autoexec.bat")->content, "@echo off\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/language.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
 
 namespace kv::ui {
@@ -17,7 +18,7 @@ using Kind = ScriptedPrompts::Kind;
 
 constexpr RootKey HKCU = RootKey::CurrentUser;
 constexpr RootKey HKCR = RootKey::ClassesRoot;
-constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
 
 LanguageStrings PageLanguage() {

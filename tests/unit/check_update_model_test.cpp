@@ -84,7 +84,7 @@ class CheckUpdateTest : public ::testing::Test {
   fake::FakePlatform machine;
   test::FakeHttp http{machine.files};
   test::FakeGuard guard;
-  test::ScriptedPrompts prompts;
+  fake::ScriptedPrompts prompts;
   LanguageStrings language = Language();
   NullView view;
   test::FakeClock clock;
@@ -105,7 +105,7 @@ TEST_F(CheckUpdateTest, TheCheckRunsOnTheFirstTickAndTheBarStopsAtItsEnd) {
   EXPECT_FALSE(model.TimerEnabled());
   // 2: closes without a word.
   EXPECT_TRUE(model.CloseRequested());
-  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_TRUE(prompts.Log().empty());
   EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.dat"));
 }
 
@@ -115,7 +115,7 @@ TEST_F(CheckUpdateTest, TheServerSettingChoosesTheHost) {
   CheckUpdateModel model = Model();
   model.Create();
   model.Tick();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"inform: latest"});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"inform: latest"});
 }
 
 TEST_F(CheckUpdateTest, MinusOneAndZeroAndEmptyInformAndClose) {
@@ -129,7 +129,7 @@ TEST_F(CheckUpdateTest, MinusOneAndZeroAndEmptyInformAndClose) {
     Answer(row.body);
     CheckUpdateModel model = Model();
     model.CheckForUpdate();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{row.shown});
+    EXPECT_EQ(prompts.Log(), std::vector<std::string>{row.shown});
     EXPECT_TRUE(model.CloseRequested());
     EXPECT_FALSE(model.EndRequested());
     EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.dat"));
@@ -140,8 +140,8 @@ TEST_F(CheckUpdateTest, AFailedRequestOrAnUnreadableAnswerKeepsTheDialogOpen) {
   // No answer at all: the request fails.
   CheckUpdateModel failed = Model();
   failed.CheckForUpdate();
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].rfind("error: ", 0), 0u);
+  ASSERT_EQ(prompts.Log().size(), 1u);
+  EXPECT_EQ(prompts.Log()[0].rfind("error: ", 0), 0u);
   EXPECT_FALSE(failed.CloseRequested());
   EXPECT_FALSE(failed.TimerEnabled());
   EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.dat"));
@@ -150,8 +150,8 @@ TEST_F(CheckUpdateTest, AFailedRequestOrAnUnreadableAnswerKeepsTheDialogOpen) {
   Answer("1abc");
   CheckUpdateModel garbled = Model();
   garbled.CheckForUpdate();
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].rfind("error: ", 0), 0u);
+  ASSERT_EQ(prompts.Log().size(), 1u);
+  EXPECT_EQ(prompts.Log()[0].rfind("error: ", 0), 0u);
   EXPECT_FALSE(garbled.CloseRequested());
   EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.ini"));
   EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.dat"));
@@ -164,7 +164,7 @@ TEST_F(CheckUpdateTest, CancelLeavesEverythingAsItWas) {
   prompts.answers = {false};
   CheckUpdateModel model = Model();
   model.CheckForUpdate();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"confirm: update?"});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"confirm: update?"});
   EXPECT_EQ(machine.files.Find(std::string(kApp) + "update.ini")->content, "[Other]\r\nx=1\r\n");
   EXPECT_TRUE(machine.shell.runs.empty());
   EXPECT_TRUE(model.CloseRequested());
@@ -187,7 +187,7 @@ TEST_F(CheckUpdateTest, AcceptedUpdateWritesTheOrderStartsTheUpdaterStopsTheGuar
   EXPECT_TRUE(machine.profiles.ReadString(std::string(kApp) + "update.ini", "Other", "x", other));
   EXPECT_EQ(machine.shell.runs, std::vector<std::string>{std::string(kApp) + "update.exe"});
   EXPECT_EQ(guard.stops, 1);
-  EXPECT_EQ(prompts.shown, (std::vector<std::string>{"confirm: update?", "inform: guard stopped"}));
+  EXPECT_EQ(prompts.Log(), (std::vector<std::string>{"confirm: update?", "inform: guard stopped"}));
   EXPECT_TRUE(model.EndRequested());
   EXPECT_TRUE(model.CloseRequested());
 }
@@ -199,7 +199,7 @@ TEST_F(CheckUpdateTest, WithoutAGuardNothingIsPostedOrShown) {
   model.CheckForUpdate();
   EXPECT_EQ(guard.stops, 0);
   EXPECT_EQ(Ini("RestartGuard"), "0");
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"confirm: update?"});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"confirm: update?"});
   EXPECT_TRUE(model.EndRequested());
 }
 
@@ -212,8 +212,8 @@ TEST_F(CheckUpdateTest, AnUpdaterThatDoesNotStartLeavesKv6AndTheGuardRunning) {
   model.CheckForUpdate();
   EXPECT_EQ(guard.stops, 0);
   EXPECT_FALSE(model.EndRequested());
-  ASSERT_EQ(prompts.shown.size(), 2u);
-  EXPECT_EQ(prompts.shown[1].rfind("error: ", 0), 0u);
+  ASSERT_EQ(prompts.Log().size(), 2u);
+  EXPECT_EQ(prompts.Log()[1].rfind("error: ", 0), 0u);
 }
 
 TEST_F(CheckUpdateTest, AnUnwritableOrderFileStartsNothing) {
@@ -224,8 +224,8 @@ TEST_F(CheckUpdateTest, AnUnwritableOrderFileStartsNothing) {
   model.CheckForUpdate();
   EXPECT_TRUE(machine.shell.runs.empty());
   EXPECT_FALSE(model.EndRequested());
-  ASSERT_EQ(prompts.shown.size(), 2u);
-  EXPECT_EQ(prompts.shown[1].rfind("error: ", 0), 0u);
+  ASSERT_EQ(prompts.Log().size(), 2u);
+  EXPECT_EQ(prompts.Log()[1].rfind("error: ", 0), 0u);
 }
 
 // The answer is unsigned: a "1" that no verified newer release backs stops
@@ -266,10 +266,10 @@ TEST_F(CheckUpdateTest, AOneWithoutAVerifiedNewerReleaseStopsNothing) {
     row.publish(*this);
     CheckUpdateModel model = Model();
     model.CheckForUpdate();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].rfind("error: The update server offers an update that cannot be verified", 0), 0u)
-        << prompts.shown[0];
-    EXPECT_NE(prompts.shown[0].find(row.why), std::string::npos) << prompts.shown[0];
+    ASSERT_EQ(prompts.Log().size(), 1u);
+    EXPECT_EQ(prompts.Log()[0].rfind("error: The update server offers an update that cannot be verified", 0), 0u)
+        << prompts.Log()[0];
+    EXPECT_NE(prompts.Log()[0].find(row.why), std::string::npos) << prompts.Log()[0];
     EXPECT_EQ(guard.stops, 0);
     EXPECT_TRUE(machine.shell.runs.empty());
     EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.ini"));
@@ -289,7 +289,7 @@ TEST_F(CheckUpdateTest, AVerifiedNewerReleaseIsOfferedWhateverTheAnswer) {
     Answer(body);
     CheckUpdateModel model = Model();
     model.CheckForUpdate();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{"confirm: update?"});
+    EXPECT_EQ(prompts.Log(), std::vector<std::string>{"confirm: update?"});
     EXPECT_TRUE(machine.shell.runs.empty());
   }
   prompts.shown.clear();
@@ -298,7 +298,7 @@ TEST_F(CheckUpdateTest, AVerifiedNewerReleaseIsOfferedWhateverTheAnswer) {
   Answer("0");
   CheckUpdateModel model = Model();
   model.CheckForUpdate();
-  EXPECT_EQ(prompts.shown, (std::vector<std::string>{"confirm: update?", "inform: guard stopped"}));
+  EXPECT_EQ(prompts.Log(), (std::vector<std::string>{"confirm: update?", "inform: guard stopped"}));
   EXPECT_EQ(machine.shell.runs, std::vector<std::string>{std::string(kApp) + "update.exe"});
   EXPECT_EQ(guard.stops, 1);
   EXPECT_TRUE(model.EndRequested());
@@ -333,7 +333,7 @@ TEST_F(CheckUpdateTest, AZeroIsConfirmedOnlyByACurrentDescription) {
     row.publish(*this);
     CheckUpdateModel model = Model();
     model.CheckForUpdate();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{row.shown});
+    EXPECT_EQ(prompts.Log(), std::vector<std::string>{row.shown});
     EXPECT_TRUE(model.CloseRequested());
     ExpectNoLeftovers();
   }
@@ -345,7 +345,7 @@ TEST_F(CheckUpdateTest, AZeroIsConfirmedOnlyByACurrentDescription) {
   Publish("6.02", clock.now - 1);
   CheckUpdateModel model = Model();
   model.CheckForUpdate();
-  EXPECT_EQ(prompts.shown,
+  EXPECT_EQ(prompts.Log(),
             std::vector<std::string>{"inform: The update information could not be confirmed as current."});
 }
 
@@ -360,12 +360,12 @@ TEST_F(CheckUpdateTest, EitherTrustedKeyVerifiesAndNoOtherDoes) {
     prompts.answers = {false};
     Publish("6.03", {}, signer);
     Model().CheckForUpdate();
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{"confirm: update?"});
+    EXPECT_EQ(prompts.Log(), std::vector<std::string>{"confirm: update?"});
   }
   prompts.shown.clear();
   Publish("6.03", {}, OtherSeed());
   Model().CheckForUpdate();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"inform: not confirmed"});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"inform: not confirmed"});
 }
 
 TEST_F(CheckUpdateTest, ABuildWithoutAKeyRefusesBeforeAskingAnyone) {
@@ -375,7 +375,7 @@ TEST_F(CheckUpdateTest, ABuildWithoutAKeyRefusesBeforeAskingAnyone) {
   guard.running = true;
   CheckUpdateModel model = Model();
   model.CheckForUpdate();
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{std::string("error: ") + kNoUpdateKeyMessage});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{std::string("error: ") + kNoUpdateKeyMessage});
   EXPECT_TRUE(http.requests.empty());
   EXPECT_EQ(guard.stops, 0);
   EXPECT_TRUE(machine.shell.runs.empty());

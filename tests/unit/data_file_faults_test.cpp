@@ -13,6 +13,7 @@
 #include "core/language.h"
 #include "core/scanner.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
 
 namespace kv {
@@ -21,7 +22,7 @@ namespace {
 using Step = fake::FakeFileSystem::WriteStep;
 
 constexpr RootKey HKCU = RootKey::CurrentUser;
-constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
 constexpr char kStartup[] = "C:\\Users\\u\\Startup";
 const std::string kLink = std::string(kStartup) + "\\Tool.lnk";

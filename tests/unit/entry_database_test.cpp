@@ -8,6 +8,7 @@
 #include "core/language.h"
 #include "core/scanner.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
 
 namespace kv {
@@ -16,7 +17,7 @@ namespace {
 using fake::ScriptedPrompts;
 
 constexpr RootKey HKCU = RootKey::CurrentUser;
-constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
 constexpr char kStartup[] = "C:\\Users\\u\\Startup";
 

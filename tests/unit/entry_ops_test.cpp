@@ -12,6 +12,7 @@
 #include "core/language.h"
 #include "core/scanner.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
 
 namespace kv {
@@ -22,7 +23,7 @@ using Kind = ScriptedPrompts::Kind;
 
 constexpr RootKey HKCU = RootKey::CurrentUser;
 constexpr RootKey HKLM = RootKey::LocalMachine;
-constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
 constexpr char kStartup[] = "C:\\Users\\u\\Start Menu\\Programs\\Startup";
 constexpr char kCommonStartup[] = "C:\\ProgramData\\Start Menu\\Programs\\Startup";

@@ -115,5 +115,18 @@ TEST(FakeProfiles, ReadsAndWritesTheIniTextInTheFileSystem) {
             "[Windows]\r\nload=b.exe\r\nnew=n\r\n\r\n[Other]\r\nx=1\r\n[boot]\r\nshell=Explorer.exe\r\n");
 }
 
+// The process models' tests lean on this: a process is ended only while its
+// identifier and creation time both match, as the real layer does (see
+// KillProcess in tests/win/processes_test.cpp).
+TEST(FakeProcesses, TerminateEndsOnlyWhileTheCreationTimeMatches) {
+  fake::FakeProcesses procs;
+  procs.AddProcess(420, "a.exe", "C:\\A.EXE", 1111);
+  EXPECT_FALSE(procs.Terminate(420, 2222)) << "same identifier, later process";
+  EXPECT_TRUE(procs.terminated.empty());
+  EXPECT_TRUE(procs.Terminate(420, 1111));
+  EXPECT_FALSE(procs.Terminate(420, 1111)) << "already ended";
+  EXPECT_EQ(procs.terminated, std::vector<uint32_t>{420});
+}
+
 }  // namespace
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "core/startup_approved.h"
 #include "core/ui/autostart_page_model.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "tests/unit/entry_rows.h"
 
@@ -25,7 +26,7 @@ constexpr RootKey HKCU = RootKey::CurrentUser;
 constexpr RootKey HKLM = RootKey::LocalMachine;
 constexpr char kCU[] = "2147483649";
 constexpr char kLM[] = "2147483650";
-constexpr char kRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 constexpr char kRun32[] = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kPolicyRun[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
 constexpr char kPolicyRun32[] = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "core/language.h"
 #include "core/ui/prompts.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/scripted_prompts.h"
 
 namespace kv::ui {
 namespace {
@@ -21,20 +20,7 @@ int CompareFolded(std::string_view a, std::string_view b) {
   return la < lb ? -1 : (la == lb ? 0 : 1);
 }
 
-struct ScriptedPrompts : IPrompts {
-  std::deque<bool> answers;
-  std::vector<std::string> asked, informed, errors;
-  bool Confirm(const std::string& text) override {
-    asked.push_back(text);
-    if (answers.empty()) return false;
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  bool WarnOkCancel(const std::string& text) override { return Confirm(text); }
-  void Inform(const std::string& text) override { informed.push_back(text); }
-  void Error(const std::string& text) override { errors.push_back(text); }
-};
+using Kind = fake::ScriptedPrompts::Kind;
 
 struct RecordingView : IProcessPageView {
   std::vector<std::string> log;  // what happened, in order
@@ -81,12 +67,13 @@ LanguageStrings Language() {
 
 struct Page {
   fake::FakePlatform machine;
-  ScriptedPrompts prompts;
+  fake::ScriptedPrompts prompts;
   RecordingView view;
   LanguageStrings language = Language();
   ProcessPageModel model{machine.processes, machine.files, prompts, language, view, kApp, CompareFolded};
 
   Page() {
+    prompts.answerWhenOut = false;
     machine.processes.AddProcess(4, "System", "", 10);
     machine.processes.AddProcess(420, "editor.exe", "C:\\Tools\\Editor.exe", 20);
     machine.processes.AddProcess(600, "calc.exe", "C:\\Tools\\calc.exe", 30);
@@ -130,11 +117,11 @@ TEST(ProcessPageModel, EndsTickedProcessesInRealtimeAndReportsFailures) {
   page.view.log.clear();
   page.model.KillTicked(page.Ticks({"System", "C:\\TOOLS\\EDITOR.EXE"}));
 
-  EXPECT_EQ(page.prompts.asked, Lines{"Beenden?"});
+  EXPECT_EQ(page.prompts.Texts(Kind::Confirm), Lines{"Beenden?"});
   EXPECT_EQ(page.machine.processes.terminated, std::vector<uint32_t>{420});
   EXPECT_EQ(page.machine.processes.prioritySets, (std::vector<uint32_t>{priority::Realtime, priority::Normal}));
-  ASSERT_EQ(page.prompts.informed.size(), 1u);
-  EXPECT_EQ(page.prompts.informed[0], "Nicht beendet:\r\"System [PID:00000004]\"");
+  ASSERT_EQ(page.prompts.Texts(Kind::Inform).size(), 1u);
+  EXPECT_EQ(page.prompts.Texts(Kind::Inform)[0], "Nicht beendet:\r\"System [PID:00000004]\"");
   EXPECT_EQ(page.view.log.front(), "status:Beende...");
   EXPECT_EQ(page.view.log[1], "pause:1000");
   EXPECT_EQ(page.view.log.back(), "status:");
@@ -152,8 +139,8 @@ TEST(ProcessPageModel, EndsOnlyTheListedProcessEvenAfterTheTableChanged) {
   page.prompts.answers = {true};
   page.model.KillTicked(ticks);
   EXPECT_TRUE(page.machine.processes.terminated.empty());
-  ASSERT_EQ(page.prompts.informed.size(), 1u);
-  EXPECT_EQ(page.prompts.informed[0], "Nicht beendet:\r\"C:\\TOOLS\\EDITOR.EXE [PID:000001A4]\"");
+  ASSERT_EQ(page.prompts.Texts(Kind::Inform).size(), 1u);
+  EXPECT_EQ(page.prompts.Texts(Kind::Inform)[0], "Nicht beendet:\r\"C:\\TOOLS\\EDITOR.EXE [PID:000001A4]\"");
 }
 
 TEST(ProcessPageModel, CancelOrNothingTicked) {
@@ -168,13 +155,13 @@ TEST(ProcessPageModel, CancelOrNothingTicked) {
   page.prompts.answers = {true};
   page.model.KillTicked(std::vector<bool>(3, false));
   EXPECT_EQ(page.view.log, (Lines{"status:Beende...", "pause:1000", "list", "surv", "survCaption", "status:"}));
-  EXPECT_TRUE(page.prompts.informed.empty());
+  EXPECT_TRUE(page.prompts.Texts(Kind::Inform).empty());
 
   ProcessPageModel empty{page.machine.processes, page.machine.files, page.prompts, page.language, page.view, kApp,
                          CompareFolded};
-  page.prompts.asked.clear();
+  page.prompts.shown.clear();
   empty.KillTicked({});
-  EXPECT_TRUE(page.prompts.asked.empty()) << "an empty list asks nothing";
+  EXPECT_TRUE(page.prompts.Texts(Kind::Confirm).empty()) << "an empty list asks nothing";
 }
 
 TEST(ProcessPageModel, InfoGetsTheRowAsListed) {
@@ -242,13 +229,13 @@ TEST(ProcessPageModel, FileErrorsAreShownWithTheSystemsMessage) {
   page.model.Refresh(false);
   page.view.chosen = Lines{"C:\\B.EXE"};
   page.model.AddFiles({false});
-  EXPECT_EQ(page.prompts.errors, Lines{"Zugriff verweigert"});
+  EXPECT_EQ(page.prompts.Texts(Kind::Error), Lines{"Zugriff verweigert"});
   EXPECT_EQ(page.view.survEntries, (Lines{"C:\\A.EXE", "C:\\B.EXE"})) << "the list on screen keeps the change";
 
   page.machine.files.SetUnreadable(kSurv);
   page.model.Refresh(true);
   EXPECT_TRUE(page.view.survEntries.empty());
-  EXPECT_EQ(page.prompts.errors.size(), 2u);
+  EXPECT_EQ(page.prompts.Texts(Kind::Error).size(), 2u);
 }
 
 TEST(KillFailureMessage, HeadingThenQuotedLinesSeparatedByCarriageReturns) {

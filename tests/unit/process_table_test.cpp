@@ -122,16 +122,6 @@ TEST(SortProcessTable, OrdersByUnsignedBytesForEverySize) {
   }
 }
 
-TEST(KillProcess, EndsOnlyTheProcessThatWasListed) {
-  fake::FakeProcesses procs;
-  procs.AddProcess(420, "a.exe", "C:\\A.EXE", 1111);
-  EXPECT_FALSE(KillProcess(procs, 420, 2222)) << "same identifier, later process";
-  EXPECT_TRUE(procs.terminated.empty());
-  EXPECT_TRUE(KillProcess(procs, 420, 1111));
-  EXPECT_FALSE(KillProcess(procs, 420, 1111)) << "already ended";
-  EXPECT_EQ(procs.terminated, std::vector<uint32_t>{420});
-}
-
 TEST(Hex8, EightUpperCaseDigits) {
   EXPECT_EQ(Hex8(420), "000001A4");
   EXPECT_EQ(Hex8(4), "00000004");

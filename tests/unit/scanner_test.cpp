@@ -7,6 +7,7 @@
 
 #include "core/language.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
 #include "tests/unit/entry_rows.h"
 
 namespace kv {
@@ -39,7 +40,7 @@ Row File(std::string path, std::string caption, std::string detail, int warn, in
   return Row{2, std::move(path), "", "", "", "", warn, std::move(caption), std::move(detail), group, checksum};
 }
 
-const char* const kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using fake::kRun;
 const char* const kRunServices = "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices";
 const char* const kRunOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const char* const kRunServicesOnce = "Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce";

@@ -6,6 +6,7 @@
 
 #include "core/language.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/scripted_prompts.h"
 
 namespace kv::ui {
 namespace {
@@ -36,15 +37,6 @@ TEST(TextfileLineEnds, EveryLineEndBecomesCrLf) {
   }
 }
 
-struct ScriptedPrompts : IPrompts {
-  std::vector<std::string> errors;
-  std::vector<std::string> infos;
-  bool Confirm(const std::string&) override { return true; }
-  bool WarnOkCancel(const std::string&) override { return true; }
-  void Inform(const std::string& text) override { infos.push_back(text); }
-  void Error(const std::string& text) override { errors.push_back(text); }
-};
-
 struct ScriptedQuestion : ISaveQuestion {
   SaveAnswer answer = SaveAnswer::Cancel;
   std::vector<std::string> asked;
@@ -64,7 +56,7 @@ LanguageStrings Language() {
 class TextfileEditTest : public ::testing::Test {
  protected:
   fake::FakePlatform machine;
-  ScriptedPrompts prompts;
+  fake::ScriptedPrompts prompts;
   ScriptedQuestion question;
   LanguageStrings language = Language();
   int saves = 0;
@@ -112,7 +104,7 @@ TEST_F(TextfileEditTest, SavingIsByteExactAndKeepsTheAttributes) {
     EXPECT_EQ(machine.files.Find(kFile)->attributes, attr::Archive | attr::Hidden);
     EXPECT_FALSE(model.Modified());
   }
-  EXPECT_TRUE(prompts.errors.empty());
+  EXPECT_TRUE(prompts.Texts(fake::ScriptedPrompts::Kind::Error).empty());
   EXPECT_EQ(saves, 4) << "the guard is told after each save";
 }
 
@@ -142,7 +134,7 @@ TEST_F(TextfileEditTest, FilesThatCannotBeShownExactlyCannotBeSaved) {
   mismatch.MemoMismatch();
   EXPECT_FALSE(mismatch.SaveEnabled());
   EXPECT_FALSE(mismatch.Save("@ECHO OFF\r\n", prompts));
-  EXPECT_EQ(prompts.errors.size(), 3u);
+  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error).size(), 3u);
 }
 
 TEST_F(TextfileEditTest, AFailedSaveKeepsTheChangesAndAsksAgainOnClose) {
@@ -151,7 +143,7 @@ TEST_F(TextfileEditTest, AFailedSaveKeepsTheChangesAndAsksAgainOnClose) {
   ASSERT_TRUE(model.Load());
   model.SetModified(true);
   EXPECT_FALSE(model.Save("b\r\n", prompts));
-  EXPECT_EQ(prompts.errors.size(), 1u);
+  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error).size(), 1u);
   EXPECT_TRUE(model.Modified());
   EXPECT_EQ(Content(), "a\r\n");
   question.answer = SaveAnswer::Yes;

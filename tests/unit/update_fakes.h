@@ -3,7 +3,6 @@
 // programs that end or not, a clock that is set, and prompts answered from a script.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <map>
@@ -14,6 +13,7 @@
 #include "core/ui/prompts.h"
 #include "core/update_platform.h"
 #include "tests/fakes/fake_file_names.h"
+#include "tests/fakes/scripted_prompts.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace kv::test {
@@ -150,27 +150,6 @@ class FakeClock final : public IClock {
  public:
   int64_t now = 1'800'000'000;  // 2027-01-15T08:00:00Z
   int64_t UnixSeconds() override { return now; }
-};
-
-// Confirm answers come from `answers` (OK when it runs out); every box is recorded.
-class ScriptedPrompts final : public ui::IPrompts {
- public:
-  std::deque<bool> answers;
-  std::vector<std::string> shown;  // "confirm: ", "inform: ", "error: " + text
-
-  bool Confirm(const std::string& text) override { return Answer("confirm: " + text); }
-  bool WarnOkCancel(const std::string& text) override { return Answer("warn: " + text); }
-  void Inform(const std::string& text) override { shown.push_back("inform: " + text); }
-  void Error(const std::string& text) override { shown.push_back("error: " + text); }
-
- private:
-  bool Answer(std::string text) {
-    shown.push_back(std::move(text));
-    if (answers.empty()) return true;
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
 };
 
 }  // namespace kv::test

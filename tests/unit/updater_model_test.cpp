@@ -137,7 +137,8 @@ class UpdaterTest : public ::testing::Test {
   }
 
   std::string LastError() const {
-    for (auto it = prompts.shown.rbegin(); it != prompts.shown.rend(); ++it) {
+    const std::vector<std::string> log = prompts.Log();
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
       if (it->rfind("error: ", 0) == 0) return *it;
     }
     return {};
@@ -148,7 +149,7 @@ class UpdaterTest : public ::testing::Test {
   test::FakeMoves moves{machine.files};
   test::FakeFileNames names;
   test::FakeProcesses processes;
-  test::ScriptedPrompts prompts;
+  fake::ScriptedPrompts prompts;
   RecordingView view;
   std::string seed_, publicKey_;
 };
@@ -162,13 +163,13 @@ TEST_F(UpdaterTest, WithoutTheOrderFileThereIsNothingToDo) {
 TEST_F(UpdaterTest, MissingLanguageFileOrCancelEndsBeforeAnythingIsFetched) {
   prompts.answers = {false};
   EXPECT_EQ(Run(), UpdaterModel::Outcome::End);
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"confirm: line2"});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"confirm: line2"});
   EXPECT_TRUE(http.requests.empty());
 
   prompts.shown.clear();
   machine.files.Delete(App("update.lng"));
   EXPECT_EQ(Run(), UpdaterModel::Outcome::End);
-  EXPECT_EQ(prompts.shown, std::vector<std::string>{"error: Language file not found. Updater can't proceed."});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"error: Language file not found. Updater can't proceed."});
   EXPECT_TRUE(http.requests.empty());
 }
 
@@ -184,7 +185,7 @@ TEST_F(UpdaterTest, MissingOrderKeysEndWithTheirMessage) {
     machine.profiles.WriteString(App("update.ini"), "Update", row.key, "");
     prompts.shown.clear();
     EXPECT_EQ(Run(), UpdaterModel::Outcome::End);
-    EXPECT_EQ(prompts.shown.back(), row.message);
+    EXPECT_EQ(prompts.Log().back(), row.message);
     EXPECT_TRUE(http.requests.empty());
   }
 }
@@ -200,7 +201,7 @@ TEST_F(UpdaterTest, InstallsASignedReleaseAndRestarts) {
   EXPECT_NE(std::find(moves.moves.begin(), moves.moves.end(), App("update.exe") + " -> " + App("update.exe.kvold")),
             moves.moves.end());
   EXPECT_EQ(machine.shell.runs, std::vector<std::string>{App("kv6.exe")});
-  EXPECT_EQ(prompts.shown.back(), "inform: line12");
+  EXPECT_EQ(prompts.Log().back(), "inform: line12");
   EXPECT_FALSE(machine.files.FileExists(App("updatefilelist.dat")));
   // Five lines, one of them malformed: the bar ends one step short.
   EXPECT_EQ(view.fullMax, 5);
@@ -241,7 +242,7 @@ TEST_F(UpdaterTest, AnEmptyRestartStartsNothing) {
   machine.profiles.WriteString(App("update.ini"), "Update", "RestartApplication", "");
   EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
   EXPECT_TRUE(machine.shell.runs.empty());
-  EXPECT_EQ(prompts.shown.back(), "inform: line12");
+  EXPECT_EQ(prompts.Log().back(), "inform: line12");
 }
 
 TEST_F(UpdaterTest, AnEmptyListEndsWithItsMessage) {
@@ -249,7 +250,7 @@ TEST_F(UpdaterTest, AnEmptyListEndsWithItsMessage) {
   release.list = "";
   Publish(release);
   EXPECT_EQ(Run(), UpdaterModel::Outcome::End);
-  EXPECT_EQ(prompts.shown.back(), "inform: line13");
+  EXPECT_EQ(prompts.Log().back(), "inform: line13");
   ExpectUntouched();
 }
 
@@ -354,7 +355,7 @@ TEST_F(UpdaterTest, EveryTamperedOrFailedReleaseLeavesTheInstallationAsItWas) {
     if (c.outcome == UpdaterModel::Outcome::Failed) {
       EXPECT_EQ(LastError().rfind("error: line14", 0), 0u) << LastError();
     } else {
-      EXPECT_EQ(prompts.shown.back().rfind("inform: line8", 0), 0u) << prompts.shown.back();
+      EXPECT_EQ(prompts.Log().back().rfind("inform: line8", 0), 0u) << prompts.Log().back();
     }
     ExpectUntouched();
   }
@@ -419,8 +420,8 @@ TEST_F(UpdaterTest, AKeptDescriptionThatDoesNotVerifyIsIgnoredAndSaidSo) {
   http.answers.clear();
   Publish(Versioned("6.03"));  // newer than the built-in version: accepted again
   EXPECT_EQ(Run(), UpdaterModel::Outcome::Completed);
-  EXPECT_NE(prompts.shown.back().find("description does not verify"), std::string::npos)
-      << prompts.shown.back();
+  EXPECT_NE(prompts.Log().back().find("description does not verify"), std::string::npos)
+      << prompts.Log().back();
   EXPECT_EQ(KeptVersion(), "6.03");
 }
 

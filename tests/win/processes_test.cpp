@@ -124,17 +124,24 @@ TEST(ProcessTable, OwnRowCarriesTheUpperCasePathAndACreationTime) {
                              [](const ProcessRow& a, const ProcessRow& b) { return a.szExeFile < b.szExeFile; }));
 }
 
-TEST(Terminate, EndsOnlyWhileTheCreationTimeMatches) {
+// What the process page calls for each ticked row, down to the system: the
+// identifier and creation time of the row as it was listed.
+TEST(KillProcess, EndsOnlyTheProcessThatWasListed) {
   Probe probe;
   ASSERT_TRUE(probe.Started());
   win::Win32Processes processes;
-  const uint64_t created = win::ProcessCreationTime(probe.Id());
-  ASSERT_NE(created, 0u);
-  EXPECT_FALSE(processes.Terminate(probe.Id(), created + 1)) << "a later process with the same identifier";
+  ProcessTable table;
+  ReadProcesses(processes, table);
+  const auto listed = std::find_if(table.Rows.begin(), table.Rows.end(),
+                                   [&](const ProcessRow& row) { return row.th32ProcessID == probe.Id(); });
+  ASSERT_NE(listed, table.Rows.end()) << "the probe is not listed";
+  ASSERT_NE(listed->creationTime, 0u);
+  EXPECT_FALSE(KillProcess(processes, listed->th32ProcessID, listed->creationTime + 1))
+      << "a later process with the same identifier";
   EXPECT_FALSE(probe.Ended(200));
-  EXPECT_TRUE(processes.Terminate(probe.Id(), created));
+  EXPECT_TRUE(KillProcess(processes, listed->th32ProcessID, listed->creationTime));
   EXPECT_TRUE(probe.Ended(5000));
-  EXPECT_FALSE(processes.Terminate(probe.Id(), created)) << "already ended";
+  EXPECT_FALSE(KillProcess(processes, listed->th32ProcessID, listed->creationTime)) << "already ended";
 }
 
 TEST(PriorityClass, RaisedAndRestored) {

@@ -13,6 +13,7 @@
 #include "core/entry_database.h"
 #include "core/language.h"
 #include "core/ui/prompts.h"
+#include "tests/fakes/scripted_prompts.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
 #include "win_test_support.h"
@@ -361,14 +362,6 @@ TEST(ScanAutostartOnWindows, WinIniWithoutTheKeysGivesNoEntries) {
 namespace kv::win {
 namespace {
 
-class YesPrompts : public ui::IPrompts {
- public:
-  bool Confirm(const std::string&) override { return true; }
-  bool WarnOkCancel(const std::string&) override { return true; }
-  void Inform(const std::string&) override {}
-  void Error(const std::string&) override {}
-};
-
 const TAutostartEntry* ServiceEntry(const AutostartTable& entries, const std::string& name) {
   for (const TAutostartEntry& e : entries) {
     if (e.Group == group::Services && e.ValueName.View() == name) return &e;
@@ -409,7 +402,7 @@ TEST(ScanAutostartOnWindows, AnAutomaticServiceOutsideTheWindowsFolderIsListedAn
   EXPECT_EQ(entry->Active, 1);
 
   const LanguageStrings language(std::vector<std::string>(185, "x"));
-  YesPrompts prompts;
+  fake::ScriptedPrompts prompts;  // answers OK
   const EntryStateContext context{platform, paths, language, prompts, {}};
   InactiveList inactive;
   ASSERT_TRUE(inactive.Load(platform.files, paths.AppPath, table));
