@@ -37,20 +37,7 @@ HWND AlertWindow::AddControl(const wchar_t* className, std::string_view text, DW
 }
 
 void AlertWindow::RunModal(const std::function<bool()>& ending) {
-  ShowWindow(Handle(), SW_SHOW);
-  SetForegroundWindow(Handle());
-  MSG msg;
-  while (!done_ && !ending()) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      // The program ends: hand the quit on to the outer loop.
-      PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : 0);
-      break;
-    }
-    if (Handle() && IsDialogMessageW(Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  win::ui::RunModal(nullptr, Handle(), done_, ending);
   if (Handle()) DestroyWindow(Handle());
 }
 

@@ -59,14 +59,8 @@ bool AseAlertForm::Create() {
 
 void AseAlertForm::FillList() {
   const int tab = TabCtrl_GetCurSel(tab_) == 1 ? 1 : 0;
-  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-  ListView_DeleteAllItems(list_);
-  for (const ui::AseAlertModel::Row& row : model_.Rows(tab)) {
-    const int index = win::ui::ListViewAddRow(list_, row.caption, -1);
-    win::ui::ListViewSetSubItem(list_, index, 1, row.detail);
-  }
-  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_, nullptr, TRUE);
+  win::ui::ListRefill refill(list_);
+  for (const ui::AseAlertModel::Row& row : model_.Rows(tab)) refill.Add(row.caption, row.detail);
 }
 
 LRESULT AseAlertForm::OnNotify(const NMHDR& header) {

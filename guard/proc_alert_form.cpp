@@ -46,9 +46,7 @@ bool ProcAlertForm::Create() {
 
 void ProcAlertForm::OnCommand(int id, int code) {
   if (id != kIdCloseBtn || code != BN_CLICKED) return;
-  std::vector<bool> ticked;
-  const int count = ListView_GetItemCount(list_);
-  for (int i = 0; i < count; ++i) ticked.push_back(ListView_GetCheckState(list_, i) != 0);
+  const std::vector<bool> ticked = win::ui::ListViewCheckedRows(list_);
   win::ui::MessageBoxPrompts prompts(Handle());
   if (model_.Close(win::ui::IsChecked(removeChk_), ticked, platform_.files, guard_.WatchedPath(), prompts)) {
     Finish();

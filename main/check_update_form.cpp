@@ -105,18 +105,7 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
 
   void SetProgress(int position) override { SendMessageW(pBar_, PBM_SETPOS, position, 0); }
 
-  void PumpMessages() override {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return;
-      }
-      if (IsDialogMessageW(Handle(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  void PumpMessages() override { win::ui::HandlePendingMessages(Handle()); }
 
   PageHost& host_;
   win::Win32Clock clock_;

@@ -18,14 +18,8 @@ constexpr int kBoxWidth = 301;
 constexpr int kBoxHeight = 321;
 
 void FillList(HWND list, const std::vector<ui::InfoRow>& rows) {
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  for (const ui::InfoRow& row : rows) {
-    const int index = win::ui::ListViewAddRow(list, row.caption, -1);
-    win::ui::ListViewSetSubItem(list, index, 1, row.value);
-  }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  win::ui::ListRefill refill(list);
+  for (const ui::InfoRow& row : rows) refill.Add(row.caption, row.value);
 }
 
 }  // namespace

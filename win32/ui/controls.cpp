@@ -149,6 +149,44 @@ void ListViewSetChecked(HWND list, int row, bool checked) {
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
+CheckBox CheckBoxOf(UINT itemState) {
+  switch ((itemState & LVIS_STATEIMAGEMASK) >> 12) {
+    case 0:
+      return CheckBox::None;
+    case 2:
+      return CheckBox::Ticked;
+    default:
+      return CheckBox::Unticked;
+  }
+}
+
+bool ListViewIsChecked(HWND list, int row) {
+  const LRESULT state = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+  return CheckBoxOf(static_cast<UINT>(state)) == CheckBox::Ticked;
+}
+
+std::vector<bool> ListViewCheckedRows(HWND list) {
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  std::vector<bool> ticks(static_cast<size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) ticks[static_cast<size_t>(i)] = ListViewIsChecked(list, i);
+  return ticks;
+}
+
+RedrawOff::RedrawOff(HWND window) : window_(window) { SendMessageW(window_, WM_SETREDRAW, FALSE, 0); }
+
+RedrawOff::~RedrawOff() {
+  SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+ListRefill::ListRefill(HWND list) : list_(list), redraw_(list) { SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0); }
+
+int ListRefill::Add(std::string_view caption, std::string_view detail, int image) {
+  const int row = ListViewAddRow(list_, caption, image);
+  if (!detail.empty()) ListViewSetSubItem(list_, row, 1, detail);
+  return row;
+}
+
 UniqueImageList LoadBitmapImageList(const std::vector<int>& bitmapIds) {
   UniqueImageList images(ImageList_Create(16, 16, ILC_COLOR24, static_cast<int>(bitmapIds.size()), 1));
   if (!images) return images;
