@@ -19,8 +19,7 @@ bool AseAlertForm::Create() {
     return false;
   }
   using win::ui::LogicalRect;
-  HWND title = AddControl(L"Static", "Kelvane 6 Guard - Autostart\xFC" "berwachung", SS_NOPREFIX, 0,
-                          kIdAseTitleLbl, LogicalRect{10, 8, 600, 20}, titleFont_.Get());
+  HWND title = AddTitle(kIdAseTitleLbl, "Kelvane 6 Guard - Autostart\xFC" "berwachung");
   HWND text = AddControl(L"Static",
                          "Es wurden \xC4nderungen an den Autostarteintr\xE4gen von Windows festgestellt. "
                          "Pr\xFC" "fen Sie diese bitte anhand dieser Liste.",
@@ -41,7 +40,6 @@ bool AseAlertForm::Create() {
                            LogicalRect{10, 272, 180, 28}, boldFont_.Get());
   HWND undo = AddControl(L"Button", "R\xFC" "ckg\xE4ngig", BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0, kIdUndoBtn,
                          LogicalRect{432, 272, 180, 28}, boldFont_.Get());
-  hints_.Create(Handle());
 
   // FormCreate: the tab with entries, the list, then the texts.
   TabCtrl_SetCurSel(tab_, model_.InitialTab());

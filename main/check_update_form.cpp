@@ -81,8 +81,8 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
         if (wParam == kWaitTimerId) WaitTimerTimer();
         return 0;
       case WM_CTLCOLORSTATIC:
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return static_cast<LRESULT>(GetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND));
+        return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam),
+                                        reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND)));
       case WM_CLOSE:
         // Not while the request runs: the check ends first.
         if (!checking_) closed_ = true;

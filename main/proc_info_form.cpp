@@ -102,8 +102,7 @@ LRESULT ProcInfoForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(white_.Get());
+      return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam), white_.Get());
     default:
       return Window::OnMessage(msg, wParam, lParam);
   }

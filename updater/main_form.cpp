@@ -86,8 +86,7 @@ LRESULT MainForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kTimerId) TimerTimer();
       return 0;
     case WM_CTLCOLORSTATIC:
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam), GetStockObject(WHITE_BRUSH));
     case WM_CLOSE:
       // The close box does not stop a run: the window closes when it has ended.
       if (!running_) DestroyWindow(Handle());

@@ -53,6 +53,11 @@ UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi) {
 
 void SetFont(HWND control, HGDIOBJ font) { SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
 
+LRESULT ControlOnGround(HDC dc, HGDIOBJ ground) {
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(ground);
+}
+
 void SetText(HWND control, std::string_view text) {
   const std::wstring wide = Widen(text);
   SetWindowTextW(control, wide.c_str());

@@ -66,6 +66,10 @@ struct FontSpec {
 UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi);
 void SetFont(HWND control, HGDIOBJ font);
 
+// The answer to WM_CTLCOLORSTATIC and WM_CTLCOLORBTN for a control on a plain
+// ground: its text drawn straight on `ground`, the brush that fills the rest.
+LRESULT ControlOnGround(HDC dc, HGDIOBJ ground);
+
 void SetText(HWND control, std::string_view text);
 std::string GetText(HWND control);
 void SetChecked(HWND button, bool checked);
