@@ -20,6 +20,7 @@ bool AlertWindow::CreateAlert(const wchar_t* className, const wchar_t* caption, 
   if (!CreateTopLevel(className, caption, WS_POPUP | WS_CLIPCHILDREN, w, h)) return false;
   // Topmost: an alert must not hide behind other windows.
   SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  hints_.Create(Handle());
   return true;
 }
 
@@ -36,21 +37,12 @@ HWND AlertWindow::AddControl(const wchar_t* className, std::string_view text, DW
   return control;
 }
 
+HWND AlertWindow::AddTitle(int id, std::string_view text) {
+  return AddControl(L"Static", text, SS_NOPREFIX, 0, id, win::ui::LogicalRect{10, 8, 600, 20}, titleFont_.Get());
+}
+
 void AlertWindow::RunModal(const std::function<bool()>& ending) {
-  ShowWindow(Handle(), SW_SHOW);
-  SetForegroundWindow(Handle());
-  MSG msg;
-  while (!done_ && !ending()) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      // The program ends: hand the quit on to the outer loop.
-      PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : 0);
-      break;
-    }
-    if (Handle() && IsDialogMessageW(Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  win::ui::RunModal(nullptr, Handle(), done_, ending);
   if (Handle()) DestroyWindow(Handle());
 }
 
@@ -76,10 +68,8 @@ LRESULT AlertWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       HDC dc = reinterpret_cast<HDC>(wParam);
-      SetBkColor(dc, RGB(255, 255, 255));
-      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-      if (id % 100 == 1) SetTextColor(dc, RGB(128, 128, 128));  // the titles
-      return reinterpret_cast<LRESULT>(white_.Get());
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) % 100 == 1) SetTextColor(dc, RGB(128, 128, 128));  // the titles
+      return win::ui::ControlOnGround(dc, white_.Get());
     }
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));

@@ -18,10 +18,12 @@ class AlertWindow : public win::ui::Window {
   void RunModal(const std::function<bool()>& ending);
 
  protected:
-  // Client size without the frame, in 96-DPI pixels.
+  // Client size without the frame, in 96-DPI pixels. The hints come with it.
   bool CreateAlert(const wchar_t* className, const wchar_t* caption, int width, int height);
   HWND AddControl(const wchar_t* className, std::string_view text, DWORD style, DWORD exStyle, int id,
                   const win::ui::LogicalRect& rect, HGDIOBJ font);
+  // The grey title across the top.
+  HWND AddTitle(int id, std::string_view text);
   // Ends the modal run and destroys the window.
   void Finish();
   // Whether the window may close through the system (Alt+F4).
@@ -37,6 +39,7 @@ class AlertWindow : public win::ui::Window {
   win::ui::UniqueGdiObject titleFont_;
   win::ui::UniqueGdiObject boldFont_;
   win::ui::UniqueGdiObject normalFont_;
+  win::ui::Hints hints_;
 
  private:
   win::ui::UniqueGdiObject white_;

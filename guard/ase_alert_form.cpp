@@ -19,8 +19,7 @@ bool AseAlertForm::Create() {
     return false;
   }
   using win::ui::LogicalRect;
-  HWND title = AddControl(L"Static", "Kelvane 6 Guard - Autostart\xFC" "berwachung", SS_NOPREFIX, 0,
-                          kIdAseTitleLbl, LogicalRect{10, 8, 600, 20}, titleFont_.Get());
+  HWND title = AddTitle(kIdAseTitleLbl, "Kelvane 6 Guard - Autostart\xFC" "berwachung");
   HWND text = AddControl(L"Static",
                          "Es wurden \xC4nderungen an den Autostarteintr\xE4gen von Windows festgestellt. "
                          "Pr\xFC" "fen Sie diese bitte anhand dieser Liste.",
@@ -41,7 +40,6 @@ bool AseAlertForm::Create() {
                            LogicalRect{10, 272, 180, 28}, boldFont_.Get());
   HWND undo = AddControl(L"Button", "R\xFC" "ckg\xE4ngig", BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0, kIdUndoBtn,
                          LogicalRect{432, 272, 180, 28}, boldFont_.Get());
-  hints_.Create(Handle());
 
   // FormCreate: the tab with entries, the list, then the texts.
   TabCtrl_SetCurSel(tab_, model_.InitialTab());
@@ -59,14 +57,8 @@ bool AseAlertForm::Create() {
 
 void AseAlertForm::FillList() {
   const int tab = TabCtrl_GetCurSel(tab_) == 1 ? 1 : 0;
-  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
-  ListView_DeleteAllItems(list_);
-  for (const ui::AseAlertModel::Row& row : model_.Rows(tab)) {
-    const int index = win::ui::ListViewAddRow(list_, row.caption, -1);
-    win::ui::ListViewSetSubItem(list_, index, 1, row.detail);
-  }
-  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_, nullptr, TRUE);
+  win::ui::ListRefill refill(list_);
+  for (const ui::AseAlertModel::Row& row : model_.Rows(tab)) refill.Add(row.caption, row.detail);
 }
 
 LRESULT AseAlertForm::OnNotify(const NMHDR& header) {

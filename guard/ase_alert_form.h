@@ -34,7 +34,6 @@ class AseAlertForm final : public AlertWindow {
   const LanguageStrings& language_;
   HWND tab_ = nullptr;
   HWND list_ = nullptr;
-  win::ui::Hints hints_;
 };
 
 }  // namespace kv::guard

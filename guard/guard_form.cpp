@@ -234,11 +234,10 @@ LRESULT GuardForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       HDC dc = reinterpret_cast<HDC>(wParam);
-      SetBkColor(dc, RGB(255, 255, 255));
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
       if (id == kIdTitleLbl) SetTextColor(dc, RGB(128, 128, 128));
       if (id == kIdMinimizeLbl) SetTextColor(dc, RGB(0, 0, 255));
-      return reinterpret_cast<LRESULT>(white_.Get());
+      return win::ui::ControlOnGround(dc, white_.Get());
     }
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == Item(kIdMinimizeLbl)) {

@@ -6,6 +6,7 @@
 #include "guard/guard_form.h"
 #include "win32/platform.h"
 #include "win32/ui/single_instance.h"
+#include "win32/ui/window.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kv::win::ui::SingleInstance instance(L"Local\\Kelvane6-");
@@ -18,11 +19,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::string programPath = bundle.system.ModuleFileName();
   kv::guard::GuardForm form(bundle, programPath);
   if (!form.Create()) return 0;
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(form.Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
+  return kv::win::ui::RunMessageLoop(form.Handle());
 }

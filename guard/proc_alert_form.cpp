@@ -18,8 +18,7 @@ bool ProcAlertForm::Create() {
     return false;
   }
   using win::ui::LogicalRect;
-  HWND title = AddControl(L"Static", "Kelvane 6 Guard - Prozess\xFC" "berwachung", SS_NOPREFIX, 0,
-                          kIdProcTitleLbl, LogicalRect{10, 8, 600, 20}, titleFont_.Get());
+  HWND title = AddTitle(kIdProcTitleLbl, "Kelvane 6 Guard - Prozess\xFC" "berwachung");
   HWND text = AddControl(L"Static", "Diese Prozesse laufen nicht bzw. nicht mehr.", SS_NOPREFIX, 0,
                          kIdProcTextLbl, LogicalRect{14, 36, 597, 16}, boldFont_.Get());
   // A check list: one column, check boxes, no header.
@@ -34,7 +33,6 @@ bool ProcAlertForm::Create() {
                           boldFont_.Get());
   HWND close = AddControl(L"Button", "Schlie\xDF" "en", BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0, kIdCloseBtn,
                           LogicalRect{436, 314, 175, 28}, boldFont_.Get());
-  hints_.Create(Handle());
   win::ui::SetText(title, language_.At(159));
   win::ui::SetText(text, language_.At(160));
   win::ui::SetText(removeChk_, language_.At(161));
@@ -46,9 +44,7 @@ bool ProcAlertForm::Create() {
 
 void ProcAlertForm::OnCommand(int id, int code) {
   if (id != kIdCloseBtn || code != BN_CLICKED) return;
-  std::vector<bool> ticked;
-  const int count = ListView_GetItemCount(list_);
-  for (int i = 0; i < count; ++i) ticked.push_back(ListView_GetCheckState(list_, i) != 0);
+  const std::vector<bool> ticked = win::ui::ListViewCheckedRows(list_);
   win::ui::MessageBoxPrompts prompts(Handle());
   if (model_.Close(win::ui::IsChecked(removeChk_), ticked, platform_.files, guard_.WatchedPath(), prompts)) {
     Finish();

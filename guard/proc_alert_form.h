@@ -31,7 +31,6 @@ class ProcAlertForm final : public AlertWindow {
   const LanguageStrings& language_;
   HWND list_ = nullptr;
   HWND removeChk_ = nullptr;
-  win::ui::Hints hints_;
 };
 
 }  // namespace kv::guard

@@ -6,7 +6,6 @@
 #include "main/dialog_ids.h"
 #include "main/dialog_support.h"
 #include "win32/ui/message_box.h"
-#include "win32/ui/window.h"
 
 namespace kv {
 namespace {
@@ -18,10 +17,10 @@ constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
 constexpr DWORD kEditStyle = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
-class TASEditForm final : public win::ui::Window {
+class TASEditForm final : public OwnedDialog {
  public:
   TASEditForm(HWND owner, const Platform& platform, const TAutostartEntry& entry)
-      : owner_(owner), platform_(platform), entry_(entry), controls_(owner) {}
+      : OwnedDialog(owner), platform_(platform), entry_(entry) {}
 
   bool Create(const LanguageStrings& language) {
     if (!RegisterClassOnce(kClassName, nullptr, RGB(255, 255, 255))) return false;
@@ -33,7 +32,7 @@ class TASEditForm final : public win::ui::Window {
   }
 
   bool Run() {
-    win::ui::RunModal(owner_, Handle(), done_);
+    RunModal();
     return ok_;
   }
 
@@ -87,23 +86,17 @@ class TASEditForm final : public win::ui::Window {
         if (LOWORD(wParam) == kIdASEditOkBtn || LOWORD(wParam) == IDOK) OkBtnClick();
         if (LOWORD(wParam) == kIdASEditCancelBtn || LOWORD(wParam) == IDCANCEL) CancelBtnClick();
         return 0;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        return controls_.White(reinterpret_cast<HDC>(wParam));
       case WM_CLOSE:
         CancelBtnClick();
         return 0;
       default:
         break;
     }
-    return Window::OnMessage(msg, wParam, lParam);
+    return OwnedDialog::OnMessage(msg, wParam, lParam);
   }
 
-  HWND owner_;
   const Platform& platform_;
   const TAutostartEntry entry_;
-  DialogControls controls_;
-  bool done_ = false;
   bool ok_ = false;
 };
 

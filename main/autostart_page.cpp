@@ -146,11 +146,12 @@ bool AutostartPage::OnNotify(const NMHDR& header, LRESULT& result) {
   if (header.code != LVN_ITEMCHANGED) return true;
   const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
   if ((change.uChanged & LVIF_STATE) == 0 || change.iItem < 0) return true;
-  const UINT oldImage = (change.uOldState & LVIS_STATEIMAGEMASK) >> 12;
-  const UINT newImage = (change.uNewState & LVIS_STATEIMAGEMASK) >> 12;
-  // Image 0 is "no check box yet" (a row being added); 1 unchecked, 2 checked.
-  if (!filling_ && oldImage != 0 && newImage != 0 && oldImage != newImage) {
-    ASListCheckChanged(change.iItem, newImage == 2);
+  using win::ui::CheckBox;
+  const CheckBox before = win::ui::CheckBoxOf(change.uOldState);
+  const CheckBox after = win::ui::CheckBoxOf(change.uNewState);
+  // A row being added gets its box: that is no change of a tick.
+  if (!filling_ && before != CheckBox::None && after != CheckBox::None && before != after) {
+    ASListCheckChanged(change.iItem, after == CheckBox::Ticked);
   } else if ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) {
     ASListClick();
   }
@@ -174,16 +175,13 @@ void AutostartPage::SelectASGroupComboChange() {
   HWND list = host_.Item(kIdASList);
   const ui::EntryListFill& fill = model_->Fill(win::ui::ComboSelected(host_.Item(kIdSelectASGroupCombo)));
   filling_ = true;
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  for (const ui::EntryRow& row : fill.rows) {
-    const int index = win::ui::ListViewAddRow(list, row.caption, row.picture);
-    win::ui::ListViewSetSubItem(list, index, 1, row.detail);
-    win::ui::ListViewSetChecked(list, index, row.checked);
+  {
+    win::ui::ListRefill refill(list);
+    for (const ui::EntryRow& row : fill.rows) {
+      win::ui::ListViewSetChecked(list, refill.Add(row.caption, row.detail, row.picture), row.checked);
+    }
   }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   filling_ = false;
-  InvalidateRect(list, nullptr, TRUE);
   win::ui::SetText(host_.Item(kIdASListBox), model_->ListCaption());
   for (int id : {kIdASEditBtn, kIdASEditorBtn, kIdASDelBtn}) EnableWindow(host_.Item(id), FALSE);
 }

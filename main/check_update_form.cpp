@@ -81,8 +81,8 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
         if (wParam == kWaitTimerId) WaitTimerTimer();
         return 0;
       case WM_CTLCOLORSTATIC:
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return static_cast<LRESULT>(GetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND));
+        return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam),
+                                        reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND)));
       case WM_CLOSE:
         // Not while the request runs: the check ends first.
         if (!checking_) closed_ = true;
@@ -105,18 +105,7 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
 
   void SetProgress(int position) override { SendMessageW(pBar_, PBM_SETPOS, position, 0); }
 
-  void PumpMessages() override {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return;
-      }
-      if (IsDialogMessageW(Handle(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
+  void PumpMessages() override { win::ui::HandlePendingMessages(Handle()); }
 
   PageHost& host_;
   win::Win32Clock clock_;

@@ -23,16 +23,17 @@ HWND DialogControls::Item(int id) const {
 
 void DialogControls::Place(int id, const win::ui::LogicalRect& rect) { win::ui::Place(Item(id), rect, dpi_); }
 
-LRESULT DialogControls::White(HDC dc) const {
-  SetBkColor(dc, RGB(255, 255, 255));
-  SetBkMode(dc, TRANSPARENT);
-  return reinterpret_cast<LRESULT>(white_.Get());
-}
+LRESULT DialogControls::White(HDC dc) const { return win::ui::ControlOnGround(dc, white_.Get()); }
 
 SIZE DialogControls::OuterSize(DWORD style, DWORD exStyle, int clientWidth, int clientHeight) const {
   RECT rect{0, 0, dpi_.Scale(clientWidth), dpi_.Scale(clientHeight)};
   AdjustWindowRectEx(&rect, style, FALSE, exStyle);
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+LRESULT OwnedDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CTLCOLORSTATIC || msg == WM_CTLCOLORBTN) return controls_.White(reinterpret_cast<HDC>(wParam));
+  return Window::OnMessage(msg, wParam, lParam);
 }
 
 }  // namespace kv

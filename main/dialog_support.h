@@ -1,6 +1,6 @@
 // What kv6's dialogs share: a white ground, Arial 12 pixels (bold unless a
 // control asks for the normal face), controls created and placed by ID in
-// 96-DPI pixels, and the outer size for a wanted client size.
+// 96-DPI pixels, the outer size for a wanted client size, and the modal run.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "win32/ui/controls.h"
+#include "win32/ui/window.h"
 
 namespace kv {
 
@@ -33,6 +34,22 @@ class DialogControls {
   win::ui::UniqueGdiObject normal_;
   win::ui::UniqueGdiObject white_;
   std::unordered_map<int, HWND> items_;
+};
+
+// Base of kv6's owned dialogs: the owner, the controls on the white ground,
+// and the modal run until the dialog's own events set done_.
+class OwnedDialog : public win::ui::Window {
+ protected:
+  explicit OwnedDialog(HWND owner) : owner_(owner), controls_(owner) {}
+
+  // Shows the dialog over its owner, which is disabled meanwhile.
+  void RunModal() { win::ui::RunModal(owner_, Handle(), done_); }
+  // The controls' colours; everything else as the base window does.
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  HWND owner_;
+  DialogControls controls_;
+  bool done_ = false;
 };
 
 }  // namespace kv

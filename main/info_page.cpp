@@ -90,14 +90,8 @@ void InfoPage::FillInfoPage() {
   const std::vector<ui::InfoRow> rows = ui::BuildInfoRows(host_.Language(), win::ReadMemoryFigures(),
                                                           win::ReadVersionFigures(), host_.PlatformBundle().registry);
   HWND list = host_.Item(kIdSysInfoList);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  for (const ui::InfoRow& row : rows) {
-    const int index = win::ui::ListViewAddRow(list, row.caption, -1);
-    win::ui::ListViewSetSubItem(list, index, 1, row.value);
-  }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  win::ui::ListRefill refill(list);
+  for (const ui::InfoRow& row : rows) refill.Add(row.caption, row.value);
 }
 
 bool InfoPage::OnCommand(int id, int code) {

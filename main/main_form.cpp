@@ -306,11 +306,10 @@ LRESULT MainForm::OnNotify(const NMHDR& header) {
 
 LRESULT MainForm::OnControlColor(HDC dc, HWND control) {
   const int id = GetDlgCtrlID(control);
-  SetBkMode(dc, TRANSPARENT);
   if (id == kIdStatusLbl) SetTextColor(dc, RGB(128, 128, 128));
   if (id == kIdKVGuardLbl) SetTextColor(dc, RGB(81, 81, 81));
   if (IsLinkLabel(id)) SetTextColor(dc, RGB(0, 0, 255));
-  return reinterpret_cast<LRESULT>(background_.Get());
+  return win::ui::ControlOnGround(dc, background_.Get());
 }
 
 bool MainForm::OnSetCursor(HWND control) {

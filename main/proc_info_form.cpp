@@ -18,14 +18,8 @@ constexpr int kBoxWidth = 301;
 constexpr int kBoxHeight = 321;
 
 void FillList(HWND list, const std::vector<ui::InfoRow>& rows) {
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  for (const ui::InfoRow& row : rows) {
-    const int index = win::ui::ListViewAddRow(list, row.caption, -1);
-    win::ui::ListViewSetSubItem(list, index, 1, row.value);
-  }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  win::ui::ListRefill refill(list);
+  for (const ui::InfoRow& row : rows) refill.Add(row.caption, row.value);
 }
 
 }  // namespace
@@ -108,8 +102,7 @@ LRESULT ProcInfoForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(white_.Get());
+      return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam), white_.Get());
     default:
       return Window::OnMessage(msg, wParam, lParam);
   }

@@ -1,7 +1,6 @@
 #include "main/process_page.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <exception>
 
@@ -11,8 +10,9 @@
 #include "main/form_styles.h"
 #include "main/proc_info_form.h"
 #include "win32/collation.h"
+#include "win32/error_text.h"
 #include "win32/shell.h"
-#include "win32/strconv.h"
+#include "win32/ui/file_dialog.h"
 #include "win32/ui/window.h"
 
 namespace kv {
@@ -29,26 +29,6 @@ constexpr UINT_PTR kProcListSubclassId = 1;
 // The file dialog's fixed texts; they are not taken from the language file.
 constexpr wchar_t kOpenDialogTitle[] = L"Datei(en) angeben, die \u00FCberwacht werden sollen";
 constexpr wchar_t kOpenDialogFilter[] = L"Anwendungen (*.EXE)\0*.exe\0Alle Dateien (*.*)\0*.*\0";
-
-bool ListChecked(HWND list, int index) {
-  const UINT state = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK));
-  return (state >> 12) == 2;
-}
-
-// The buffer of a multi-selection: the folder, then each name; or one full path.
-std::vector<std::string> ChosenPaths(const wchar_t* buffer) {
-  std::vector<std::wstring> parts;
-  for (const wchar_t* part = buffer; *part; part += wcslen(part) + 1) parts.emplace_back(part);
-  std::vector<std::string> paths;
-  if (parts.size() == 1) {
-    paths.push_back(win::Narrow(parts[0]));
-    return paths;
-  }
-  std::wstring folder = parts.empty() ? std::wstring() : parts[0];
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  for (size_t i = 1; i < parts.size(); ++i) paths.push_back(win::Narrow(folder + parts[i]));
-  return paths;
-}
 
 }  // namespace
 
@@ -189,10 +169,8 @@ void ProcessPage::SurvSelectAllChkClick() {
   const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   if (count == 0) return;
   const bool checked = win::ui::IsChecked(host_.Item(kIdSurvSelectAllChk));
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  win::ui::RedrawOff redraw(list);
   for (int i = 0; i < count; ++i) win::ui::ListViewSetChecked(list, i, checked);
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
 }
 
 LRESULT CALLBACK ProcessPage::ProcListSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -241,42 +219,28 @@ int ProcessPage::SelectedProcess() const {
   return static_cast<int>(SendMessageW(host_.Item(kIdProcList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-std::vector<bool> ProcessPage::Ticks(int listId) const {
-  HWND list = host_.Item(listId);
-  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  std::vector<bool> ticks(static_cast<size_t>(count > 0 ? count : 0));
-  for (int i = 0; i < count; ++i) ticks[static_cast<size_t>(i)] = ListChecked(list, i);
-  return ticks;
-}
+std::vector<bool> ProcessPage::Ticks(int listId) const { return win::ui::ListViewCheckedRows(host_.Item(listId)); }
 
 // IProcessPageView
 
 void ProcessPage::ShowProcesses(const std::vector<ui::ProcessItem>& items) {
-  HWND list = host_.Item(kIdProcList);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  win::ui::ListRefill refill(host_.Item(kIdProcList));
   ImageList_RemoveAll(iconList_.Get());
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   for (const ui::ProcessItem& item : items) {
     win::UniqueIcon icon = win::GetFileIcon(item.caption);
-    const int image = icon ? ImageList_AddIcon(iconList_.Get(), icon.Get()) : -1;
-    win::ui::ListViewAddRow(list, item.caption, image);
+    refill.Add(item.caption, {}, icon ? ImageList_AddIcon(iconList_.Get(), icon.Get()) : -1);
   }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
 }
 
 void ProcessPage::SetProcBoxCaption(const std::string& text) { win::ui::SetText(host_.Item(kIdProcBox), text); }
 
 void ProcessPage::ShowSurvEntries(const std::vector<std::string>& entries, const std::vector<bool>& ticks) {
   HWND list = host_.Item(kIdProcSurvList);
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  win::ui::ListRefill refill(list);
   for (size_t i = 0; i < entries.size(); ++i) {
-    const int row = win::ui::ListViewAddRow(list, entries[i], -1);
+    const int row = refill.Add(entries[i]);
     if (i < ticks.size() && ticks[i]) win::ui::ListViewSetChecked(list, row, true);
   }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
 }
 
 void ProcessPage::SetSurvBoxCaption(const std::string& text) { win::ui::SetText(host_.Item(kIdProcSurvBox), text); }
@@ -285,37 +249,13 @@ void ProcessPage::Status(const std::string& text) { host_.Status(text); }
 
 void ProcessPage::Pause(uint32_t milliseconds) { Sleep(milliseconds); }
 
-bool ProcessPage::ChooseFiles(std::vector<std::string>& paths) {
-  std::vector<wchar_t> buffer(65536, L'\0');
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = host_.Frame();
-  dialog.lpstrFilter = kOpenDialogFilter;
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = buffer.data();
-  dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-  dialog.lpstrTitle = kOpenDialogTitle;
-  dialog.lpstrDefExt = L"exe";
-  dialog.Flags = OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
-                 OFN_NONETWORKBUTTON | OFN_ENABLESIZING | OFN_DONTADDTORECENT | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&dialog)) return false;
-  paths = ChosenPaths(buffer.data());
+bool ProcessPage::ChooseFiles(std::vector<std::string>& answer) {
+  auto chosen = win::ui::AskOpenFileNames(host_.Frame(), {kOpenDialogTitle, kOpenDialogFilter, L"exe"});
+  if (!chosen) return false;
+  answer = std::move(*chosen);
   return true;
 }
 
-std::string ProcessPage::LastErrorText() {
-  const DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length && text ? std::wstring(text, length) : std::wstring();
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  if (message.empty()) message = L"Error " + std::to_wstring(code);
-  return win::Narrow(message);
-}
+std::string ProcessPage::LastErrorText() { return win::ErrorText(GetLastError()); }
 
 }  // namespace kv

@@ -49,7 +49,7 @@ class ProcessPage final : public MainPage, private ui::IProcessPageView {
   void SetSurvBoxCaption(const std::string& text) override;
   void Status(const std::string& text) override;
   void Pause(uint32_t milliseconds) override;
-  bool ChooseFiles(std::vector<std::string>& paths) override;
+  bool ChooseFiles(std::vector<std::string>& answer) override;
   std::string LastErrorText() override;
 
   PageHost& host_;

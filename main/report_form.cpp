@@ -20,10 +20,10 @@ constexpr wchar_t kClassName[] = L"TReportForm";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr int kRightPnlWidth = 130;
 
-class TReportForm final : public win::ui::Window {
+class TReportForm final : public OwnedDialog {
  public:
   TReportForm(HWND owner, const Platform& platform, const LanguageStrings& language, const std::string& appPath)
-      : owner_(owner), platform_(platform), language_(language), controls_(owner), model_(platform.files, appPath) {}
+      : OwnedDialog(owner), platform_(platform), language_(language), model_(platform.files, appPath) {}
 
   // FormShow's writing comes first: a report that cannot be written is not shown.
   bool WriteReport(const AutostartTable& entries) {
@@ -46,7 +46,7 @@ class TReportForm final : public win::ui::Window {
     ShowWindow(Handle(), SW_SHOWMAXIMIZED);
     Layout();
     ShowReport();
-    win::ui::RunModal(owner_, Handle(), done_);
+    RunModal();
   }
 
  private:
@@ -114,9 +114,6 @@ class TReportForm final : public win::ui::Window {
         if (LOWORD(wParam) == kIdReportSaveBtn) SaveBtnClick();
         if (LOWORD(wParam) == kIdReportCloseBtn) CloseBtnClick();
         return 0;
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        return controls_.White(reinterpret_cast<HDC>(wParam));
       case WM_SIZE:
         Layout();
         return 0;
@@ -127,20 +124,17 @@ class TReportForm final : public win::ui::Window {
       default:
         break;
     }
-    return Window::OnMessage(msg, wParam, lParam);
+    return OwnedDialog::OnMessage(msg, wParam, lParam);
   }
 
-  HWND owner_;
   const Platform& platform_;
   const LanguageStrings& language_;
-  DialogControls controls_;
   ui::ReportModel model_;
   win::ui::Hints hints_;
   win::ui::OleScope ole_;
   // Goes before the window that hosts it (members are destroyed in reverse order,
   // the window last, by the base class).
   win::ui::WebView view_;
-  bool done_ = false;
 };
 
 }  // namespace

@@ -37,12 +37,11 @@ class YesNoCancelBox final : public ui::ISaveQuestion {
   HWND owner_;
 };
 
-class TTextfileEditForm final : public win::ui::Window {
+class TTextfileEditForm final : public OwnedDialog {
  public:
   TTextfileEditForm(HWND owner, const Platform& platform, const LanguageStrings& language, const std::string& fileName)
-      : owner_(owner),
+      : OwnedDialog(owner),
         language_(language),
-        controls_(owner),
         model_(platform.files, fileName, [] { win::PostToGuard(win::kGuardMsgEntriesEdited); }) {}
 
   bool Create() {
@@ -55,7 +54,7 @@ class TTextfileEditForm final : public win::ui::Window {
     return true;
   }
 
-  void Run() { win::ui::RunModal(owner_, Handle(), done_); }
+  void Run() { RunModal(); }
 
  private:
   void FormCreate() {
@@ -153,8 +152,8 @@ class TTextfileEditForm final : public win::ui::Window {
       case WM_CTLCOLORSTATIC:
       case WM_CTLCOLORBTN:
         // A read-only memo asks as a static; it keeps the system's colours.
-        if (reinterpret_cast<HWND>(lParam) == controls_.Item(kIdEditMemo)) break;
-        return controls_.White(reinterpret_cast<HDC>(wParam));
+        if (reinterpret_cast<HWND>(lParam) == controls_.Item(kIdEditMemo)) return Window::OnMessage(msg, wParam, lParam);
+        break;
       case WM_SIZE:
         Layout();
         return 0;
@@ -167,15 +166,12 @@ class TTextfileEditForm final : public win::ui::Window {
       default:
         break;
     }
-    return Window::OnMessage(msg, wParam, lParam);
+    return OwnedDialog::OnMessage(msg, wParam, lParam);
   }
 
-  HWND owner_;
   const LanguageStrings& language_;
-  DialogControls controls_;
   ui::TextfileEditModel model_;
   win::ui::Hints hints_;
-  bool done_ = false;
 };
 
 }  // namespace

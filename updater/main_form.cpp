@@ -76,12 +76,7 @@ int MainForm::ShowModal() {
   SetStatus(1, "");
   ShowWindow(Handle(), SW_SHOWNORMAL);
   UpdateWindow(Handle());
-  MSG msg;
-  while (!done_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  win::ui::RunModal(nullptr, Handle(), done_);
   return 0;
 }
 
@@ -91,8 +86,7 @@ LRESULT MainForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kTimerId) TimerTimer();
       return 0;
     case WM_CTLCOLORSTATIC:
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam), GetStockObject(WHITE_BRUSH));
     case WM_CLOSE:
       // The close box does not stop a run: the window closes when it has ended.
       if (!running_) DestroyWindow(Handle());
@@ -138,17 +132,6 @@ void MainForm::SetFullRange(int maximum) {
 
 void MainForm::StepFull() { SendMessageW(fullProgBar_, PBM_STEPIT, 0, 0); }
 
-void MainForm::PumpMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    if (IsDialogMessageW(Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+void MainForm::PumpMessages() { win::ui::HandlePendingMessages(Handle()); }
 
 }  // namespace kv::updater

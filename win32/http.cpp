@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/error_text.h"
 #include "win32/handles.h"
 #include "win32/strconv.h"
 
@@ -22,16 +23,7 @@ struct InternetTraits {
 using UniqueInternet = UniqueHandle<InternetTraits>;
 
 std::string SystemText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM |
-                      FORMAT_MESSAGE_FROM_HMODULE;
-  const DWORD length = FormatMessageW(flags, GetModuleHandleW(L"winhttp.dll"), code, 0,
-                                      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  std::string out = Narrow(text);
-  return (out.empty() ? std::string("Error") : out) + " (" + std::to_string(code) + ")";
+  return ErrorText(code, GetModuleHandleW(L"winhttp.dll")) + " (" + std::to_string(code) + ")";
 }
 
 bool LastError(std::string& error) {

@@ -1,6 +1,7 @@
 #include "core/ui/process_page_model.h"
 
 #include "core/language.h"
+#include "core/release.h"
 #include "core/ui/prompts.h"
 
 namespace kv::ui {
@@ -29,6 +30,15 @@ class PriorityScope {
 };
 
 }  // namespace
+
+std::vector<std::string> ChosenPaths(const std::vector<std::string>& answer) {
+  if (answer.size() <= 1) return answer;
+  const std::string folder = WithTrailingBackslash(answer.front());
+  std::vector<std::string> paths;
+  paths.reserve(answer.size() - 1);
+  for (size_t i = 1; i < answer.size(); ++i) paths.push_back(folder + answer[i]);
+  return paths;
+}
 
 std::string KillFailureLine(const std::string& caption, uint32_t pid) {
   return caption + " [PID:" + Hex8(pid) + "]";
@@ -140,8 +150,9 @@ void ProcessPageModel::DropProcess(int selectedProcess, const std::vector<bool>&
 }
 
 void ProcessPageModel::AddFiles(const std::vector<bool>& survTicks) {
-  std::vector<std::string> paths;
-  if (!view_.ChooseFiles(paths) || paths.empty()) {
+  std::vector<std::string> answer;
+  const std::vector<std::string> paths = view_.ChooseFiles(answer) ? ChosenPaths(answer) : std::vector<std::string>();
+  if (paths.empty()) {
     SetSurvCaption();
     return;
   }

@@ -49,8 +49,9 @@ class IProcessPageView {
   virtual void Status(const std::string& text) = 0;
   // Blocks the user-interface thread.
   virtual void Pause(uint32_t milliseconds) = 0;
-  // The file dialog; false when cancelled. Paths in the order the dialog gives them.
-  virtual bool ChooseFiles(std::vector<std::string>& paths) = 0;
+  // The file dialog's answer, as it gives it: one full path, or the folder
+  // followed by each chosen name (ChosenPaths); false when cancelled.
+  virtual bool ChooseFiles(std::vector<std::string>& answer) = 0;
   // The system's message for the last failure (after a failed read or write).
   virtual std::string LastErrorText() = 0;
 };
@@ -100,6 +101,9 @@ class ProcessPageModel {
 // The message after ending processes: the heading, then each failure in
 // double quotes, separated by carriage returns.
 std::string KillFailureMessage(const std::string& heading, const std::vector<std::string>& failures);
+// The paths of a file dialog's answer, in its order: a single part is the one
+// chosen path; several are the folder and then the names chosen in it.
+std::vector<std::string> ChosenPaths(const std::vector<std::string>& answer);
 // "<caption> [PID:000001A4]"
 std::string KillFailureLine(const std::string& caption, uint32_t pid);
 

@@ -208,7 +208,7 @@ TEST(ProcessPageModel, AddFilesRemoveAndTheGuardsChangesMeanwhile) {
 
   // The guard drops B; the user adds C and D (one of them twice in another case).
   page.machine.files.AddFile(kSurv, "C:\\A.EXE\r\n");
-  page.view.chosen = Lines{"C:\\D.exe", "C:\\C.exe", "c:\\d.EXE"};
+  page.view.chosen = Lines{"C:\\", "D.exe", "C.exe", "d.EXE"};
   page.model.AddFiles({false, true});
   EXPECT_EQ(page.machine.files.Find(kSurv)->content, "C:\\A.EXE\r\nC:\\C.exe\r\nC:\\D.exe\r\n");
   EXPECT_EQ(page.model.SurvEntries(), (Lines{"C:\\A.EXE", "C:\\C.exe", "C:\\D.exe"}));
@@ -236,6 +236,26 @@ TEST(ProcessPageModel, FileErrorsAreShownWithTheSystemsMessage) {
   page.model.Refresh(true);
   EXPECT_TRUE(page.view.survEntries.empty());
   EXPECT_EQ(page.prompts.Texts(Kind::Error).size(), 2u);
+}
+
+TEST(ChosenPaths, OnePathOrTheFolderThenEachName) {
+  struct Row {
+    Lines answer;
+    Lines paths;
+  };
+  const Row rows[] = {
+      {{}, {}},
+      {{"C:\\Tools\\Editor.exe"}, {"C:\\Tools\\Editor.exe"}},
+      {{"C:\\Tools", "a.exe", "B.EXE"}, {"C:\\Tools\\a.exe", "C:\\Tools\\B.EXE"}},
+      // A drive's root comes with its backslash; a share's folder without.
+      {{"C:\\", "a.exe", "b.exe"}, {"C:\\a.exe", "C:\\b.exe"}},
+      {{"\\\\server\\share", "a.exe", "b.exe"}, {"\\\\server\\share\\a.exe", "\\\\server\\share\\b.exe"}},
+      {{"C:\\Program Files (x86)\\K\xE4lte", "\xFC.exe", "n.exe"},
+       {"C:\\Program Files (x86)\\K\xE4lte\\\xFC.exe", "C:\\Program Files (x86)\\K\xE4lte\\n.exe"}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ChosenPaths(row.answer), row.paths) << (row.answer.empty() ? "(none)" : row.answer.front());
+  }
 }
 
 TEST(KillFailureMessage, HeadingThenQuotedLinesSeparatedByCarriageReturns) {

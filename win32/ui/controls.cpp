@@ -53,6 +53,11 @@ UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi) {
 
 void SetFont(HWND control, HGDIOBJ font) { SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
 
+LRESULT ControlOnGround(HDC dc, HGDIOBJ ground) {
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(ground);
+}
+
 void SetText(HWND control, std::string_view text) {
   const std::wstring wide = Widen(text);
   SetWindowTextW(control, wide.c_str());
@@ -147,6 +152,44 @@ void ListViewSetChecked(HWND list, int row, bool checked) {
   item.stateMask = LVIS_STATEIMAGEMASK;
   item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+CheckBox CheckBoxOf(UINT itemState) {
+  switch ((itemState & LVIS_STATEIMAGEMASK) >> 12) {
+    case 0:
+      return CheckBox::None;
+    case 2:
+      return CheckBox::Ticked;
+    default:
+      return CheckBox::Unticked;
+  }
+}
+
+bool ListViewIsChecked(HWND list, int row) {
+  const LRESULT state = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+  return CheckBoxOf(static_cast<UINT>(state)) == CheckBox::Ticked;
+}
+
+std::vector<bool> ListViewCheckedRows(HWND list) {
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  std::vector<bool> ticks(static_cast<size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) ticks[static_cast<size_t>(i)] = ListViewIsChecked(list, i);
+  return ticks;
+}
+
+RedrawOff::RedrawOff(HWND window) : window_(window) { SendMessageW(window_, WM_SETREDRAW, FALSE, 0); }
+
+RedrawOff::~RedrawOff() {
+  SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+ListRefill::ListRefill(HWND list) : list_(list), redraw_(list) { SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0); }
+
+int ListRefill::Add(std::string_view caption, std::string_view detail, int image) {
+  const int row = ListViewAddRow(list_, caption, image);
+  if (!detail.empty()) ListViewSetSubItem(list_, row, 1, detail);
+  return row;
 }
 
 UniqueImageList LoadBitmapImageList(const std::vector<int>& bitmapIds) {

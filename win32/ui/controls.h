@@ -66,6 +66,10 @@ struct FontSpec {
 UniqueGdiObject MakeFont(const FontSpec& font, const Dpi& dpi);
 void SetFont(HWND control, HGDIOBJ font);
 
+// The answer to WM_CTLCOLORSTATIC and WM_CTLCOLORBTN for a control on a plain
+// ground: its text drawn straight on `ground`, the brush that fills the rest.
+LRESULT ControlOnGround(HDC dc, HGDIOBJ ground);
+
 void SetText(HWND control, std::string_view text);
 std::string GetText(HWND control);
 void SetChecked(HWND button, bool checked);
@@ -92,6 +96,42 @@ void ListViewSetColumnWidth(HWND list, int column, int width);
 int ListViewAddRow(HWND list, std::string_view caption, int image);
 void ListViewSetSubItem(HWND list, int row, int column, std::string_view text);
 void ListViewSetChecked(HWND list, int row, bool checked);
+
+// A row's check box as its state image says: image 0 is no box yet (a row
+// being added), 1 unticked, 2 ticked.
+enum class CheckBox { None, Unticked, Ticked };
+CheckBox CheckBoxOf(UINT itemState);
+// Whether the row's box is ticked; a row without a box is not.
+bool ListViewIsChecked(HWND list, int row);
+// The ticks of every row, in list order.
+std::vector<bool> ListViewCheckedRows(HWND list);
+
+// Turns the drawing of `window` off for a batch of changes; at the end of the
+// scope it is on again and the window is drawn whole.
+class RedrawOff {
+ public:
+  explicit RedrawOff(HWND window);
+  ~RedrawOff();
+  RedrawOff(const RedrawOff&) = delete;
+  RedrawOff& operator=(const RedrawOff&) = delete;
+
+ private:
+  HWND window_;
+};
+
+// Refills a report-style list view in one update: emptied at the start, drawn
+// again at the end of the scope.
+class ListRefill {
+ public:
+  explicit ListRefill(HWND list);
+  // Appends a row: its caption with `image` (-1: none) and, when given, the
+  // second column's text. Returns the row's index.
+  int Add(std::string_view caption, std::string_view detail = {}, int image = -1);
+
+ private:
+  HWND list_;
+  RedrawOff redraw_;
+};
 
 // A 16x16 image list from bitmap resources (no mask).
 UniqueImageList LoadBitmapImageList(const std::vector<int>& bitmapIds);

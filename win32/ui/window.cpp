@@ -46,27 +46,59 @@ bool Window::CreateOwned(HWND owner, const wchar_t* className, const wchar_t* ca
                          nullptr, GetModuleHandleW(nullptr), this) != nullptr;
 }
 
-void RunModal(HWND owner, HWND dialog, const bool& done) {
+namespace {
+
+// The keys of `dialog` (Tab, Enter, Escape) go to it; everything else as usual.
+void Deliver(HWND dialog, MSG& msg) {
+  if (dialog && IsDialogMessageW(dialog, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+}  // namespace
+
+void RunModal(HWND owner, HWND dialog, const bool& done, const std::function<bool()>& ends) {
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   ShowWindow(dialog, SW_SHOW);
   SetForegroundWindow(dialog);
   MSG msg;
-  while (!done) {
+  while (!done && !(ends && ends())) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
     if (got < 0) break;
-    if (IsDialogMessageW(dialog, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Deliver(dialog, msg);
   }
   // The owner is enabled before the dialog goes, so the activation returns to it.
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
-  ShowWindow(dialog, SW_HIDE);
+  if (IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
   if (owner) SetForegroundWindow(owner);
+}
+
+void HandlePendingMessages(HWND dialog) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    Deliver(dialog, msg);
+  }
+}
+
+int RunMessageLoop(HWND mainWindow, const std::function<void()>& onHelp) {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (onHelp && IsHelpKey(msg) && mainWindow && (msg.hwnd == mainWindow || IsChild(mainWindow, msg.hwnd))) {
+      onHelp();
+      continue;
+    }
+    Deliver(mainWindow, msg);
+  }
+  return static_cast<int>(msg.wParam);
 }
 
 LRESULT Window::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

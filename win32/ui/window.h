@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace kv::win::ui {
 
 class Window {
@@ -37,10 +39,17 @@ class Window {
 bool RegisterPanelClass();
 inline constexpr wchar_t kPanelClass[] = L"KvPanel";
 
-// Shows `dialog` modally over `owner`: the owner is disabled and messages are
-// handled until `done` turns true (set by the dialog's own events). A WM_QUIT
-// met meanwhile ends the loop and is posted again for the outer loop.
-void RunModal(HWND owner, HWND dialog, const bool& done);
+// Shows `dialog` modally over `owner` (none: nothing to disable) and handles
+// messages until `done` turns true (set by the dialog's own events) or `ends`,
+// asked before each message, answers true (the program is told to end while
+// the dialog is open). A WM_QUIT met meanwhile ends the loop and is posted
+// again, so the outer loop ends too. The dialog is hidden, not destroyed.
+void RunModal(HWND owner, HWND dialog, const bool& done, const std::function<bool()>& ends = {});
+
+// Handles the messages waiting now, for `dialog`'s keys as in RunModal, and
+// returns: a long step on the window's thread keeps it drawn and answering. A
+// WM_QUIT stops it and is posted again for the loop around.
+void HandlePendingMessages(HWND dialog);
 
 // The manual's key: F1, also with Alt held, which the system sends as
 // WM_SYSKEYDOWN.
@@ -48,22 +57,9 @@ inline bool IsHelpKey(const MSG& msg) {
   return (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_F1;
 }
 
-// Runs the message loop until WM_QUIT; F1 (or Alt+F1) pressed in `mainWindow`
-// or any of its descendants goes to `onHelp` instead of the focused control.
-template <typename HelpFn>
-int RunMessageLoop(HWND mainWindow, HelpFn onHelp) {
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (IsHelpKey(msg) && mainWindow &&
-        (msg.hwnd == mainWindow || IsChild(mainWindow, msg.hwnd))) {
-      onHelp();
-      continue;
-    }
-    if (mainWindow && IsDialogMessageW(mainWindow, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return static_cast<int>(msg.wParam);
-}
+// Runs the program's message loop until WM_QUIT and returns its code. With
+// `onHelp`, F1 (or Alt+F1) pressed in `mainWindow` or any of its descendants
+// goes there instead of the focused control.
+int RunMessageLoop(HWND mainWindow, const std::function<void()>& onHelp = {});
 
 }  // namespace kv::win::ui
