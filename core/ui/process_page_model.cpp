@@ -1,6 +1,7 @@
 #include "core/ui/process_page_model.h"
 
 #include "core/language.h"
+#include "core/text.h"
 #include "core/ui/prompts.h"
 
 namespace kv::ui {

@@ -9,6 +9,7 @@
 #include "core/entry.h"
 #include "core/entry_json.h"
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/scanner.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
@@ -68,11 +69,6 @@ int UsageError(std::string_view message) {
 }
 
 std::string ForMessage(std::string_view ansi) { return kv::win::AnsiToUtf8(ansi); }
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
   std::string text;
