@@ -1,6 +1,5 @@
 #include "core/report.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "core/language.h"
@@ -12,8 +11,8 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-// The text lines of a start-up file (group::StartupFiles), each followed by <br>; line 61 for a file
-// without lines (or one that can no longer be read).
+// The text lines of a start-up file (group::StartupFiles), each followed by
+// <br>; line 61 for a file without lines (or one that can no longer be read).
 std::string FileContentCell(IFileSystem& files, std::string_view path, const LanguageStrings& language) {
   std::string bytes;
   std::vector<std::string> lines;
@@ -51,7 +50,9 @@ bool IsRegistryChapter(int group) {
 
 std::string HeadingLine(int group, const LanguageStrings& language) {
   if (IsRegistryChapter(group)) return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
-  if (group == group::StartupFolders) return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
+  if (group == group::StartupFolders) {
+    return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
+  }
   if (group == group::IniFiles) return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
   if (group == group::StartupFiles) return Heading(language, {kReportFileLine, kReportValueLine});
   if (group == group::Tasks) return Heading(language, {kReportTaskLine, kReportCommandLine});
@@ -66,7 +67,9 @@ std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language,
   if (IsRegistryChapter(e.Group)) {
     return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
   }
-  if (e.Group == group::StartupFolders) return F3(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
+  if (e.Group == group::StartupFolders) {
+    return F3(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
+  }
   if (e.Group == group::IniFiles) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
   if (e.Group == group::StartupFiles) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
   if (e.Group == group::Tasks) return F2(esc(e.Caption), esc(e.Detail));

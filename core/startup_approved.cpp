@@ -80,8 +80,8 @@ std::optional<SwitchPlace> SwitchPlaceOf(const TAutostartEntry& e, std::string_v
   }
   if (e.Group == group::StartupFolders && e.Kind == kFile) {
     const std::string_view file = e.FileName.View();
-    const bool user = !userStartupFolder.empty() &&
-                      EqualsNoCaseAscii(WithoutTrailingSeparators(FolderOf(file)), WithoutTrailingSeparators(userStartupFolder));
+    const bool user = !userStartupFolder.empty() && EqualsNoCaseAscii(WithoutTrailingSeparators(FolderOf(file)),
+                                                                      WithoutTrailingSeparators(userStartupFolder));
     return SwitchPlace{user ? RootKey::CurrentUser : RootKey::LocalMachine,
                        std::string(startup_approved::kStartupFolder), std::string(FileNameOf(file))};
   }
