@@ -83,7 +83,7 @@ int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
 // Scans with the platform's real machine; status is kExitOk or a reported failure.
 int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
   kv::AutostartPaths paths;
-  paths.AppPath = FolderOf(platform.system.ModuleFileName());
+  paths.AppPath = kv::FolderOf(platform.system.ModuleFileName());
   const std::string languagePath = paths.AppPath + "kv6.lng";
   kv::LanguageStrings language;
   const bool haveLanguage = platform.files.FileExists(languagePath);
