@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/platform.h"
+#include "core/text.h"
 
 namespace kv {
 
@@ -74,5 +75,26 @@ bool WriteRecordFile(IFileSystem& files, std::string_view path, std::span<const 
 }
 
 std::string RootKeyText(uint32_t root) { return std::to_string(root); }
+
+bool ParseRootKey(std::string_view text, RootKey& root) {
+  uint32_t value = 0;
+  if (!ParseDecimal32(text, value)) return false;
+  root = static_cast<RootKey>(value);
+  return true;
+}
+
+std::string RootKeyName(std::string_view text) {
+  RootKey root{};
+  if (!ParseRootKey(text, root)) return {};
+  switch (root) {
+    case RootKey::ClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case RootKey::CurrentUser:
+      return "HKEY_CURRENT_USER";
+    case RootKey::LocalMachine:
+      return "HKEY_LOCAL_MACHINE";
+  }
+  return {};
+}
 
 }  // namespace kv

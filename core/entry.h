@@ -122,7 +122,14 @@ std::string SerializeRecords(std::span<const TAutostartEntry> records);
 // Rewrites the file whole.
 bool WriteRecordFile(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> records);
 
-// Root key handle value as decimal text ("2147483649").
+// The root key of a registry entry is stored as its handle value in decimal
+// ("2147483649"); core/platform.h names the values.
+enum class RootKey : uint32_t;
 std::string RootKeyText(uint32_t root);
+// Reads that text back: decimal digits of a 32-bit value (ParseDecimal32).
+bool ParseRootKey(std::string_view text, RootKey& root);
+// "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE" for the
+// text of their handle values; empty for any other text.
+std::string RootKeyName(std::string_view text);
 
 }  // namespace kv

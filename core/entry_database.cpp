@@ -79,9 +79,9 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 // ---- the entry in its location ----
 
 std::unique_ptr<IRegistryKey> OpenEntryKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
-  uint32_t root = 0;
+  RootKey root{};
   if (!ParseRootKey(e.RootOrSection.View(), root)) return nullptr;
-  return platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), access);
+  return platform.registry.Open(root, e.KeyPath.View(), access);
 }
 
 std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutostartEntry& e) {
@@ -173,9 +173,8 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
 }
 
 bool IsCurrentUserValue(const TAutostartEntry& e) {
-  uint32_t root = 0;
-  return e.Kind == kRegistryValue && ParseRootKey(e.RootOrSection.View(), root) &&
-         root == static_cast<uint32_t>(RootKey::CurrentUser);
+  RootKey root{};
+  return e.Kind == kRegistryValue && ParseRootKey(e.RootOrSection.View(), root) && root == RootKey::CurrentUser;
 }
 
 }  // namespace
@@ -353,7 +352,7 @@ std::map<std::string, ExactTexts> ParseExactTexts(std::string_view text) {
     }
     if (fields.size() == 5) {
       uint32_t type = 0;
-      if (!ParseRootKey(fields[4], type)) continue;  // the same decimal form of 32 bits
+      if (!ParseDecimal32(fields[4], type)) continue;
       exact.type = type;
     }
     texts[identity] = std::move(exact);

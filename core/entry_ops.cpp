@@ -6,6 +6,7 @@
 
 #include "core/crc32.h"
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/scanner.h"
@@ -124,17 +125,6 @@ bool ParseSigned(std::string_view text, int64_t& number) {
 
 }  // namespace
 
-bool ParseRootKey(std::string_view text, uint32_t& root) {
-  if (text.empty() || text.size() > 20 || !IsDigits(text)) return false;
-  uint64_t value = 0;
-  for (char c : text) {
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFu) return false;
-  }
-  root = static_cast<uint32_t>(value);
-  return true;
-}
-
 bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windowsDir) {
   return entry.Kind == kIniValue && AsciiLower(entry.ValueName.View()) == "shell" &&
          AsciiLower(entry.RootOrSection.View()) == "boot" &&
@@ -174,9 +164,9 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
       if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteRegistry), texts))) {
         return true;
       }
-      uint32_t root = 0;
+      RootKey root{};
       if (ParseRootKey(e.RootOrSection.View(), root)) {
-        auto key = platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), RegAccess::ReadWrite);
+        auto key = platform.registry.Open(root, e.KeyPath.View(), RegAccess::ReadWrite);
         if (key && key->DeleteValue(e.ValueName.View())) return true;
       }
       if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kRegistryNotDeleted), texts));
@@ -400,7 +390,7 @@ void BackupStartupFiles(const Platform& platform, std::string_view appPath) {
       const std::string target = backup + item.name;
       // The first copy of a name stays.
       if (files.FileExists(target)) continue;
-      files.CopyNew(folder.text + "\\" + item.name, target);
+      files.CopyNew(JoinPath(folder.text, item.name), target);
     }
   }
 }
@@ -423,20 +413,17 @@ bool MayBeLossy(const ShortString& text) {
 }
 
 std::string BackupCopy(std::string_view appPath, const TAutostartEntry& e) {
-  const std::string_view file = e.FileName.View();
-  const size_t slash = file.find_last_of("\\/");
-  const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
-  return std::string(appPath) + "backup\\" + std::string(name);
+  return std::string(appPath) + "backup\\" + std::string(FileNameOf(e.FileName.View()));
 }
 
 // The registry key of an entry for writing. A key path that may have lost
 // characters reaches an existing key only: created, it would be a new key
 // under the lossy name.
 std::unique_ptr<IRegistryKey> OpenForRestore(const Platform& platform, const TAutostartEntry& e) {
-  uint32_t root = 0;
+  RootKey root{};
   if (!ParseRootKey(e.RootOrSection.View(), root)) return nullptr;
   const RegAccess access = MayBeLossy(e.KeyPath) ? RegAccess::ReadWrite : RegAccess::Create;
-  return platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), access);
+  return platform.registry.Open(root, e.KeyPath.View(), access);
 }
 
 }  // namespace
@@ -445,7 +432,7 @@ bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const T
                      const ExactValue* exact) {
   switch (e.Kind) {
     case kRegistryValue: {
-      uint32_t root = 0;
+      RootKey root{};
       if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
       if (exact) return true;
       return !MayBeLossy(e.ValueName) && !MayBeLossy(e.Value) && e.Value.View().find('%') == std::string_view::npos;

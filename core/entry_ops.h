@@ -65,10 +65,6 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, boo
 // The start type kept in a service entry (RootOrSection); false when it is not one.
 bool ParseStartType(std::string_view text, uint32_t& startType);
 
-// The registry root of an entry: RootOrSection as a decimal number that fits
-// in 32 bits. False for anything else.
-bool ParseRootKey(std::string_view text, uint32_t& root);
-
 // True for kind 1 entries that are system.ini's [boot] shell line naming Explorer.
 bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windowsDir);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/text.h"
+
 namespace kv {
 
 namespace {
@@ -18,14 +20,6 @@ bool NameLess(const ProcessRow& a, const ProcessRow& b) {
 }
 
 }  // namespace
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 void ReadProcesses(IProcesses& processes, ProcessTable& table) {
   table.ProcPaths.clear();

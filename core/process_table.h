@@ -29,9 +29,6 @@ struct ProcessTable {
   bool Empty() const { return Rows.empty(); }
 };
 
-// ASCII letters a to z to upper case; every other byte stays.
-std::string AsciiUpper(std::string_view text);
-
 // Rebuilds both arrays as a whole. Every running process is taken: a fixed cap
 // would leave programs out on a busy machine, so a watched program or the
 // guard would look stopped. Rows that the snapshot did not fill stay zero.

@@ -8,20 +8,13 @@
 #include "core/crypto.h"
 #include "core/delimited_text.h"
 #include "core/language.h"
+#include "core/text.h"
 #include "core/trusted_keys.h"
 #include "core/update_check.h"
 
 namespace kv {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool IsHexDigest(std::string_view text) {
   return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -40,7 +33,7 @@ bool ParseSize(std::string_view text, uint64_t& size) {
 
 bool IsDeviceName(std::string_view name) {
   // The device is reached whatever extension follows it.
-  std::string base = Upper(name.substr(0, name.find('.')));
+  std::string base = AsciiUpper(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
   for (const char* device : kDevices) {
@@ -276,15 +269,9 @@ InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPa
   return installed;
 }
 
-std::string WithTrailingBackslash(std::string_view folder) {
-  std::string out(folder);
-  if (!out.empty() && out.back() != '\\') out.push_back('\\');
-  return out;
-}
-
 std::string ResolveTargetFolder(std::string_view field, std::string_view appPath, std::string_view windowsPath,
                                 std::string_view systemPath) {
-  const std::string upper = Upper(field);
+  const std::string upper = AsciiUpper(field);
   if (upper == "{APPPATH}") return std::string(appPath);
   if (upper == "{WINPATH}") return std::string(windowsPath);
   if (upper == "{SYSPATH}") return std::string(systemPath);

@@ -104,9 +104,6 @@ InstalledRelease ReadInstalledRelease(IFileSystem& files, std::string_view appPa
 std::string ResolveTargetFolder(std::string_view field, std::string_view appPath, std::string_view windowsPath,
                                 std::string_view systemPath);
 
-// "C:\\WINDOWS" -> "C:\\WINDOWS\\"; an empty text stays empty.
-std::string WithTrailingBackslash(std::string_view folder);
-
 // One file of the list, checked against the manifest.
 struct PlannedFile {
   std::string name;       // as in the list

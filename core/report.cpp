@@ -1,9 +1,9 @@
 #include "core/report.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -11,13 +11,8 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-std::string FolderPart(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
-
-// The text lines of a group 7 file, each followed by <br>; line 61 for a file
-// without lines (or one that can no longer be read).
+// The text lines of a start-up file (group::StartupFiles), each followed by
+// <br>; line 61 for a file without lines (or one that can no longer be read).
 std::string FileContentCell(IFileSystem& files, std::string_view path, const LanguageStrings& language) {
   std::string bytes;
   std::vector<std::string> lines;
@@ -55,9 +50,11 @@ bool IsRegistryChapter(int group) {
 
 std::string HeadingLine(int group, const LanguageStrings& language) {
   if (IsRegistryChapter(group)) return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
-  if (group == 5) return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
-  if (group == 6) return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
-  if (group == 7) return Heading(language, {kReportFileLine, kReportValueLine});
+  if (group == group::StartupFolders) {
+    return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
+  }
+  if (group == group::IniFiles) return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
+  if (group == group::StartupFiles) return Heading(language, {kReportFileLine, kReportValueLine});
   if (group == group::Tasks) return Heading(language, {kReportTaskLine, kReportCommandLine});
   if (group == group::Services) {
     return Heading(language, {kReportServiceLine, kReportDisplayNameLine, kReportCommandLine});
@@ -70,31 +67,17 @@ std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language,
   if (IsRegistryChapter(e.Group)) {
     return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
   }
-  if (e.Group == 5) return F3(HtmlEscape(FolderPart(e.FileName.View())), esc(e.Caption), esc(e.Detail));
-  if (e.Group == 6) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
-  if (e.Group == 7) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
+  if (e.Group == group::StartupFolders) {
+    return F3(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
+  }
+  if (e.Group == group::IniFiles) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
+  if (e.Group == group::StartupFiles) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
   if (e.Group == group::Tasks) return F2(esc(e.Caption), esc(e.Detail));
   if (e.Group == group::Services) return F3(esc(e.ValueName), esc(e.Caption), esc(e.Detail));
   return F2(esc(e.FileName), esc(e.Caption));
 }
 
 }  // namespace
-
-std::string RootKeyName(std::string_view text) {
-  int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return {};
-  switch (number) {
-    case 2147483648:
-      return "HKEY_CLASSES_ROOT";
-    case 2147483649:
-      return "HKEY_CURRENT_USER";
-    case 2147483650:
-      return "HKEY_LOCAL_MACHINE";
-    default:
-      return {};
-  }
-}
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;

@@ -28,9 +28,6 @@ inline constexpr size_t kReportTaskLine = 182;
 inline constexpr size_t kReportServiceLine = 183;
 inline constexpr size_t kReportDisplayNameLine = 184;
 
-// The name of a root key written as decimal text; empty for any other number or text.
-std::string RootKeyName(std::string_view text);
-
 // &, <, > and " as character entity references.
 std::string HtmlEscape(std::string_view text);
 

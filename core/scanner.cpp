@@ -9,6 +9,7 @@
 
 #include "core/crc32.h"
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/startup_approved.h"
 #include "core/text.h"
@@ -179,7 +180,7 @@ void Scan::OpenCommands() {
     entry_.Value.Assign(value.text);
     entry_.Caption.Assign(command.caption);
     entry_.Detail.Assign(value.text);
-    entry_.Group = 1;
+    entry_.Group = group::OpenCommands;
     Add();
   }
 }
@@ -214,7 +215,7 @@ void Scan::ActiveSetup() {
     const RegValue* componentName = FindNoCase(values, "");  // the default value; none: no name
     entry_.Caption.Assign(subkey);
     entry_.Detail.Assign(componentName ? componentName->text : std::string());
-    entry_.Group = 2;
+    entry_.Group = group::ActiveSetup;
   };
   SubkeysWithValue(kComponents, "StubPath", fill);
   // The components of 32-bit programs, under the same rules.
@@ -228,7 +229,7 @@ void Scan::VxdDrivers() {
                           const std::string& text) {
                      entry_.Caption.Assign(text);
                      entry_.Detail.Assign(subkey);
-                     entry_.Group = 3;
+                     entry_.Group = group::VxdDrivers;
                    });
 }
 
@@ -236,10 +237,10 @@ void Scan::IcqAgent() {
   static constexpr std::string_view kApps = "\\Software\\Mirabilis\\ICQ\\Agent\\Apps";
   auto apps = platform_.registry.Open(RootKey::CurrentUser, kApps, RegAccess::ReadOnly);
   if (!apps) return;
-  AddKeyValues(*apps, kCurrentUser, kApps, 4, true);
+  AddKeyValues(*apps, kCurrentUser, kApps, group::IcqAgent, true);
   const std::string testPath = std::string(kApps) + "\\test";
   auto test = platform_.registry.Open(RootKey::CurrentUser, testPath, RegAccess::ReadOnly);
-  if (test) AddKeyValues(*test, kCurrentUser, testPath, 4, true);
+  if (test) AddKeyValues(*test, kCurrentUser, testPath, group::IcqAgent, true);
 }
 
 void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName) {
@@ -252,7 +253,7 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
   std::vector<FolderItem> items;
   platform_.files.ListFolder(folder.text, items);
   for (const FolderItem& item : items) {
-    const std::string path = folder.text + "\\" + item.name;
+    const std::string path = JoinPath(folder.text, item.name);
     // A link is shown and checksummed by its target; anything else is shown by
     // its bare name and checksummed where it lies, so a changed program file in
     // the folder changes its entry.
@@ -262,7 +263,7 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
     entry_.FileName.Assign(path);
     entry_.Caption.Assign(item.name);
     entry_.Detail.Assign(detail);
-    entry_.Group = 5;
+    entry_.Group = group::StartupFolders;
     entry_.Checksum = FileCrc32(platform_.files, isLink ? detail : path);
     Add(!switchedOff.Has(item.name));
   }
@@ -289,7 +290,7 @@ void Scan::AddIniValue(const std::string& file, std::string_view section, std::s
   entry_.WarnOnDelete = warn ? 1 : 0;
   entry_.Caption.Assign(caption);
   entry_.Detail.Assign(text);
-  entry_.Group = 6;
+  entry_.Group = group::IniFiles;
   Add();
 }
 
@@ -331,7 +332,7 @@ void Scan::StartupFiles() {
       paths_.WindowsDir + "wininit.ini",
   };
   for (const std::string& path : candidates) {
-    if (platform_.files.FileExists(path)) AddFile(path, path, 7);
+    if (platform_.files.FileExists(path)) AddFile(path, path, group::StartupFiles);
   }
 }
 
@@ -340,7 +341,7 @@ void Scan::ExplorerInRoot(const LanguageStrings* language) {
   if (!platform_.files.FileExists(kExplorer)) return;
   // Throws for a language file without line 9; the entries so far stay.
   const std::string caption = language ? language->At(9) : std::string();
-  AddFile(kExplorer, caption, 8);
+  AddFile(kExplorer, caption, group::ExplorerInRoot);
 }
 
 void Scan::AddNamedValues(uint32_t root, std::string_view keyPath, std::span<const std::string_view> names,
@@ -535,12 +536,8 @@ bool IsLogonRequiredValue(const TAutostartEntry& e) {
 }
 
 void ReadSystemDirs(ISystem& system, AutostartPaths& paths) {
-  auto withSlash = [](std::string s) {
-    if (s.empty() || s.back() != '\\') s.push_back('\\');
-    return s;
-  };
-  paths.WindowsDir = withSlash(system.WindowsFolder());
-  paths.SystemDir = withSlash(system.SystemFolder());
+  paths.WindowsDir = WithTrailingBackslash(system.WindowsFolder());
+  paths.SystemDir = WithTrailingBackslash(system.SystemFolder());
 }
 
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,

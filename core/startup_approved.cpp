@@ -1,5 +1,6 @@
 #include "core/startup_approved.h"
 
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace kv {
@@ -35,20 +36,6 @@ bool ParseHexBytes(std::string_view text, std::string& bytes) {
   return true;
 }
 
-std::string_view FolderOf(std::string_view path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string_view NameOf(std::string_view path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view WithoutTrailingSlash(std::string_view path) {
-  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  return path;
-}
 
 }  // namespace
 
@@ -93,10 +80,10 @@ std::optional<SwitchPlace> SwitchPlaceOf(const TAutostartEntry& e, std::string_v
   }
   if (e.Group == group::StartupFolders && e.Kind == kFile) {
     const std::string_view file = e.FileName.View();
-    const bool user = !userStartupFolder.empty() &&
-                      EqualsNoCaseAscii(FolderOf(file), WithoutTrailingSlash(userStartupFolder));
+    const bool user = !userStartupFolder.empty() && EqualsNoCaseAscii(WithoutTrailingSeparators(FolderOf(file)),
+                                                                      WithoutTrailingSeparators(userStartupFolder));
     return SwitchPlace{user ? RootKey::CurrentUser : RootKey::LocalMachine,
-                       std::string(startup_approved::kStartupFolder), std::string(NameOf(file))};
+                       std::string(startup_approved::kStartupFolder), std::string(FileNameOf(file))};
   }
   return std::nullopt;
 }

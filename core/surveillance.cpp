@@ -7,8 +7,10 @@
 
 #include "core/crc32.h"
 #include "core/entry_database.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/procsurv.h"
+#include "core/text.h"
 
 namespace kv {
 
@@ -160,8 +162,7 @@ bool SnapshotExtras::HasTask(std::string_view path) const {
 }
 
 std::string SnapshotExtrasPath(std::string_view snapshotPath) {
-  return std::string(snapshotPath.substr(0, snapshotPath.size() - FileNamePart(snapshotPath).size())) +
-         kSnapshotExtrasFileName;
+  return std::string(FolderOf(snapshotPath)) + kSnapshotExtrasFileName;
 }
 
 namespace {
@@ -231,11 +232,11 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
   std::unique_ptr<IRegistryKey> key;
   std::string keyOf;
   for (const TAutostartEntry& e : scan) {
-    uint32_t root = 0;
+    RootKey root{};
     if (e.Kind != kRegistryValue || !ParseRootKey(e.RootOrSection.View(), root)) continue;
     const std::string where = e.RootOrSection.Str() + "\\" + e.KeyPath.Str();
     if (!key || where != keyOf) {
-      key = platform.registry.Open(static_cast<RootKey>(root), e.KeyPath.View(), RegAccess::ReadOnly);
+      key = platform.registry.Open(root, e.KeyPath.View(), RegAccess::ReadOnly);
       keyOf = where;
     }
     RawRegValue raw;
@@ -300,19 +301,6 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
          SameText(a.ValueName, b.ValueName);
 }
 
-std::string_view FileNamePart(std::string_view path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
-
 bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -325,7 +313,7 @@ namespace {
 constexpr size_t kMaxProcessName = 260;
 
 std::string ProcessKey(std::string_view name) {
-  return UpperAscii(name.substr(0, std::min(name.size(), kMaxProcessName)));
+  return AsciiUpper(name.substr(0, std::min(name.size(), kMaxProcessName)));
 }
 }  // namespace
 
@@ -337,7 +325,7 @@ std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
   running.reserve(processNames.size() * 2);
   for (const std::string& name : processNames) running.insert(ProcessKey(name));
   for (const std::string& line : watched) {
-    if (!running.contains(UpperAscii(line))) missing.push_back(line);
+    if (!running.contains(AsciiUpper(line))) missing.push_back(line);
   }
   return missing;
 }
@@ -360,7 +348,7 @@ void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::str
 }
 
 bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames) {
-  const std::string target = UpperAscii(programPath);
+  const std::string target = AsciiUpper(programPath);
   for (const std::string& name : processNames) {
     if (ProcessKey(name) == target) return true;
   }

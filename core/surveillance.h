@@ -86,20 +86,14 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
 // number of its program, a service's its name.
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b);
 
-// The file name part of a path (after the last backslash).
-std::string_view FileNamePart(std::string_view path);
-
 // ---- Watched programs ------------------------------------------------------------
-
-// ASCII letters a to z in upper case, every other byte unchanged.
-std::string UpperAscii(std::string_view text);
 
 // The system's case-insensitive comparison of two ANSI (Windows-1252) texts:
 // ASCII letters and the accented letters of the code page fold.
 bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b);
 
 // The watched lines (as written in the file) whose program is not among the
-// process names, in watched order. Both sides compare after UpperAscii; a
+// process names, in watched order. Both sides compare after AsciiUpper; a
 // process name counts with at most 260 characters. No process names (the
 // enumeration failed) reports nothing.
 std::vector<std::string> MissingPrograms(std::span<const std::string> watched,

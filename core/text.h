@@ -1,34 +1,27 @@
 // Small text helpers for ANSI byte strings: case rules of ASCII letters only,
-// as names of registry values, files and tasks compare here.
+// as names of registry values, files and tasks compare here, and decimal
+// numbers as the record files store them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kv {
 
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-inline std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
+// ASCII letters a to z (A to Z) folded, every other byte unchanged.
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
 
-inline bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
+bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix);
+bool EndsWithNoCaseAscii(std::string_view text, std::string_view suffix);
 
-inline bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
-}
-
-inline bool EndsWithNoCaseAscii(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
-}
+// Decimal digits only (no sign, no blank), of a value that fits in 32 bits;
+// leading zeros are allowed. False leaves value untouched.
+bool ParseDecimal32(std::string_view text, uint32_t& value);
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include "guard/ase_alert_form.h"
 #include "guard/guard_ids.h"
 #include "guard/proc_alert_form.h"
+#include "core/paths.h"
 #include "win32/platform.h"
 #include "win32/strconv.h"
 #include "win32/ui/language_file.h"
@@ -16,13 +17,9 @@ constexpr int kWidth = 309;
 constexpr int kHeight = 123;
 }  // namespace
 
-namespace {
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
-}  // namespace
-
 GuardForm::GuardForm(const Platform& platform, std::string programPath)
     : platform_(platform),
-      services_(platform, FolderOf(programPath), language_),
+      services_(platform, std::string(FolderOf(programPath)), language_),
       model_(platform, services_, std::move(programPath)) {}
 
 GuardForm::~GuardForm() {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/ui/single_copy_model.h"
 #include "main/main_form.h"
 #include "win32/platform.h"
@@ -34,7 +35,7 @@ void ShowAnotherCopyRuns(const kv::Platform& platform, const std::string& appPat
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   kv::win::Win32Platform platform;
   const std::wstring program = kv::win::ui::RunningProgramPath();
-  const std::wstring folder = program.substr(0, program.find_last_of(L'\\') + 1);
+  const std::wstring folder(kv::FolderOf(program));
   kv::win::ui::ProgramFolderLock lock(folder);
   kv::win::ui::ProgramFolderSteps steps(lock, kv::MainForm::kClassName, program);
   switch (kv::ui::DecideSingleCopy(steps)) {

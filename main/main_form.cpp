@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/paths.h"
 #include "core/ui/maker.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
@@ -78,11 +79,6 @@ int ControlIdOf(ui::FrameControl control) {
 
 bool IsLinkLabel(int id) {
   return id == kIdKVWebsiteLbl || id == kIdKVEmailLbl || id == kIdKVBugreportMailLbl || id == kIdSponsorLbl;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace

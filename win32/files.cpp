@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/paths.h"
 #include "win32/handles.h"
 #include "win32/real_names.h"
 #include "win32/strconv.h"
@@ -166,10 +167,8 @@ bool Win32FileSystem::ReadWhole(std::string_view path, std::string& data) {
 
 bool Win32FileSystem::WriteWhole(std::string_view path, std::string_view data) {
   const std::wstring target = RealFilePath(path);
-  std::wstring folder = L".";
-  const size_t slash = target.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) folder = target.substr(0, slash == 0 ? 1 : slash);
-  if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
+  std::wstring folder(FolderOf(target));
+  if (folder.empty()) folder = L".";
 
   // The temporary file lies beside the target, so the final move stays on one
   // volume and replaces the old file in one step.

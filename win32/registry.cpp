@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text.h"
 #include "win32/handles.h"
 #include "win32/real_names.h"
 #include "win32/strconv.h"
@@ -243,17 +244,7 @@ class Win32RegistryKey final : public IRegistryKey {
     std::vector<std::wstring> names;
     if (!WideValueNames(names)) return false;
     for (const std::wstring& candidate : names) {
-      const std::string ansi = Narrow(candidate);
-      if (ansi.size() < cut.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < cut.size() && same; ++i) {
-        char x = ansi[i];
-        char y = cut[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        same = x == y;
-      }
-      if (same) {
+      if (StartsWithNoCaseAscii(Narrow(candidate), cut)) {
         realName = candidate;
         return true;
       }

@@ -1,19 +1,9 @@
 #include "core/ui/as_edit_model.h"
 
-#include <charconv>
-#include <cstdint>
+#include "core/text.h"
 
 namespace kv::ui {
 namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -31,7 +21,7 @@ ASEditResult WriteRegistryValue(const Platform& platform, const TAutostartEntry&
   const std::string oldName = entry.ValueName.Str();
   // Names compare without regard to case in the registry: a change of case
   // only is the same value and is written in place.
-  if (key != oldName && !SameNameIgnoringCase(key, oldName)) {
+  if (key != oldName && !EqualsNoCaseAscii(key, oldName)) {
     if (opened->HasValue(key)) {
       return Fail("The key already holds a value named " + Quoted(key) + "; it is left as it is.");
     }
@@ -45,21 +35,9 @@ ASEditResult WriteRegistryValue(const Platform& platform, const TAutostartEntry&
 
 }  // namespace
 
-bool ParseRootKey(std::string_view text, RootKey& root) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  uint64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number > 0xFFFFFFFFull) return false;
-  root = static_cast<RootKey>(static_cast<uint32_t>(number));
-  return true;
-}
-
 ASEditFields ASEditFormShow(const Platform& platform, const TAutostartEntry& entry) {
   ASEditFields fields;
-  fields.keyEditEnabled = entry.Kind == kRegistryValue && entry.Group != 1;
+  fields.keyEditEnabled = entry.Kind == kRegistryValue && entry.Group != group::OpenCommands;
   fields.key = entry.ValueName.Str();
   fields.value = entry.Value.Str();
   if (entry.Kind == kRegistryValue) {

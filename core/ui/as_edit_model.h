@@ -42,7 +42,4 @@ struct ASEditResult {
 ASEditResult ASEditOk(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
                       std::string_view value);
 
-// The record's root key text as a root: decimal digits only, below 2 to the power 32.
-bool ParseRootKey(std::string_view text, RootKey& root);
-
 }  // namespace kv::ui

@@ -75,7 +75,7 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
   const TAutostartEntry& e = entries_[*index];
   if ((e.Active != 0) == checked) return CheckOutcome::Keep;
   // The open commands of program files cannot be deactivated.
-  if (e.Group == 1) {
+  if (e.Group == group::OpenCommands) {
     prompts_.Inform(language_.At(autostart_lines::kGroupOneRefused));
     return CheckOutcome::Revert;
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/scanner.h"
 #include "core/ui/prompts.h"
@@ -11,11 +12,6 @@
 namespace kv::ui {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // The messages of the file and registry layers, as the error box shows them.
 std::runtime_error CannotCreate(const std::string& path) {

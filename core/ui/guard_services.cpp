@@ -2,6 +2,7 @@
 
 #include "core/entry_ops.h"
 #include "core/process_table.h"
+#include "core/text.h"
 
 namespace kv::ui {
 
@@ -42,7 +43,7 @@ bool GuardServices::RestoreEntry(const TAutostartEntry& entry, const ExactValue*
 bool GuardServices::RemoveTaskProgram(const TAutostartEntry& program) {
   uint32_t number = 0;
   std::vector<ScheduledTask> tasks;
-  if (program.Kind != kTask || !ParseRootKey(program.ValueName.View(), number) || number == 0 ||
+  if (program.Kind != kTask || !ParseDecimal32(program.ValueName.View(), number) || number == 0 ||
       !platform_.tasks.Tasks(tasks)) {
     return false;
   }

@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "core/language.h"
+#include "core/text.h"
 #include "core/ui/maker.h"
 
 namespace kv::ui {
 namespace {
 
 std::string Megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
-
-std::string Capitals(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // Blanks and control characters at both ends.
 std::string TrimControls(const std::string& text) {
@@ -73,7 +66,7 @@ std::vector<InfoRow> BuildInfoRows(const LanguageStrings& language, const Memory
   rows.push_back({language.At(kInfoAvailableLine), Megabytes(memory.availVirtual)});
   rows.push_back({});
 
-  const std::string extra = Capitals(version.csdVersion);
+  const std::string extra = AsciiUpper(version.csdVersion);
   rows.push_back({WindowsName(version), version.platformId == kPlatformWin9x ? extra : std::string()});
 
   auto key = registry.Open(RootKey::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", RegAccess::ReadOnly);

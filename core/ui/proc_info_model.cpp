@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/platform.h"
 
 namespace kv::ui {
@@ -14,9 +15,8 @@ std::string VersionKey(uint16_t language, uint16_t codePage) {
 }
 
 std::vector<InfoRow> FileInfoRows(const LanguageStrings& language, const ProgramFileFacts& file) {
-  const size_t slash = file.path.find_last_of('\\');
-  const std::string folder = slash == std::string::npos ? std::string() : file.path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+  const std::string folder(FolderOf(file.path));
+  const std::string name(FileNameOf(file.path));
 
   std::vector<InfoRow> rows;
   rows.push_back({language.At(kLineFolder), folder});

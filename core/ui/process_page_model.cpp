@@ -1,7 +1,8 @@
 #include "core/ui/process_page_model.h"
 
 #include "core/language.h"
-#include "core/release.h"
+#include "core/paths.h"
+#include "core/text.h"
 #include "core/ui/prompts.h"
 
 namespace kv::ui {

@@ -4,6 +4,7 @@
 
 #include "core/crypto.h"
 #include "core/file_swap.h"
+#include "core/paths.h"
 #include "core/trusted_keys.h"
 #include "core/update_check.h"
 
@@ -12,11 +13,6 @@ namespace kv::ui {
 using namespace updater_lines;
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // The address of a file published beside the file list.
 std::string BesideUrl(const std::string& listUrl, const char* name) {
@@ -34,7 +30,7 @@ int Percent(uint64_t received, uint64_t total) {
 }  // namespace
 
 bool UpdaterModel::RecoverSwap() {
-  const std::string folder = FolderOf(deps_.platform.system.ModuleFileName());
+  const std::string folder(FolderOf(deps_.platform.system.ModuleFileName()));
   FileSwap swap(deps_.platform.files, deps_.moves, folder + kSwapJournalName);
   std::string detail;
   switch (swap.Recover(detail)) {
@@ -56,7 +52,7 @@ bool UpdaterModel::RecoverSwap() {
 }
 
 bool UpdaterModel::HasOrder() {
-  return deps_.platform.files.FileExists(FolderOf(deps_.platform.system.ModuleFileName()) + kUpdateIni);
+  return deps_.platform.files.FileExists(std::string(FolderOf(deps_.platform.system.ModuleFileName())) + kUpdateIni);
 }
 
 bool UpdaterModel::Create() {

@@ -4,16 +4,12 @@
 #include <cstring>
 
 #include "core/language.h"
+#include "core/paths.h"
+#include "core/text.h"
 
 namespace kv::fake {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string Lower(std::string_view text) { return AsciiLower(text); }
 
 namespace {
 
@@ -191,8 +187,7 @@ class StringReadStream : public IReadStream {
 };
 
 std::string ParentOf(const std::string& resolved) {
-  const size_t slash = resolved.rfind('\\');
-  return slash == std::string::npos ? std::string() : resolved.substr(0, slash);
+  return std::string(WithoutTrailingSeparators(FolderOf(resolved)));
 }
 
 bool IsDriveRoot(const std::string& resolved) {
@@ -346,10 +341,9 @@ std::string FakeFileSystem::Resolve(std::string_view path) const {
   std::string out(path);
   std::replace(out.begin(), out.end(), '/', '\\');
   if (!out.empty() && out.find('\\') == std::string::npos && out.find(':') == std::string::npos) {
-    out = currentFolder + "\\" + out;
+    out = JoinPath(currentFolder, out);
   }
-  while (!out.empty() && out.back() == '\\') out.pop_back();
-  return out;
+  return std::string(WithoutTrailingSeparators(out));
 }
 
 FakeFileSystem::Node* FakeFileSystem::FindNode(std::string_view path) {
@@ -386,7 +380,7 @@ bool FakeFileSystem::ListFolder(std::string_view folder, std::vector<FolderItem>
       return false;
     }
     FolderItem item;
-    item.name = node.path.substr(node.path.rfind('\\') + 1);
+    item.name = FileNameOf(node.path);
     item.attributes = node.attributes | (node.folder ? attr::Directory : 0);
     item.size = node.content.size();
     out.push_back(std::move(item));

@@ -6,6 +6,7 @@
 #include "core/entry.h"
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/paths.h"
 #include "core/release.h"
 #include "tests/fakes/fake_file_names.h"
 #include "tests/fuzz/fuzz_input.h"

@@ -2,6 +2,7 @@
 // edits): kv6's sorted list and the guard's check and removal.
 #include <algorithm>
 
+#include "core/paths.h"
 #include "core/procsurv.h"
 #include "core/surveillance.h"
 #include "core/text.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The guard: every second line runs; the others are missing.
   std::vector<std::string> running;
-  for (size_t i = 0; i < lines.size(); i += 2) running.push_back(std::string(kv::FileNamePart(lines[i])));
+  for (size_t i = 0; i < lines.size(); i += 2) running.push_back(std::string(kv::FileNameOf(lines[i])));
   kv::MissingPrograms(lines, running);
   std::vector<std::string> kept = kv::ParseWatchedList(kv::SerializeWatchedList(lines));
   KV_FUZZ_CHECK(kept == lines);

@@ -6,6 +6,7 @@
 #include "core/entry_database.h"
 #include "core/entry_json.h"
 #include "core/entry_ops.h"
+#include "core/paths.h"
 #include "core/surveillance.h"
 #include "core/ui/as_edit_model.h"
 #include "tests/fuzz/fuzz_input.h"
@@ -27,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::EntryDatabase database;
   for (const kv::TAutostartEntry& e : records) {
     uint32_t number = 0;
-    kv::ParseRootKey(e.RootOrSection.View(), number);
     kv::ParseStartType(e.RootOrSection.View(), number);
     kv::RootKey root{};
-    kv::ui::ParseRootKey(e.RootOrSection.View(), root);
+    kv::ParseRootKey(e.RootOrSection.View(), root);
+    kv::RootKeyName(e.RootOrSection.View());
     kv::IsSystemIniShellLine(e, "C:\\WINDOWS\\");
     kv::EntryIdentity(e);
     kv::EntryToJson(e, Same);
-    kv::FileNamePart(e.FileName.View());
+    kv::FileNameOf(e.FileName.View());
     KV_FUZZ_CHECK(kv::SameLocation(e, e) && kv::SameEntry(e, e));
     if (database.Find(e) < 0) database.Add(e);
   }

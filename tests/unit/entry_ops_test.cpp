@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/crc32.h"
 #include "core/language.h"
 #include "core/scanner.h"
+#include "core/text.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
@@ -290,8 +290,7 @@ TEST_F(EntryOpsTest, OtherLinesOfIsfDatStayAsTheyAre) {
 
 TEST_F(EntryOpsTest, HomePathMatchesCaseSensitivelyAndTheFirstLineCounts) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
-  std::string lower = link;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = AsciiLower(link);
   fp.files.AddFile(std::string(kApp) + "inactive\\file1.bak", "first");
   fp.files.AddFile(std::string(kApp) + "inactive\\file2.bak", "second");
   fp.files.AddFile(std::string(kApp) + "inactive\\file3.bak", "other case");

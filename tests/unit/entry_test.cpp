@@ -117,6 +117,36 @@ TEST(RootKeyText, WritesTheHandleValueInDecimal) {
   EXPECT_EQ(RootKeyText(static_cast<uint32_t>(RootKey::LocalMachine)), "2147483650");
 }
 
+TEST(RootKeyText, ReadsBackAsTheRootAndOnlyTheThreeRootsHaveNames) {
+  const struct {
+    const char* text;
+    bool parses;
+    uint32_t root;
+    const char* name;
+  } cases[] = {
+      {"2147483648", true, 0x80000000u, "HKEY_CLASSES_ROOT"},
+      {"2147483649", true, 0x80000001u, "HKEY_CURRENT_USER"},
+      {"2147483650", true, 0x80000002u, "HKEY_LOCAL_MACHINE"},
+      {"02147483649", true, 0x80000001u, "HKEY_CURRENT_USER"},
+      {"2147483651", true, 0x80000003u, ""},  // passed to the system as it is
+      {"0", true, 0, ""},
+      {"4294967295", true, 0xFFFFFFFFu, ""},
+      {"4294967296", false, 0, ""},
+      {"99999999999999999999", false, 0, ""},
+      {"-2147483647", false, 0, ""},
+      {"2147483649x", false, 0, ""},
+      {"HKEY_CURRENT_USER", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RootKey root = RootKey::LocalMachine;
+    EXPECT_EQ(ParseRootKey(c.text, root), c.parses);
+    EXPECT_EQ(static_cast<uint32_t>(root), c.parses ? c.root : 0x80000002u);
+    EXPECT_EQ(RootKeyName(c.text), c.name);
+  }
+}
+
 TEST(ShortString, CutsOnlyBetweenWholeCharactersOfADoubleByteCodePage) {
   // Bytes from 0x81 on start a two-byte character here, as in code page 932.
   SetLeadByteTest([](unsigned char byte) { return byte >= 0x81; });

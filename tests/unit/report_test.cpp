@@ -56,16 +56,6 @@ class ReportTest : public ::testing::Test {
   }
 };
 
-TEST(RootKeyName, OnlyTheThreeNumbersHaveNames) {
-  EXPECT_EQ(RootKeyName("2147483648"), "HKEY_CLASSES_ROOT");
-  EXPECT_EQ(RootKeyName("2147483649"), "HKEY_CURRENT_USER");
-  EXPECT_EQ(RootKeyName("2147483650"), "HKEY_LOCAL_MACHINE");
-  for (const char* other : {"", "2147483651", "0", "-2147483647", "x", "2147483649x", "99999999999999999999"}) {
-    SCOPED_TRACE(other);
-    EXPECT_EQ(RootKeyName(other), "");
-  }
-}
-
 TEST(HtmlEscape, ReplacesTheFourSpecialCharacters) {
   EXPECT_EQ(HtmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
   EXPECT_EQ(HtmlEscape(""), "");

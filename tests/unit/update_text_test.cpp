@@ -111,8 +111,6 @@ TEST(Placeholders, AreReplacedOnlyAsTheWholeFieldInAnyCase) {
   EXPECT_EQ(resolve("{APPPATH}sub\\"), "{APPPATH}sub\\");
   EXPECT_EQ(resolve(" {APPPATH}"), " {APPPATH}");
   EXPECT_EQ(resolve("D:\\Tools\\"), "D:\\Tools\\");
-  EXPECT_EQ(WithTrailingBackslash("C:\\WINDOWS"), "C:\\WINDOWS\\");
-  EXPECT_EQ(WithTrailingBackslash("C:\\WINDOWS\\"), "C:\\WINDOWS\\");
 }
 
 TEST(PlainFileName, RefusesAnythingThatLeavesItsFolderOrNamesADevice) {

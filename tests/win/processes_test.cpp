@@ -9,6 +9,7 @@
 
 #include "core/language.h"
 #include "core/process_table.h"
+#include "core/text.h"
 #include "core/ui/proc_info_model.h"
 #include "tests/win/win_test_support.h"
 #include "win32/process_library.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "core/entry_database.h"
 #include "core/language.h"
+#include "core/text.h"
 #include "core/ui/prompts.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "win32/handles.h"
@@ -47,11 +47,7 @@ std::vector<size_t> Where(const AutostartTable& entries, uint8_t group, std::str
   return found;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+std::string Lower(std::string_view text) { return AsciiLower(text); }
 
 TEST(ScanAutostartOnWindows, SameRunValueNameUnderUserAndMachineGivesTwoEntries) {
   OwnedRegValue user = OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, L"KvSameName", L"C:\\cu.exe /x");

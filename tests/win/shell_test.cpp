@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/text.h"
 #include "win32/strconv.h"
 #include "win_test_support.h"
 
@@ -52,10 +53,7 @@ class CurrentFolder {
   wchar_t previous_[MAX_PATH];
 };
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Lower(const std::string& text) { return AsciiLower(text); }
 
 TEST(Win32Shell, ResolvesALinkAndKeepsTheStoredPathWhenTheTargetIsGone) {
   ComScope com;

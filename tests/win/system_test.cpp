@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
+#include "core/text.h"
 #include "win32/files.h"
 #include "win32/platform.h"
 #include "win32/services.h"
@@ -15,16 +15,6 @@
 
 namespace kv::win {
 namespace {
-
-bool EndsWithNoCase(const std::string& text, std::string_view tail) {
-  if (text.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) !=
-        std::tolower(static_cast<unsigned char>(tail[i])))
-      return false;
-  }
-  return true;
-}
 
 TEST(Win32System, FoldersExistAndTheModuleIsThisProgram) {
   Win32System system;
@@ -35,7 +25,7 @@ TEST(Win32System, FoldersExistAndTheModuleIsThisProgram) {
   EXPECT_TRUE(files.FolderExists(systemFolder)) << systemFolder;
   EXPECT_NE(windows.back(), '\\');  // as the system returns it; callers add the backslash
   const std::string module = system.ModuleFileName();
-  EXPECT_TRUE(EndsWithNoCase(module, "\\win_system_test.exe")) << module;
+  EXPECT_TRUE(EndsWithNoCaseAscii(module, "\\win_system_test.exe")) << module;
   EXPECT_TRUE(files.FileExists(module));
 }
 

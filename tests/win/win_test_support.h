@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/paths.h"
 #include "win32/handles.h"
 #include "win32/strconv.h"
 
@@ -96,10 +97,7 @@ class TempFolder {
   TempFolder() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    path_ = win::Narrow(temp);
-    if (!path_.empty() && path_.back() == '\\') path_.pop_back();
-    path_.push_back('\\');
-    path_.append(UniqueName("kvtest"));
+    path_ = JoinPath(win::Narrow(temp), UniqueName("kvtest"));
     CreateDirectoryW(win::Widen(path_).c_str(), nullptr);
   }
   ~TempFolder() { RemoveTree(win::Widen(path_)); }

@@ -9,6 +9,7 @@
 #include "core/entry.h"
 #include "core/entry_json.h"
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/scanner.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
@@ -69,11 +70,6 @@ int UsageError(std::string_view message) {
 
 std::string ForMessage(std::string_view ansi) { return kv::win::AnsiToUtf8(ansi); }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
   std::string text;
   for (const kv::TAutostartEntry& entry : entries) {
@@ -87,7 +83,7 @@ int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
 // Scans with the platform's real machine; status is kExitOk or a reported failure.
 int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
   kv::AutostartPaths paths;
-  paths.AppPath = FolderOf(platform.system.ModuleFileName());
+  paths.AppPath = kv::FolderOf(platform.system.ModuleFileName());
   const std::string languagePath = paths.AppPath + "kv6.lng";
   kv::LanguageStrings language;
   const bool haveLanguage = platform.files.FileExists(languagePath);

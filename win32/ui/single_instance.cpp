@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/paths.h"
 #include "core/ui/instance_name.h"
 
 namespace kv::win::ui {
@@ -86,9 +87,7 @@ bool ProgramFolderLock::TryAcquire() {
   // Access denied, or there already: another copy holds it.
   if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) return false;
 
-  std::wstring lockPath = folder_;
-  if (!lockPath.empty() && lockPath.back() != L'\\' && lockPath.back() != L'/') lockPath += L'\\';
-  lockPath += L"kv6.lock";
+  const std::wstring lockPath = WithTrailingBackslash(folder_) + L"kv6.lock";
   UniqueFile file(CreateFileW(lockPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
   if (!file && GetLastError() == ERROR_FILE_NOT_FOUND) {

@@ -1,0 +1,35 @@
+// Parts of file paths as Windows reads them: '\' and '/' both separate. The
+// wide forms serve the Win32 layer, which holds its paths in UTF-16.
+// Registry key paths are not file paths: only '\' separates there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+bool IsPathSeparator(char c);
+bool IsPathSeparator(wchar_t c);
+
+// Everything up to and including the last separator ("C:\dir\" of
+// "C:\dir\a.exe", "C:\" of "C:\a.exe"); empty when there is none.
+std::string_view FolderOf(std::string_view path);
+std::wstring_view FolderOf(std::wstring_view path);
+
+// Everything after the last separator; the whole path when there is none.
+std::string_view FileNameOf(std::string_view path);
+std::wstring_view FileNameOf(std::wstring_view path);
+
+// The folder with one '\' at its end unless it ends in a separator already;
+// an empty folder stays empty (it names no folder, not the root).
+std::string WithTrailingBackslash(std::string_view folder);
+std::wstring WithTrailingBackslash(std::wstring_view folder);
+
+// The folder without the separators at its end ("C:" of "C:\").
+std::string_view WithoutTrailingSeparators(std::string_view path);
+
+// A name inside a folder: "C:\dir" and "a.exe" give "C:\dir\a.exe", with one
+// separator between them whether or not the folder ends in one.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+}  // namespace kv
