@@ -103,8 +103,8 @@ std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutost
       return texts;
     }
     case kIniValue:
-      if (!platform.exact.ReadProfileString(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
-                                            texts.data)) {
+      if (!platform.exact.ReadProfileValue(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
+                                           texts.data)) {
         return std::nullopt;
       }
       return texts;
@@ -170,7 +170,7 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
       const std::string file = e.FileName.Str();
       return WithIniWritable(platform.files, file, [&]() {
         if (exact) {
-          platform.exact.WriteProfileString(file, e.RootOrSection.View(), e.ValueName.View(), exact->data);
+          platform.exact.WriteProfileValue(file, e.RootOrSection.View(), e.ValueName.View(), exact->data);
         } else {
           platform.profiles.WriteString(file, e.RootOrSection.View(), e.ValueName.View(), e.Value.View());
         }

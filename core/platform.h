@@ -83,6 +83,7 @@ class IRegistryKey {
   virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
   // A binary value holding exactly these bytes.
   virtual bool WriteBinary(std::string_view name, std::string_view bytes) = 0;
+  // False also when the value does not exist.
   virtual bool DeleteValue(std::string_view name) = 0;
   // Gives a value a new name, keeping its data and its type. Fails when `from`
   // does not exist or `to` already does; both names are then as they were.
@@ -108,6 +109,7 @@ class IProfileFiles {
                           std::string& value) = 0;
   virtual bool WriteString(std::string_view file, std::string_view section, std::string_view key,
                            std::string_view value) = 0;
+  // True also when the key was not there.
   virtual bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) = 0;
   // Writes cached changes of the file to disk. The system does not say whether
   // it did, so a caller that must know reads the key back.
@@ -223,10 +225,10 @@ class IExactNames {
   virtual std::unique_ptr<IExactKey> OpenKey(RootKey root, std::string_view path, RegAccess access) = 0;
   // IProfileFiles::ReadString and WriteString with the value exactly, in UTF-8,
   // whatever its length.
-  virtual bool ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
-                                 std::string& valueUtf8) = 0;
-  virtual bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                                  std::string_view valueUtf8) = 0;
+  virtual bool ReadProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                                std::string& valueUtf8) = 0;
+  virtual bool WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                                 std::string_view valueUtf8) = 0;
   // The real full path of an existing file, in UTF-8.
   virtual bool RealPath(std::string_view path, std::string& utf8) = 0;
   // IFileSystem::CopyNew to a target path given exactly, in UTF-8.

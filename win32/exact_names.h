@@ -14,12 +14,12 @@ class Win32ExactNames final : public IExactNames {
   std::unique_ptr<IExactKey> OpenKey(RootKey root, std::string_view path, RegAccess access) override {
     return OpenExactKey(root, path, access);
   }
-  bool ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
-                         std::string& valueUtf8) override {
+  bool ReadProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                        std::string& valueUtf8) override {
     return ReadProfileStringUtf8(file, section, key, valueUtf8);
   }
-  bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                          std::string_view valueUtf8) override {
+  bool WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                         std::string_view valueUtf8) override {
     return WriteProfileStringUtf8(file, section, key, valueUtf8);
   }
   bool RealPath(std::string_view path, std::string& utf8) override { return RealFullPathUtf8(path, utf8); }

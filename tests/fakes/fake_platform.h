@@ -236,12 +236,12 @@ class FakeExactNames : public IExactNames {
   std::unique_ptr<IExactKey> OpenKey(RootKey root, std::string_view path, RegAccess access) override {
     return registry_.OpenExact(root, path, access);
   }
-  bool ReadProfileString(std::string_view file, std::string_view section, std::string_view key,
-                         std::string& valueUtf8) override {
+  bool ReadProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                        std::string& valueUtf8) override {
     return profiles_.ReadString(file, section, key, valueUtf8);
   }
-  bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
-                          std::string_view valueUtf8) override {
+  bool WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                         std::string_view valueUtf8) override {
     return profiles_.WriteString(file, section, key, valueUtf8);
   }
   bool RealPath(std::string_view path, std::string& utf8) override;

@@ -265,10 +265,10 @@ TEST(ExactFiles, IniValuesPathsAndCopiesReachTheRealFile) {
   Win32ExactNames exact;
 
   std::string value;
-  ASSERT_TRUE(exact.ReadProfileString(lossyIni, "boot", "shell", value));
+  ASSERT_TRUE(exact.ReadProfileValue(lossyIni, "boot", "shell", value));
   EXPECT_EQ(value, "Explorer.exe");
-  EXPECT_FALSE(exact.ReadProfileString(lossyIni, "boot", "missing", value));
-  ASSERT_TRUE(exact.WriteProfileString(lossyIni, "boot", "shell", "Other.exe"));
+  EXPECT_FALSE(exact.ReadProfileValue(lossyIni, "boot", "missing", value));
+  ASSERT_TRUE(exact.WriteProfileValue(lossyIni, "boot", "shell", "Other.exe"));
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, ini.c_str());
   EXPECT_NE(ReadBytesW(ini).find("shell=Other.exe"), std::string::npos);
 
