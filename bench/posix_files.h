@@ -25,8 +25,6 @@ class PosixReadFiles : public IFileSystem {
   bool GetAttributes(std::string_view, uint32_t&) override { return false; }
   bool SetAttributes(std::string_view, uint32_t) override { return false; }
   bool CopyNew(std::string_view, std::string_view) override { return false; }
-  bool ExactPath(std::string_view, std::string&) override { return false; }
-  bool CopyNewToExact(std::string_view, std::string_view) override { return false; }
   bool Delete(std::string_view) override { return false; }
   bool CreateFolders(std::string_view) override { return false; }
   bool ReadWhole(std::string_view, std::string&) override { return false; }

@@ -78,28 +78,38 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 
 // ---- the entry in its location ----
 
-std::unique_ptr<IRegistryKey> OpenEntryKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
+std::optional<RootKey> EntryRoot(const TAutostartEntry& e) {
   RootKey root{};
-  if (!ParseRootKey(e.RootOrSection.View(), root)) return nullptr;
-  return platform.registry.Open(root, e.KeyPath.View(), access);
+  if (!ParseRootKey(e.RootOrSection.View(), root)) return std::nullopt;
+  return root;
+}
+
+std::unique_ptr<IRegistryKey> OpenEntryKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
+  const auto root = EntryRoot(e);
+  return root ? platform.registry.Open(*root, e.KeyPath.View(), access) : nullptr;
+}
+
+std::unique_ptr<IExactKey> OpenExactEntryKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
+  const auto root = EntryRoot(e);
+  return root ? platform.exact.OpenKey(*root, e.KeyPath.View(), access) : nullptr;
 }
 
 std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutostartEntry& e) {
   ExactTexts texts;
   switch (e.Kind) {
     case kRegistryValue: {
-      auto key = OpenEntryKey(platform, e, RegAccess::ReadOnly);
-      if (!key || !key->ReadExact(e.ValueName.View(), texts.name, texts.data)) return std::nullopt;
+      auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
+      if (!key || !key->Read(e.ValueName.View(), texts.name, texts.data)) return std::nullopt;
       return texts;
     }
     case kIniValue:
-      if (!platform.profiles.ReadStringExact(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
-                                             texts.data)) {
+      if (!platform.exact.ReadProfileValue(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
+                                           texts.data)) {
         return std::nullopt;
       }
       return texts;
     case kFile:
-      if (!platform.files.ExactPath(e.FileName.View(), texts.path)) return std::nullopt;
+      if (!platform.exact.RealPath(e.FileName.View(), texts.path)) return std::nullopt;
       return texts;
     default:
       return std::nullopt;
@@ -110,9 +120,12 @@ bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry&
   const Platform& platform = context.platform;
   switch (e.Kind) {
     case kRegistryValue: {
+      if (exact) {
+        auto key = OpenExactEntryKey(platform, e, RegAccess::ReadWrite);
+        return key && key->DeleteValue(exact->name);
+      }
       auto key = OpenEntryKey(platform, e, RegAccess::ReadWrite);
-      if (!key) return false;
-      return exact ? key->DeleteValueExact(exact->name) : key->DeleteValue(e.ValueName.View());
+      return key && key->DeleteValue(e.ValueName.View());
     }
     case kIniValue: {
       const std::string file = e.FileName.Str();
@@ -144,9 +157,12 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
   const Platform& platform = context.platform;
   switch (e.Kind) {
     case kRegistryValue: {
+      if (exact) {
+        auto key = OpenExactEntryKey(platform, e, RegAccess::Create);
+        return key && key->WriteString(exact->name, exact->data);
+      }
       auto key = OpenEntryKey(platform, e, RegAccess::Create);
       if (!key) return false;
-      if (exact) return key->WriteStringExact(exact->name, exact->data);
       key->WriteString(e.ValueName.View(), e.Value.View());
       return key->HasValue(e.ValueName.View());
     }
@@ -154,7 +170,7 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
       const std::string file = e.FileName.Str();
       return WithIniWritable(platform.files, file, [&]() {
         if (exact) {
-          platform.profiles.WriteStringExact(file, e.RootOrSection.View(), e.ValueName.View(), exact->data);
+          platform.exact.WriteProfileValue(file, e.RootOrSection.View(), e.ValueName.View(), exact->data);
         } else {
           platform.profiles.WriteString(file, e.RootOrSection.View(), e.ValueName.View(), e.Value.View());
         }

@@ -313,7 +313,7 @@ bool PutInactiveCopyBack(const Platform& platform, std::string_view appPath, std
   if (!files.FileExists(source)) return false;
   const bool exact = !options.exactHomePath.empty();
   const auto copyBack = [&]() {
-    return exact ? files.CopyNewToExact(source, options.exactHomePath) : files.CopyNew(source, path);
+    return exact ? platform.exact.CopyNewTo(source, options.exactHomePath) : files.CopyNew(source, path);
   };
   if (!files.FileExists(path)) {
     if (!copyBack()) return false;
@@ -416,16 +416,6 @@ std::string BackupCopy(std::string_view appPath, const TAutostartEntry& e) {
   return std::string(appPath) + "backup\\" + std::string(FileNameOf(e.FileName.View()));
 }
 
-// The registry key of an entry for writing. A key path that may have lost
-// characters reaches an existing key only: created, it would be a new key
-// under the lossy name.
-std::unique_ptr<IRegistryKey> OpenForRestore(const Platform& platform, const TAutostartEntry& e) {
-  RootKey root{};
-  if (!ParseRootKey(e.RootOrSection.View(), root)) return nullptr;
-  const RegAccess access = MayBeLossy(e.KeyPath) ? RegAccess::ReadWrite : RegAccess::Create;
-  return platform.registry.Open(root, e.KeyPath.View(), access);
-}
-
 }  // namespace
 
 bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e,
@@ -461,10 +451,17 @@ bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAut
   if (!CanRestoreEntry(platform, appPath, e, exact)) return false;
   switch (e.Kind) {
     case kRegistryValue: {
-      auto key = OpenForRestore(platform, e);
-      if (!key) return false;
-      if (exact) return key->WriteRaw(exact->name, exact->type, exact->bytes);
-      return key->WriteString(e.ValueName.View(), e.Value.View());
+      RootKey root{};
+      if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
+      // A key path that may have lost characters reaches an existing key only:
+      // created, it would be a new key under the lossy name.
+      const RegAccess access = MayBeLossy(e.KeyPath) ? RegAccess::ReadWrite : RegAccess::Create;
+      if (exact) {
+        auto key = platform.exact.OpenKey(root, e.KeyPath.View(), access);
+        return key && key->WriteRaw(exact->name, exact->type, exact->bytes);
+      }
+      auto key = platform.registry.Open(root, e.KeyPath.View(), access);
+      return key && key->WriteString(e.ValueName.View(), e.Value.View());
     }
     case kIniValue: {
       const std::string file = e.FileName.Str();

@@ -1,9 +1,15 @@
 // Small interfaces through which the portable core reaches the operating system.
 // win32/ implements them against the real API; tests/fakes/ keeps them in memory.
 //
-// Error policy: every operation returns its status; a function that fails leaves
+// Error policy: every operation returns its status, and true is success: the
+// call did what it says. A question (FileExists, HasValue, KeyExists) answers
+// true for yes and false for no or cannot tell. A function that fails leaves
 // its output arguments untouched (ListFolder says where it keeps a partial
 // result). Texts are byte strings in the ANSI code page.
+//
+// One interface per role: the general ones speak ANSI names; the exact names
+// and texts the system holds beyond them are reached through IExactNames, which
+// only the code that keeps such texts uses.
 //
 // Names: a name the system holds with characters outside the ANSI code page
 // reaches the core with '?' for each of them. Every operation that takes such a
@@ -48,7 +54,7 @@ struct RegValue {
 
 class IRegistryKey;
 
-// A value exactly as the registry holds it (IRegistryKey::ReadRaw).
+// A value exactly as the registry holds it (IExactKey::ReadRaw).
 struct RawRegValue {
   std::string nameUtf8;
   uint32_t type = 0;  // the system's type number: 1 a string, 2 an expandable one, 4 a 32-bit number, ...
@@ -64,9 +70,6 @@ using NamedRegKey = std::pair<std::string, std::unique_ptr<IRegistryKey>>;
 class IRegistryKey {
  public:
   virtual ~IRegistryKey() = default;
-  // Names in the system's enumeration order.
-  virtual bool ValueNames(std::vector<std::string>& names) = 0;
-  virtual bool SubkeyNames(std::vector<std::string>& names) = 0;
   // Every value with its data, read in the same pass as its name, so a value
   // whose name is lossy is listed with its own data. Enumeration order.
   virtual bool Values(std::vector<NamedRegValue>& values) = 0;
@@ -80,21 +83,8 @@ class IRegistryKey {
   virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
   // A binary value holding exactly these bytes.
   virtual bool WriteBinary(std::string_view name, std::string_view bytes) = 0;
+  // False also when the value does not exist.
   virtual bool DeleteValue(std::string_view name) = 0;
-  // The value `name` reaches, with its real name and its data exactly, both in
-  // UTF-8 (a string's characters as stored; other types as ReadValue renders them).
-  // A name of 255 characters, as records cut them, also reaches the first
-  // value whose name begins with it.
-  virtual bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) = 0;
-  // A string value whose name and data are given exactly, in UTF-8.
-  virtual bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) = 0;
-  virtual bool DeleteValueExact(std::string_view nameUtf8) = 0;
-  // The value `name` reaches (found as ReadExact finds it) exactly as stored:
-  // its real name in UTF-8, its type as the system numbers it, its data bytes,
-  // and `rendered`, what ReadValue gives for that same read.
-  virtual bool ReadRaw(std::string_view name, RawRegValue& value) = 0;
-  // A value whose name is given exactly, in UTF-8, with this type and these bytes.
-  virtual bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) = 0;
   // Gives a value a new name, keeping its data and its type. Fails when `from`
   // does not exist or `to` already does; both names are then as they were.
   virtual bool MoveValue(std::string_view from, std::string_view to) = 0;
@@ -119,14 +109,11 @@ class IProfileFiles {
                           std::string& value) = 0;
   virtual bool WriteString(std::string_view file, std::string_view section, std::string_view key,
                            std::string_view value) = 0;
+  // True also when the key was not there.
   virtual bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) = 0;
-  // Writes cached changes of the file to disk.
+  // Writes cached changes of the file to disk. The system does not say whether
+  // it did, so a caller that must know reads the key back.
   virtual bool Flush(std::string_view file) = 0;
-  // ReadString and WriteString with the value exactly, in UTF-8, whatever its length.
-  virtual bool ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
-                               std::string& valueUtf8) = 0;
-  virtual bool WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
-                                std::string_view valueUtf8) = 0;
 };
 
 namespace attr {
@@ -165,10 +152,6 @@ class IFileSystem {
   virtual bool SetAttributes(std::string_view path, uint32_t attributes) = 0;
   // Fails when `to` exists.
   virtual bool CopyNew(std::string_view from, std::string_view to) = 0;
-  // The real full path of an existing file, exactly, in UTF-8.
-  virtual bool ExactPath(std::string_view path, std::string& utf8) = 0;
-  // CopyNew to a target path given exactly, in UTF-8.
-  virtual bool CopyNewToExact(std::string_view from, std::string_view toUtf8) = 0;
   virtual bool Delete(std::string_view path) = 0;
   // Creates the folder and every missing parent.
   virtual bool CreateFolders(std::string_view path) = 0;
@@ -184,10 +167,9 @@ class IFileSystem {
 class IShell {
  public:
   virtual ~IShell() = default;
-  // Shell verb "open" on a program, document, web or mail address, shown normally.
-  // Returns true when the shell reports FAILURE (the result convention of the
-  // shared helper; callers mostly ignore it).
-  virtual bool RunFile(std::string_view target) = 0;
+  // Shell verb "open" on a program, document, web or mail address, shown
+  // normally. True when the shell started it.
+  virtual bool Open(std::string_view target) = 0;
   // Target path of a shell link; empty when the link cannot be loaded or has no
   // file target. Never shows a dialog.
   virtual std::string ResolveShortcut(std::string_view linkPath) = 0;
@@ -205,6 +187,52 @@ class ISystem {
   // The security identifier of the user this program runs for ("S-1-5-21-...");
   // empty when it cannot be had.
   virtual std::string UserSid() = 0;
+};
+
+// ---- Exact names and texts ----
+//
+// What the registry, ini files and file system hold beyond the ANSI form: real
+// names and texts in UTF-8, and values with their type and bytes as stored.
+// Only the code that keeps exact texts uses it: a deactivated entry's
+// (core/entry_database, core/entry_ops) and the guard's snapshot extras
+// (core/surveillance).
+
+// A registry key opened for its exact names and data.
+class IExactKey {
+ public:
+  virtual ~IExactKey() = default;
+  // The value `name` (an ANSI form, as IRegistryKey takes it) reaches, with its
+  // real name and its data exactly, both in UTF-8 (a string's characters as
+  // stored; other types as IRegistryKey::ReadValue renders them). A name of 255
+  // characters, as records cut them, also reaches the first value whose name
+  // begins with it.
+  virtual bool Read(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) = 0;
+  // The value `name` reaches (found as Read finds it) exactly as stored: its
+  // real name in UTF-8, its type as the system numbers it, its data bytes, and
+  // `rendered`, what IRegistryKey::ReadValue gives for that same read.
+  virtual bool ReadRaw(std::string_view name, RawRegValue& value) = 0;
+  // A string value whose name and data are given exactly, in UTF-8.
+  virtual bool WriteString(std::string_view nameUtf8, std::string_view dataUtf8) = 0;
+  // A value whose name is given exactly, in UTF-8, with this type and these bytes.
+  virtual bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) = 0;
+  virtual bool DeleteValue(std::string_view nameUtf8) = 0;
+};
+
+class IExactNames {
+ public:
+  virtual ~IExactNames() = default;
+  // The key IRegistry::Open reaches with the same arguments; nullptr when it does not open.
+  virtual std::unique_ptr<IExactKey> OpenKey(RootKey root, std::string_view path, RegAccess access) = 0;
+  // IProfileFiles::ReadString and WriteString with the value exactly, in UTF-8,
+  // whatever its length.
+  virtual bool ReadProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                                std::string& valueUtf8) = 0;
+  virtual bool WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                                 std::string_view valueUtf8) = 0;
+  // The real full path of an existing file, in UTF-8.
+  virtual bool RealPath(std::string_view path, std::string& utf8) = 0;
+  // IFileSystem::CopyNew to a target path given exactly, in UTF-8.
+  virtual bool CopyNewTo(std::string_view from, std::string_view toUtf8) = 0;
 };
 
 // ---- Scheduled tasks ----
@@ -321,6 +349,7 @@ struct Platform {
   IProcesses& processes;
   ITaskScheduler& tasks;
   IServices& services;
+  IExactNames& exact;
 };
 
 }  // namespace kv

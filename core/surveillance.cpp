@@ -229,14 +229,14 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
     for (ScheduledTask& task : tasks) extras.tasks.push_back(std::move(task.path));
   }
   // A scan lists the values of one key together: the key is opened once for them.
-  std::unique_ptr<IRegistryKey> key;
+  std::unique_ptr<IExactKey> key;
   std::string keyOf;
   for (const TAutostartEntry& e : scan) {
     RootKey root{};
     if (e.Kind != kRegistryValue || !ParseRootKey(e.RootOrSection.View(), root)) continue;
     const std::string where = e.RootOrSection.Str() + "\\" + e.KeyPath.Str();
     if (!key || where != keyOf) {
-      key = platform.registry.Open(root, e.KeyPath.View(), RegAccess::ReadOnly);
+      key = platform.exact.OpenKey(root, e.KeyPath.View(), RegAccess::ReadOnly);
       keyOf = where;
     }
     RawRegValue raw;

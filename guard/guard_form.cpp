@@ -203,7 +203,7 @@ void GuardForm::OnCommand(int id, int code) {
       SetForegroundWindow(Handle());
       break;
     case kIdOpenKVMenu:
-      platform_.shell.RunFile(model_.AppPath() + ui::kKv6File);
+      platform_.shell.Open(model_.AppPath() + ui::kKv6File);
       break;
     case kIdQuitMenu:
       Quit();

@@ -17,7 +17,7 @@ bool GuardControl::ReadProcessNames(std::vector<std::string>& names) {
 
 bool GuardControl::PostToGuard(uint32_t message) { return win::PostToGuard(message); }
 
-void GuardControl::RunFile(const std::string& path) { platform_.shell.RunFile(path); }
+void GuardControl::RunFile(const std::string& path) { platform_.shell.Open(path); }
 
 void GuardControl::Wait(uint32_t milliseconds) { Sleep(milliseconds); }
 

@@ -117,7 +117,7 @@ bool InfoPage::OnCommand(int id, int code) {
       return false;
   }
   // A link that fails to open is not reported.
-  if (code == STN_CLICKED) host_.PlatformBundle().shell.RunFile(ui::InfoLinkTarget(link));
+  if (code == STN_CLICKED) host_.PlatformBundle().shell.Open(ui::InfoLinkTarget(link));
   return true;
 }
 

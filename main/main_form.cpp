@@ -271,7 +271,7 @@ void MainForm::OnCommand(int id, int code) {
       if (code == BN_CLICKED) OpenManual();
       break;
     case kIdAdImg:
-      if (code == STN_CLICKED) platform_.shell.RunFile(maker::kSponsorRelocator);
+      if (code == STN_CLICKED) platform_.shell.Open(maker::kSponsorRelocator);
       break;
     case kIdKVGuardBtn:
       if (code == BN_CLICKED && guard_) guard_->ButtonClick();
@@ -329,7 +329,7 @@ void MainForm::Status(std::string_view text) {
   UpdateWindow(Item(kIdStatusLbl));
 }
 
-void MainForm::OpenManual() { platform_.shell.RunFile(appPath_ + "Hilfe/handbuch.html"); }
+void MainForm::OpenManual() { platform_.shell.Open(appPath_ + "Hilfe/handbuch.html"); }
 
 void MainForm::TabChange(bool force) {
   const int selected = static_cast<int>(SendMessageW(Item(kIdTab), TCM_GETCURSEL, 0, 0));

@@ -73,7 +73,7 @@ class TReportForm final : public OwnedDialog {
     const std::wstring path = win::Widen(model_.ReportPath());
     if (view_.Create(controls_.Item(kIdReportView)) && view_.Navigate(path)) return;
     model_.ShownOutside();
-    if (platform_.shell.RunFile(model_.ReportPath())) {
+    if (!platform_.shell.Open(model_.ReportPath())) {
       win::ui::ShowErrorBox(Handle(), "The report \"" + model_.ReportPath() + "\" cannot be shown.");
     }
   }

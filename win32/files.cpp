@@ -113,7 +113,7 @@ bool Win32FileSystem::CopyNew(std::string_view from, std::string_view to) {
   return CopyFileW(RealFilePath(from).c_str(), RealFilePath(to).c_str(), TRUE) != FALSE;
 }
 
-bool Win32FileSystem::ExactPath(std::string_view path, std::string& utf8) {
+bool RealFullPathUtf8(std::string_view path, std::string& utf8) {
   const std::wstring wide = RealFilePath(path);
   const DWORD a = GetFileAttributesW(wide.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
@@ -127,7 +127,7 @@ bool Win32FileSystem::ExactPath(std::string_view path, std::string& utf8) {
   return true;
 }
 
-bool Win32FileSystem::CopyNewToExact(std::string_view from, std::string_view toUtf8) {
+bool CopyNewToUtf8(std::string_view from, std::string_view toUtf8) {
   return CopyFileW(RealFilePath(from).c_str(), WidenUtf8(toUtf8).c_str(), TRUE) != FALSE;
 }
 

@@ -14,14 +14,17 @@ class Win32FileSystem final : public IFileSystem {
   bool GetAttributes(std::string_view path, uint32_t& attributes) override;
   bool SetAttributes(std::string_view path, uint32_t attributes) override;
   bool CopyNew(std::string_view from, std::string_view to) override;
-  bool ExactPath(std::string_view path, std::string& utf8) override;
-  bool CopyNewToExact(std::string_view from, std::string_view toUtf8) override;
   bool Delete(std::string_view path) override;
   bool CreateFolders(std::string_view path) override;
   bool ReadWhole(std::string_view path, std::string& data) override;
   bool WriteWhole(std::string_view path, std::string_view data) override;
   std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
 };
+
+// The real full path of an existing file, in UTF-8 (IExactNames::RealPath).
+bool RealFullPathUtf8(std::string_view path, std::string& utf8);
+// Win32FileSystem::CopyNew to a target given in UTF-8 (IExactNames::CopyNewTo).
+bool CopyNewToUtf8(std::string_view from, std::string_view toUtf8);
 
 // The steps of WriteWhole, for tests that make one of them fail.
 enum class WriteStep { CreateTemp, Write, Flush, Replace };

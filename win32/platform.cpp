@@ -4,6 +4,7 @@
 
 #include "core/entry.h"
 
+#include "win32/exact_names.h"
 #include "win32/files.h"
 #include "win32/processes.h"
 #include "win32/profile.h"
@@ -24,6 +25,7 @@ struct Win32Platform::Parts {
   Win32Processes processes;
   Win32TaskScheduler tasks;
   Win32Services services;
+  Win32ExactNames exact;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -34,7 +36,8 @@ Win32Platform::~Win32Platform() = default;
 
 Platform Win32Platform::Get() {
   return Platform{parts_->registry, parts_->profiles, parts_->files,     parts_->shell,
-                  parts_->system,   parts_->processes, parts_->tasks, parts_->services};
+                  parts_->system,   parts_->processes, parts_->tasks, parts_->services,
+                  parts_->exact};
 }
 
 }  // namespace kv::win

@@ -60,19 +60,19 @@ bool Win32Profiles::DeleteKey(std::string_view file, std::string_view section, s
                                     RealFilePath(file).c_str()) != FALSE;
 }
 
-bool Win32Profiles::ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
-                                    std::string& valueUtf8) {
-  if (!KeyExists(file, section, key)) return false;
+bool ReadProfileStringUtf8(std::string_view file, std::string_view section, std::string_view key,
+                           std::string& valueUtf8) {
+  if (!Win32Profiles().KeyExists(file, section, key)) return false;
   const std::wstring sectionW = Widen(section);
   const std::wstring keyW = Widen(key);
-  valueUtf8 = NarrowUtf8(ProfileText(sectionW.c_str(), keyW.c_str(), Widen(file)));
+  valueUtf8 = NarrowUtf8(ProfileText(sectionW.c_str(), keyW.c_str(), RealFilePath(file)));
   return true;
 }
 
-bool Win32Profiles::WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
-                                     std::string_view valueUtf8) {
+bool WriteProfileStringUtf8(std::string_view file, std::string_view section, std::string_view key,
+                            std::string_view valueUtf8) {
   return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), WidenUtf8(valueUtf8).c_str(),
-                                    Widen(file).c_str()) != FALSE;
+                                    RealFilePath(file).c_str()) != FALSE;
 }
 
 bool Win32Profiles::Flush(std::string_view file) {

@@ -15,10 +15,12 @@ class Win32Profiles final : public IProfileFiles {
                    std::string_view value) override;
   bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) override;
   bool Flush(std::string_view file) override;
-  bool ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
-                       std::string& valueUtf8) override;
-  bool WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view valueUtf8) override;
 };
+
+// Win32Profiles::ReadString and WriteString with the value in UTF-8 (IExactNames).
+bool ReadProfileStringUtf8(std::string_view file, std::string_view section, std::string_view key,
+                           std::string& valueUtf8);
+bool WriteProfileStringUtf8(std::string_view file, std::string_view section, std::string_view key,
+                            std::string_view valueUtf8);
 
 }  // namespace kv::win

@@ -46,23 +46,97 @@ uint64_t LittleEndian(const unsigned char* data, size_t size) {
   return number;
 }
 
+// Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from
+// RegQueryInfoKey; a name added meanwhile may be longer, so the buffer grows.
+template <typename EnumFn>
+bool Enumerate(DWORD maxName, std::vector<std::wstring>& names, EnumFn enumAt) {
+  std::vector<std::wstring> found;
+  std::vector<wchar_t> buffer(maxName + 1);
+  for (DWORD index = 0;;) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    const LONG status = enumAt(index, buffer.data(), &length);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status == ERROR_MORE_DATA) {
+      if (buffer.size() >= 32768) return false;  // names are at most 16383 characters
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != ERROR_SUCCESS) return false;
+    found.emplace_back(buffer.data(), length);
+    ++index;
+  }
+  names = std::move(found);
+  return true;
+}
+
+bool WideValueNames(HKEY key, std::vector<std::wstring>& names) {
+  DWORD maxName = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  return Enumerate(maxName, names, [key](DWORD index, wchar_t* buffer, DWORD* length) {
+    return RegEnumValueW(key, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+bool WideSubkeyNames(HKEY key, std::vector<std::wstring>& names) {
+  DWORD maxName = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  return Enumerate(maxName, names, [key](DWORD index, wchar_t* buffer, DWORD* length) {
+    return RegEnumKeyExW(key, index, buffer, length, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// The type and bytes of a value. The value may grow between the calls; ask
+// again with the size reported.
+bool QueryRaw(HKEY key, const std::wstring& wideName, DWORD& type, std::vector<unsigned char>& bytes) {
+  DWORD size = 0;
+  LONG status = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size);
+  if (status != ERROR_SUCCESS) return false;
+  std::vector<unsigned char> data;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    data.resize(size);
+    DWORD got = size;
+    status = RegQueryValueExW(key, wideName.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &got);
+    if (status == ERROR_SUCCESS) {
+      data.resize(got <= data.size() ? got : data.size());
+      bytes = std::move(data);
+      return true;
+    }
+    if (status != ERROR_MORE_DATA) return false;
+    size = got > size ? got : size * 2 + 16;
+  }
+  return false;
+}
+
+// The first value whose name, in ANSI, begins with a name cut to 255
+// characters ('?' standing for any character the code page lacks).
+bool FindByCutName(HKEY key, std::string_view cut, std::wstring& realName) {
+  std::vector<std::wstring> names;
+  if (!WideValueNames(key, names)) return false;
+  for (const std::wstring& candidate : names) {
+    if (StartsWithNoCaseAscii(Narrow(candidate), cut)) {
+      realName = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value a name reaches: by its real name, or a name cut to 255 characters by the first it begins.
+bool QueryReached(HKEY key, std::string_view name, std::wstring& realName, DWORD& type,
+                  std::vector<unsigned char>& data) {
+  realName = RealValueName(key, name);
+  return QueryRaw(key, realName, type, data) ||
+         (name.size() == 255 && FindByCutName(key, name, realName) && QueryRaw(key, realName, type, data));
+}
+
+// A key's values and subkeys by their ANSI names.
 class Win32RegistryKey final : public IRegistryKey {
  public:
   explicit Win32RegistryKey(UniqueRegKey key) : key_(std::move(key)) {}
-
-  bool ValueNames(std::vector<std::string>& names) override {
-    std::vector<std::wstring> wide;
-    if (!WideValueNames(wide)) return false;
-    names = NarrowAll(wide);
-    return true;
-  }
-
-  bool SubkeyNames(std::vector<std::string>& names) override {
-    std::vector<std::wstring> wide;
-    if (!WideSubkeyNames(wide)) return false;
-    names = NarrowAll(wide);
-    return true;
-  }
 
   bool Values(std::vector<NamedRegValue>& values) override {
     DWORD maxName = 0;
@@ -99,7 +173,7 @@ class Win32RegistryKey final : public IRegistryKey {
 
   bool OpenSubkeys(std::vector<NamedRegKey>& subkeys) override {
     std::vector<std::wstring> names;
-    if (!WideSubkeyNames(names)) return false;
+    if (!WideSubkeyNames(key_.Get(), names)) return false;
     std::vector<NamedRegKey> opened;
     for (const std::wstring& name : names) {
       UniqueRegKey sub;
@@ -116,7 +190,7 @@ class Win32RegistryKey final : public IRegistryKey {
   bool ReadValue(std::string_view name, RegValue& value) override {
     DWORD type = REG_NONE;
     std::vector<unsigned char> data;
-    if (!QueryRaw(RealValueName(key_.Get(), name), type, data)) return false;
+    if (!QueryRaw(key_.Get(), RealValueName(key_.Get(), name), type, data)) return false;
     value = RenderRegValue(type, data.data(), data.size());
     return true;
   }
@@ -149,11 +223,36 @@ class Win32RegistryKey final : public IRegistryKey {
     return RegDeleteValueW(key_.Get(), RealValueName(key_.Get(), name).c_str()) == ERROR_SUCCESS;
   }
 
-  bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
+  bool MoveValue(std::string_view from, std::string_view to) override {
+    const std::wstring fromW = Widen(from);
+    const std::wstring toW = Widen(to);
+    if (RegQueryValueExW(key_.Get(), toW.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
+      return false;
+    DWORD type = REG_NONE;
+    std::vector<unsigned char> data;
+    if (!QueryRaw(key_.Get(), fromW, type, data)) return false;
+    if (RegSetValueExW(key_.Get(), toW.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+                       static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
+      return false;
+    if (RegDeleteValueW(key_.Get(), fromW.c_str()) == ERROR_SUCCESS) return true;
+    RegDeleteValueW(key_.Get(), toW.c_str());  // keep one value, not two
+    return false;
+  }
+
+ private:
+  UniqueRegKey key_;
+};
+
+// A key's values by their exact names and data.
+class Win32ExactKey final : public IExactKey {
+ public:
+  explicit Win32ExactKey(UniqueRegKey key) : key_(std::move(key)) {}
+
+  bool Read(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
     std::wstring realName;
     DWORD type = REG_NONE;
     std::vector<unsigned char> data;
-    if (!QueryReached(name, realName, type, data)) return false;
+    if (!QueryReached(key_.Get(), name, realName, type, data)) return false;
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
       dataUtf8 = NarrowUtf8(WideUpToNul(data.data(), data.size()));
     } else {
@@ -167,7 +266,7 @@ class Win32RegistryKey final : public IRegistryKey {
     std::wstring realName;
     DWORD type = REG_NONE;
     std::vector<unsigned char> data;
-    if (!QueryReached(name, realName, type, data)) return false;
+    if (!QueryReached(key_.Get(), name, realName, type, data)) return false;
     RawRegValue raw;
     raw.nameUtf8 = NarrowUtf8(realName);
     raw.type = type;
@@ -177,134 +276,24 @@ class Win32RegistryKey final : public IRegistryKey {
     return true;
   }
 
-  bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) override {
-    return RegSetValueExW(key_.Get(), WidenUtf8(nameUtf8).c_str(), 0, type,
-                          reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())) ==
-           ERROR_SUCCESS;
-  }
-
-  bool DeleteValueExact(std::string_view nameUtf8) override {
-    return RegDeleteValueW(key_.Get(), WidenUtf8(nameUtf8).c_str()) == ERROR_SUCCESS;
-  }
-
-  bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
+  bool WriteString(std::string_view nameUtf8, std::string_view dataUtf8) override {
     const std::wstring wide = WidenUtf8(dataUtf8);
     const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
     return RegSetValueExW(key_.Get(), WidenUtf8(nameUtf8).c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(wide.c_str()), bytes) == ERROR_SUCCESS;
   }
 
-  bool MoveValue(std::string_view from, std::string_view to) override {
-    const std::wstring fromW = Widen(from);
-    const std::wstring toW = Widen(to);
-    if (RegQueryValueExW(key_.Get(), toW.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
-      return false;
-    DWORD type = REG_NONE;
-    std::vector<unsigned char> data;
-    if (!QueryRaw(fromW, type, data)) return false;
-    if (RegSetValueExW(key_.Get(), toW.c_str(), 0, type, data.empty() ? nullptr : data.data(),
-                       static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
-      return false;
-    if (RegDeleteValueW(key_.Get(), fromW.c_str()) == ERROR_SUCCESS) return true;
-    RegDeleteValueW(key_.Get(), toW.c_str());  // keep one value, not two
-    return false;
+  bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) override {
+    return RegSetValueExW(key_.Get(), WidenUtf8(nameUtf8).c_str(), 0, type,
+                          reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())) ==
+           ERROR_SUCCESS;
+  }
+
+  bool DeleteValue(std::string_view nameUtf8) override {
+    return RegDeleteValueW(key_.Get(), WidenUtf8(nameUtf8).c_str()) == ERROR_SUCCESS;
   }
 
  private:
-  static std::vector<std::string> NarrowAll(const std::vector<std::wstring>& wide) {
-    std::vector<std::string> names;
-    names.reserve(wide.size());
-    for (const std::wstring& name : wide) names.push_back(Narrow(name));
-    return names;
-  }
-
-  bool WideValueNames(std::vector<std::wstring>& names) {
-    DWORD maxName = 0;
-    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      return false;
-    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
-      return RegEnumValueW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
-    });
-  }
-
-  bool WideSubkeyNames(std::vector<std::wstring>& names) {
-    DWORD maxName = 0;
-    if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, nullptr, &maxName, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      return false;
-    return Enumerate(maxName, names, [this](DWORD index, wchar_t* buffer, DWORD* length) {
-      return RegEnumKeyExW(key_.Get(), index, buffer, length, nullptr, nullptr, nullptr, nullptr);
-    });
-  }
-
-  // The first value whose name, in ANSI, begins with a name cut to 255
-  // characters ('?' standing for any character the code page lacks).
-  bool FindByCutName(std::string_view cut, std::wstring& realName) {
-    std::vector<std::wstring> names;
-    if (!WideValueNames(names)) return false;
-    for (const std::wstring& candidate : names) {
-      if (StartsWithNoCaseAscii(Narrow(candidate), cut)) {
-        realName = candidate;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // The type and bytes of a value. The value may grow between the calls; ask
-  // again with the size reported.
-  // The value a name reaches: by its real name, or a name cut to 255 characters by the first it begins.
-  bool QueryReached(std::string_view name, std::wstring& realName, DWORD& type, std::vector<unsigned char>& data) {
-    realName = RealValueName(key_.Get(), name);
-    return QueryRaw(realName, type, data) ||
-           (name.size() == 255 && FindByCutName(name, realName) && QueryRaw(realName, type, data));
-  }
-
-  bool QueryRaw(const std::wstring& wideName, DWORD& type, std::vector<unsigned char>& bytes) {
-    DWORD size = 0;
-    LONG status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
-    if (status != ERROR_SUCCESS) return false;
-    std::vector<unsigned char> data;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      data.resize(size);
-      DWORD got = size;
-      status = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(),
-                                &got);
-      if (status == ERROR_SUCCESS) {
-        data.resize(got <= data.size() ? got : data.size());
-        bytes = std::move(data);
-        return true;
-      }
-      if (status != ERROR_MORE_DATA) return false;
-      size = got > size ? got : size * 2 + 16;
-    }
-    return false;
-  }
-
-  // Walks indexes until ERROR_NO_MORE_ITEMS. maxName (without NUL) comes from
-  // RegQueryInfoKey; a name added meanwhile may be longer, so the buffer grows.
-  template <typename EnumFn>
-  static bool Enumerate(DWORD maxName, std::vector<std::wstring>& names, EnumFn enumAt) {
-    std::vector<std::wstring> found;
-    std::vector<wchar_t> buffer(maxName + 1);
-    for (DWORD index = 0;;) {
-      DWORD length = static_cast<DWORD>(buffer.size());
-      const LONG status = enumAt(index, buffer.data(), &length);
-      if (status == ERROR_NO_MORE_ITEMS) break;
-      if (status == ERROR_MORE_DATA) {
-        if (buffer.size() >= 32768) return false;  // names are at most 16383 characters
-        buffer.resize(buffer.size() * 2);
-        continue;
-      }
-      if (status != ERROR_SUCCESS) return false;
-      found.emplace_back(buffer.data(), length);
-      ++index;
-    }
-    names = std::move(found);
-    return true;
-  }
-
   UniqueRegKey key_;
 };
 
@@ -357,7 +346,9 @@ RegValue RenderRegValue(unsigned long type, const unsigned char* data, size_t si
   return value;
 }
 
-std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view path, RegAccess access) {
+namespace {
+
+UniqueRegKey OpenKeyHandle(RootKey root, std::string_view path, RegAccess access) {
   const std::wstring subkey = RealKeyPath(RootHandle(root), path);
   UniqueRegKey key;
   LONG status;
@@ -376,9 +367,22 @@ std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view
   }
   if (status != ERROR_SUCCESS) {
     key.Release();  // the API may leave garbage in the output on failure
-    return nullptr;
   }
+  return key;
+}
+
+}  // namespace
+
+std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view path, RegAccess access) {
+  UniqueRegKey key = OpenKeyHandle(root, path, access);
+  if (!key) return nullptr;
   return std::make_unique<Win32RegistryKey>(std::move(key));
+}
+
+std::unique_ptr<IExactKey> OpenExactKey(RootKey root, std::string_view path, RegAccess access) {
+  UniqueRegKey key = OpenKeyHandle(root, path, access);
+  if (!key) return nullptr;
+  return std::make_unique<Win32ExactKey>(std::move(key));
 }
 
 }  // namespace kv::win

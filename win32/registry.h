@@ -15,6 +15,9 @@ class Win32Registry final : public IRegistry {
   std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
 };
 
+// The key Win32Registry::Open reaches, for its values' exact names and data (IExactNames::OpenKey).
+std::unique_ptr<IExactKey> OpenExactKey(RootKey root, std::string_view path, RegAccess access);
+
 // The data of a value as the core's text (exposed for tests of odd sizes):
 // strings up to the first NUL, numbers in decimal, multi-strings joined by
 // blanks, everything else as lower-case hex bytes separated by blanks.

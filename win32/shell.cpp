@@ -8,7 +8,7 @@
 
 namespace kv::win {
 
-bool Win32Shell::RunFile(std::string_view target) {
+bool Win32Shell::Open(std::string_view target) {
   // A file whose name lost characters is opened by its real name; anything
   // else (a web address with a '?' in it) goes to the shell as written.
   std::wstring wide = Widen(target);
@@ -17,8 +17,8 @@ bool Win32Shell::RunFile(std::string_view target) {
     if (GetFileAttributesW(real.c_str()) != INVALID_FILE_ATTRIBUTES) wide = std::move(real);
   }
   const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  // Callers test for failure, so true means the shell refused.
-  return reinterpret_cast<INT_PTR>(result) <= 32;
+  // Above 32 is success, by the shell's old convention.
+  return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {

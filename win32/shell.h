@@ -13,7 +13,7 @@ namespace kv::win {
 
 class Win32Shell final : public IShell {
  public:
-  bool RunFile(std::string_view target) override;
+  bool Open(std::string_view target) override;
   // Uses the thread's COM apartment when there is one, else sets one up for the call.
   std::string ResolveShortcut(std::string_view linkPath) override;
 };

@@ -150,7 +150,7 @@ void CheckUpdateModel::AcceptUpdate() {
   }
   // Only a started updater may take over: otherwise kv6 and the guard keep running.
   const std::string updater = deps_.appPath + "update.exe";
-  if (deps_.platform.shell.RunFile(updater)) {
+  if (!deps_.platform.shell.Open(updater)) {
     deps_.prompts.Error("The updater cannot be started: " + updater);
     return;
   }

@@ -221,7 +221,7 @@ UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
   temporaries_.push_back(listFile);
   RemoveTemporaries();
   deps_.prompts.Inform(language_.At(kCompleted) + (note_.empty() ? std::string() : "\r\n\r\n" + note_));
-  if (!restart.empty() && platform.files.FileExists(kv6)) platform.shell.RunFile(kv6);
+  if (!restart.empty() && platform.files.FileExists(kv6)) platform.shell.Open(kv6);
   return Outcome::Completed;
 }
 
@@ -274,7 +274,7 @@ void UpdaterModel::RestartGuardIfAsked() {
     return;
   guardRestarted_ = true;
   const std::string guard = appPath_ + "kvguard.exe";
-  if (deps_.platform.files.FileExists(guard)) deps_.platform.shell.RunFile(guard);
+  if (deps_.platform.files.FileExists(guard)) deps_.platform.shell.Open(guard);
 }
 
 UpdaterModel::Outcome UpdaterModel::End(size_t line, const std::string& detail) {

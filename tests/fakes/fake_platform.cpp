@@ -52,19 +52,6 @@ class FakeKeyHandle : public IRegistryKey {
  public:
   FakeKeyHandle(FakeRegistry::Key& key, bool writable) : key_(key), writable_(writable) {}
 
-  bool ValueNames(std::vector<std::string>& names) override {
-    std::vector<std::string> out;
-    out.reserve(key_.values.size());
-    for (const auto& [name, value] : key_.values) out.push_back(name);
-    names = std::move(out);
-    return true;
-  }
-  bool SubkeyNames(std::vector<std::string>& names) override {
-    std::vector<std::string> out;
-    for (const auto& [lower, sub] : key_.subkeys) out.push_back(sub->name);
-    names = std::move(out);
-    return true;
-  }
   bool Values(std::vector<NamedRegValue>& values) override {
     values = key_.values;
     return true;
@@ -99,8 +86,27 @@ class FakeKeyHandle : public IRegistryKey {
     return true;
   }
   bool DeleteValue(std::string_view name) override { return writable_ && key_.Erase(name); }
-  // The fake's names and texts are exact already.
-  bool ReadExact(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
+  bool MoveValue(std::string_view from, std::string_view to) override {
+    const RegValue* found = key_.Find(from);
+    if (!writable_ || !found || key_.Find(to)) return false;
+    RegValue moved = *found;
+    key_.Erase(from);
+    key_.Set(to, std::move(moved));
+    return true;
+  }
+
+ private:
+  FakeRegistry::Key& key_;
+  bool writable_;
+};
+
+// The fake's names and texts are exact already: a value's name is its real
+// name, its text its data.
+class FakeExactKey : public IExactKey {
+ public:
+  FakeExactKey(FakeRegistry::Key& key, bool writable) : key_(key), writable_(writable) {}
+
+  bool Read(std::string_view name, std::string& realNameUtf8, std::string& dataUtf8) override {
     const size_t at = Reached(name);
     if (at == key_.values.size()) return false;
     realNameUtf8 = key_.values[at].first;
@@ -115,23 +121,17 @@ class FakeKeyHandle : public IRegistryKey {
     value = RawRegValue{key_.values[at].first, TypeNumber(found.type), found.text, found};
     return true;
   }
+  bool WriteString(std::string_view nameUtf8, std::string_view dataUtf8) override {
+    if (!writable_) return false;
+    key_.Set(nameUtf8, RegValue{RegType::String, std::string(dataUtf8)});
+    return true;
+  }
   bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) override {
     if (!writable_) return false;
     key_.Set(nameUtf8, RegValue{TypeOfNumber(type), std::string(bytes)});
     return true;
   }
-  bool WriteStringExact(std::string_view nameUtf8, std::string_view dataUtf8) override {
-    return WriteString(nameUtf8, dataUtf8);
-  }
-  bool DeleteValueExact(std::string_view nameUtf8) override { return DeleteValue(nameUtf8); }
-  bool MoveValue(std::string_view from, std::string_view to) override {
-    const RegValue* found = key_.Find(from);
-    if (!writable_ || !found || key_.Find(to)) return false;
-    RegValue moved = *found;
-    key_.Erase(from);
-    key_.Set(to, std::move(moved));
-    return true;
-  }
+  bool DeleteValue(std::string_view nameUtf8) override { return writable_ && key_.Erase(nameUtf8); }
 
  private:
   // The position of the value a name reaches: the name, or a name cut to 255
@@ -288,6 +288,12 @@ std::unique_ptr<IRegistryKey> FakeRegistry::Open(RootKey root, std::string_view 
   Key* key = Walk(root, path, access == RegAccess::Create);
   if (!key) return nullptr;
   return std::make_unique<FakeKeyHandle>(*key, access != RegAccess::ReadOnly);
+}
+
+std::unique_ptr<IExactKey> FakeRegistry::OpenExact(RootKey root, std::string_view path, RegAccess access) {
+  Key* key = Walk(root, path, access == RegAccess::Create);
+  if (!key) return nullptr;
+  return std::make_unique<FakeExactKey>(*key, access != RegAccess::ReadOnly);
 }
 
 FakeRegistry::Key& FakeRegistry::AddKey(RootKey root, std::string_view path) { return *Walk(root, path, true); }
@@ -449,13 +455,6 @@ bool FakeFileSystem::ReadWhole(std::string_view path, std::string& data) {
   return true;
 }
 
-bool FakeFileSystem::ExactPath(std::string_view path, std::string& utf8) {
-  const Node* node = FindNode(path);
-  if (!node || node->folder) return false;
-  utf8 = node->path;
-  return true;
-}
-
 bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
   ++writeWholeCalls;
   const std::string resolved = Resolve(path);
@@ -584,9 +583,9 @@ void FakeShell::AddLink(std::string_view linkPath, std::string_view target) {
   links[Lower(linkPath)] = std::string(target);
 }
 
-bool FakeShell::RunFile(std::string_view target) {
+bool FakeShell::Open(std::string_view target) {
   runs.emplace_back(target);
-  return runFails;
+  return !runFails;
 }
 
 std::string FakeShell::ResolveShortcut(std::string_view linkPath) {
@@ -750,6 +749,15 @@ std::string FakeSystem::ExpandEnvironment(std::string_view text) {
   }
   out.append(text.substr(at));
   return out;
+}
+
+// ---- FakeExactNames ----
+
+bool FakeExactNames::RealPath(std::string_view path, std::string& utf8) {
+  const FakeFileSystem::Node* node = files_.Find(path);
+  if (!node || node->folder) return false;
+  utf8 = node->path;
+  return true;
 }
 
 }  // namespace kv::fake

@@ -35,6 +35,8 @@ class FakeRegistry : public IRegistry {
   };
 
   std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
+  // The same key for its exact names and data (FakeExactNames::OpenKey).
+  std::unique_ptr<IExactKey> OpenExact(RootKey root, std::string_view path, RegAccess access);
 
   // Test set-up: each creates the key and its parents. The text is what the
   // real registry layer would render for that type.
@@ -92,9 +94,6 @@ class FakeFileSystem : public IFileSystem {
   bool GetAttributes(std::string_view path, uint32_t& attributes) override;
   bool SetAttributes(std::string_view path, uint32_t attributes) override;
   bool CopyNew(std::string_view from, std::string_view to) override;
-  // The fake's names are exact already: the path as first spelled.
-  bool ExactPath(std::string_view path, std::string& utf8) override;
-  bool CopyNewToExact(std::string_view from, std::string_view toUtf8) override { return CopyNew(from, toUtf8); }
   bool Delete(std::string_view path) override;  // files only; a read-only file stays
   bool CreateFolders(std::string_view path) override;
   bool ReadWhole(std::string_view path, std::string& data) override;
@@ -136,15 +135,6 @@ class FakeProfiles : public IProfileFiles {
                    std::string_view value) override;
   bool DeleteKey(std::string_view file, std::string_view section, std::string_view key) override;
   bool Flush(std::string_view file) override;
-  // The fake keeps texts as they are: exact means whole.
-  bool ReadStringExact(std::string_view file, std::string_view section, std::string_view key,
-                       std::string& valueUtf8) override {
-    return ReadString(file, section, key, valueUtf8);
-  }
-  bool WriteStringExact(std::string_view file, std::string_view section, std::string_view key,
-                        std::string_view valueUtf8) override {
-    return WriteString(file, section, key, valueUtf8);
-  }
 
  private:
   FakeFileSystem& files_;
@@ -153,11 +143,11 @@ class FakeProfiles : public IProfileFiles {
 class FakeShell : public IShell {
  public:
   std::map<std::string, std::string> links;  // lower-case link path -> target
-  std::vector<std::string> runs;             // every RunFile target, in order
+  std::vector<std::string> runs;             // every Open target, in order
   bool runFails = false;
 
   void AddLink(std::string_view linkPath, std::string_view target);
-  bool RunFile(std::string_view target) override;
+  bool Open(std::string_view target) override;
   std::string ResolveShortcut(std::string_view linkPath) override;
 };
 
@@ -236,6 +226,33 @@ class FakeProcesses : public IProcesses {
   bool SetOwnPriorityClass(uint32_t value) override;
 };
 
+// The fake's names and texts are exact already: a registry value's name and
+// text, an ini value's text, a file's path as first spelled.
+class FakeExactNames : public IExactNames {
+ public:
+  FakeExactNames(FakeRegistry& registry, FakeProfiles& profiles, FakeFileSystem& files)
+      : registry_(registry), profiles_(profiles), files_(files) {}
+
+  std::unique_ptr<IExactKey> OpenKey(RootKey root, std::string_view path, RegAccess access) override {
+    return registry_.OpenExact(root, path, access);
+  }
+  bool ReadProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                        std::string& valueUtf8) override {
+    return profiles_.ReadString(file, section, key, valueUtf8);
+  }
+  bool WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                         std::string_view valueUtf8) override {
+    return profiles_.WriteString(file, section, key, valueUtf8);
+  }
+  bool RealPath(std::string_view path, std::string& utf8) override;
+  bool CopyNewTo(std::string_view from, std::string_view toUtf8) override { return files_.CopyNew(from, toUtf8); }
+
+ private:
+  FakeRegistry& registry_;
+  FakeProfiles& profiles_;
+  FakeFileSystem& files_;
+};
+
 // A whole machine. Not copyable: platform() hands out references to the members.
 struct FakePlatform {
   FakeRegistry registry;
@@ -246,12 +263,15 @@ struct FakePlatform {
   FakeProcesses processes;
   FakeTaskScheduler tasks;
   FakeServices services;
+  FakeExactNames exact{registry, profiles, files};
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
-  Platform platform() { return Platform{registry, profiles, files, shell, system, processes, tasks, services}; }
+  Platform platform() {
+    return Platform{registry, profiles, files, shell, system, processes, tasks, services, exact};
+  }
 };
 
 }  // namespace kv::fake

@@ -15,9 +15,11 @@ TEST(FakeRegistry, KeysAndNamesIgnoreCaseAndValuesKeepTheirOrder) {
 
   auto key = reg.Open(RootKey::CurrentUser, "\\SOFTWARE\\run", RegAccess::ReadOnly);
   ASSERT_TRUE(key);
-  std::vector<std::string> names;
-  ASSERT_TRUE(key->ValueNames(names));
-  EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));
+  std::vector<NamedRegValue> values;
+  ASSERT_TRUE(key->Values(values));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].first + "=" + values[0].second.text, "b=3");
+  EXPECT_EQ(values[1].first + "=" + values[1].second.text, "a=2");
   RegValue value;
   ASSERT_TRUE(key->ReadValue("B", value));
   EXPECT_EQ(value.text, "3");

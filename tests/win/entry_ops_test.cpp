@@ -14,6 +14,7 @@
 #include "core/surveillance.h"
 #include "core/ui/guard_model.h"
 #include "core/ui/prompts.h"
+#include "win32/exact_names.h"
 #include "win32/files.h"
 #include "win32/platform.h"
 #include "win32/registry.h"
@@ -28,6 +29,7 @@ using wintest::ReadBytesW;
 using wintest::TempFolder;
 using wintest::TestKey;
 using wintest::WriteBytes;
+using wintest::WriteBytesW;
 
 struct YesPrompts : ui::IPrompts {
   std::vector<std::string> shown;
@@ -213,25 +215,29 @@ std::wstring PolishPath() {
 TEST(ExactRegistry, ReadsWritesAndDeletesNamesAndTextsTheCodePageLacks) {
   TestKey key;
   Win32Registry registry;
-  auto open = registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadWrite);
+  auto open = registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
+  Win32ExactNames exactNames;
+  auto exact = exactNames.OpenKey(RootKey::CurrentUser, key.Path(), RegAccess::ReadWrite);
   ASSERT_NE(open, nullptr);
+  ASSERT_NE(exact, nullptr);
   const std::string name = NarrowUtf8(kCyrillicName);
   const std::string data = NarrowUtf8(PolishPath());
   ASSERT_EQ(PolishPath().size(), 300u);
-  ASSERT_TRUE(open->WriteStringExact(name, data));
+  ASSERT_TRUE(exact->WriteString(name, data));
 
   // The core sees the lossy form and still reaches the value.
   std::vector<std::string> names;
-  ASSERT_TRUE(open->ValueNames(names));
+  ASSERT_TRUE(wintest::ValueNames(*open, names));
   ASSERT_EQ(names.size(), 1u);
   std::string realName;
   std::string realData;
-  ASSERT_TRUE(open->ReadExact(names[0], realName, realData));
+  ASSERT_TRUE(exact->Read(names[0], realName, realData));
   EXPECT_EQ(realName, name);
   EXPECT_EQ(realData, data);
 
-  ASSERT_TRUE(open->DeleteValueExact(name));
-  EXPECT_FALSE(open->ReadExact(names[0], realName, realData));
+  ASSERT_TRUE(exact->DeleteValue(name));
+  EXPECT_FALSE(exact->Read(names[0], realName, realData));
+  EXPECT_EQ(exactNames.OpenKey(RootKey::CurrentUser, key.Path() + "\\missing", RegAccess::ReadOnly), nullptr);
 }
 
 TEST(ExactRegistry, ANameCutTo255CharactersReachesItsValue) {
@@ -239,14 +245,41 @@ TEST(ExactRegistry, ANameCutTo255CharactersReachesItsValue) {
   const std::wstring longName(300, L'L');
   ASSERT_EQ(RegSetValueExW(key.Get(), longName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4),
             ERROR_SUCCESS);
-  Win32Registry registry;
-  auto open = registry.Open(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
+  auto open = Win32ExactNames().OpenKey(RootKey::CurrentUser, key.Path(), RegAccess::ReadOnly);
   ASSERT_NE(open, nullptr);
   std::string realName;
   std::string data;
-  ASSERT_TRUE(open->ReadExact(std::string(255, 'L'), realName, data));
+  ASSERT_TRUE(open->Read(std::string(255, 'L'), realName, data));
   EXPECT_EQ(realName, std::string(300, 'L'));
   EXPECT_EQ(data, "x");
+}
+
+// Files whose names the code page lacks, reached by their lossy names.
+TEST(ExactFiles, IniValuesPathsAndCopiesReachTheRealFile) {
+  TempFolder folder;
+  const std::wstring base = Widen(folder.Path()) + L"\\";
+  const std::wstring ini = base + kCyrillicName + L".ini";
+  ASSERT_TRUE(WriteBytesW(ini, "[boot]\r\nshell=Explorer.exe\r\n"));
+  const std::string lossyIni = Narrow(ini);
+  ASSERT_NE(lossyIni.find('?'), std::string::npos);
+  Win32ExactNames exact;
+
+  std::string value;
+  ASSERT_TRUE(exact.ReadProfileValue(lossyIni, "boot", "shell", value));
+  EXPECT_EQ(value, "Explorer.exe");
+  EXPECT_FALSE(exact.ReadProfileValue(lossyIni, "boot", "missing", value));
+  ASSERT_TRUE(exact.WriteProfileValue(lossyIni, "boot", "shell", "Other.exe"));
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, ini.c_str());
+  EXPECT_NE(ReadBytesW(ini).find("shell=Other.exe"), std::string::npos);
+
+  std::string real;
+  ASSERT_TRUE(exact.RealPath(lossyIni, real));
+  EXPECT_EQ(real, NarrowUtf8(ini));
+  EXPECT_FALSE(exact.RealPath(folder.Path(), real)) << "a folder";
+  const std::wstring copy = base + kCyrillicName + L".copy";
+  ASSERT_TRUE(exact.CopyNewTo(lossyIni, NarrowUtf8(copy)));
+  EXPECT_EQ(ReadBytesW(copy), ReadBytesW(ini));
+  EXPECT_FALSE(exact.CopyNewTo(lossyIni, NarrowUtf8(copy))) << "never over an existing file";
 }
 
 // ---- the operations on the real machine ----

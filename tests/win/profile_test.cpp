@@ -72,6 +72,7 @@ TEST(Win32Profiles, DeleteAndWriteReachTheFileAfterFlush) {
   ASSERT_TRUE(profiles.Flush(ini));
 
   EXPECT_FALSE(profiles.KeyExists(ini, "windows", "run"));
+  EXPECT_TRUE(profiles.DeleteKey(ini, "windows", "run")) << "a key that is not there is gone";
   EXPECT_TRUE(profiles.KeyExists(ini, "windows", "load"));
   EXPECT_TRUE(profiles.KeyExists(ini, "other", "load"));
   const std::string bytes = ReadBytes(ini);

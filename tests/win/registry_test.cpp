@@ -128,10 +128,8 @@ TEST(Win32Registry, EnumeratesValueAndSubkeyNamesIncludingDefaultAndLongNames) {
     return out;
   };
   std::vector<std::string> names;
-  ASSERT_TRUE(key->ValueNames(names));
+  ASSERT_TRUE(wintest::ValueNames(*key, names));
   EXPECT_EQ(sorted(names), sorted(narrowAll(valueNames)));
-  ASSERT_TRUE(key->SubkeyNames(names));
-  EXPECT_EQ(sorted(names), sorted(narrowAll(subkeyNames)));
 
   std::vector<NamedRegKey> opened;
   ASSERT_TRUE(key->OpenSubkeys(opened));
@@ -144,12 +142,12 @@ TEST(Win32Registry, EnumeratesValueAndSubkeyNamesIncludingDefaultAndLongNames) {
 
   auto sub = registry.Open(RootKey::CurrentUser, fixture.Path() + "\\Sub1", RegAccess::ReadOnly);
   ASSERT_TRUE(sub);
-  names = {"stale"};
-  ASSERT_TRUE(sub->ValueNames(names));
-  EXPECT_TRUE(names.empty());
-  names = {"stale"};
-  ASSERT_TRUE(sub->SubkeyNames(names));
-  EXPECT_TRUE(names.empty());
+  std::vector<NamedRegValue> noValues(1);
+  ASSERT_TRUE(sub->Values(noValues));
+  EXPECT_TRUE(noValues.empty());
+  std::vector<NamedRegKey> noSubkeys(1);
+  ASSERT_TRUE(sub->OpenSubkeys(noSubkeys));
+  EXPECT_TRUE(noSubkeys.empty());
 }
 
 TEST(Win32Registry, OpenModesCreateWriteAndDelete) {

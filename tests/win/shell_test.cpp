@@ -78,16 +78,16 @@ TEST(Win32Shell, ResolveGivesEmptyTextForFilesThatAreNoLinks) {
   EXPECT_EQ(shell.ResolveShortcut(""), "");
 }
 
-TEST(Win32Shell, RunFileReportsFailureAsTrue) {
+TEST(Win32Shell, OpenIsTrueOnlyWhenTheShellStartedTheProgram) {
   TempFolder folder;
   Win32Shell shell;
-  EXPECT_TRUE(shell.RunFile(folder / "no such program.exe"));
+  EXPECT_FALSE(shell.Open(folder / "no such program.exe"));
   // A program that ends by itself at once.
   wchar_t system[MAX_PATH];
   GetSystemDirectoryW(system, MAX_PATH);
   const std::string hostname = Narrow(system) + "\\hostname.exe";
   if (GetFileAttributesW(Widen(hostname).c_str()) != INVALID_FILE_ATTRIBUTES) {
-    EXPECT_FALSE(shell.RunFile(hostname));
+    EXPECT_TRUE(shell.Open(hostname));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/platform.h"
 #include "win32/handles.h"
 #include "win32/strconv.h"
 
@@ -69,6 +70,15 @@ inline std::string ReadBytesW(const std::wstring& path) {
   while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got != 0) bytes.append(chunk, got);
   CloseHandle(file);
   return bytes;
+}
+
+// The names of a key's values in the system's order, as the core sees them.
+inline bool ValueNames(IRegistryKey& key, std::vector<std::string>& names) {
+  std::vector<NamedRegValue> values;
+  if (!key.Values(values)) return false;
+  names.clear();
+  for (const NamedRegValue& value : values) names.push_back(value.first);
+  return true;
 }
 
 // Deletes a folder with everything in it (read-only and hidden files included).
