@@ -163,7 +163,8 @@ void AutostartPage::Refresh(bool force) {
   try {
     rebuilt = model_->RefreshAutostart(force);
   } catch (...) {
-    // The list shows what the table holds now, then the error box follows.
+    // A language line the scan needed and the file lacks: the list shows what
+    // the table holds now, then the window's dispatcher shows the error.
     SelectASGroupComboChange();
     throw;
   }
@@ -283,8 +284,8 @@ void AutostartPage::ScanAutostart() {
 }
 
 void AutostartPage::BackupStartupFiles() { model_->BackupStartupFiles(); }
-void AutostartPage::LoadDatabase() { model_->LoadDatabase(); }
-void AutostartPage::LoadInactiveList() { model_->LoadInactiveList(); }
+bool AutostartPage::LoadDatabase(std::string& error) { return model_->LoadDatabase(error); }
+bool AutostartPage::LoadInactiveList(std::string& error) { return model_->LoadInactiveList(error); }
 
 void AutostartPage::SelectFirstGroup() {
   win::ui::ComboSelect(host_.Item(kIdSelectASGroupCombo), 0);

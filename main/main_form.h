@@ -83,8 +83,8 @@ class MainForm final : public win::ui::Window,
   void FillGroupSelector() override;
   void ScanAutostart() override;
   void BackupStartupFiles() override;
-  void LoadDatabase() override;
-  void LoadInactiveList() override;
+  bool LoadDatabase(std::string& error) override;
+  bool LoadInactiveList(std::string& error) override;
   void SelectFirstTab() override;
   void SelectFirstGroup() override;
   void UpdateGuardState() override;

@@ -20,21 +20,24 @@ void AutostartPageModel::ScanAutostart() {
 
 void AutostartPageModel::BackupStartupFiles() { kv::BackupStartupFiles(platform_, paths_.AppPath); }
 
-void AutostartPageModel::LoadDatabase() {
-  if (!database_.Load(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be read.");
+bool AutostartPageModel::LoadDatabase(std::string& error) {
+  if (database_.Load(platform_.files, paths_.AppPath)) return true;
+  error = "asedb.dat cannot be read.";
+  return false;
 }
 
-void AutostartPageModel::LoadInactiveList() {
+bool AutostartPageModel::LoadInactiveList(std::string& error) {
   std::string failed;
-  if (!inactive_.Load(platform_.files, paths_.AppPath, entries_, &failed)) {
-    throw DataFileError(failed + " cannot be read.");
-  }
+  if (inactive_.Load(platform_.files, paths_.AppPath, entries_, &failed)) return true;
+  error = failed + " cannot be read.";
+  return false;
 }
 
 bool AutostartPageModel::RefreshAutostart(bool force) {
   if (!force && !entries_.empty()) return false;
   ScanAutostart();
-  LoadInactiveList();
+  std::string error;
+  if (!LoadInactiveList(error)) prompts_.Error(error);
   return true;
 }
 
@@ -123,10 +126,14 @@ bool AutostartPageModel::DeleteRow(size_t row) {
 bool AutostartPageModel::RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row) {
   // Saved from what did load, the file would lose every record it holds.
   if (!database_.Loaded()) {
-    throw DataFileError("asedb.dat cannot be read, so the entry database is not changed.");
+    prompts_.Error("asedb.dat cannot be read, so the entry database is not changed.");
+    return false;
   }
   if (!kv::RunDatabaseCommand(database_, entries_, command, IndexOf(row))) return false;
-  if (!database_.Save(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be written.");
+  if (!database_.Save(platform_.files, paths_.AppPath)) {
+    prompts_.Error("asedb.dat cannot be written.");
+    return false;
+  }
   guard_.NotifyGuardDatabaseChanged();
   return true;
 }

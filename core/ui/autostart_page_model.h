@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "core/entry.h"
@@ -32,13 +31,6 @@ constexpr size_t kEntryWarning2 = 28;
 constexpr size_t kEntryWarning3 = 29;
 constexpr size_t kGroupOneRefused = 30;
 }  // namespace autostart_lines
-
-// A data file of ours that could not be read or written. It ends the current
-// event and is shown in the application's error box.
-class DataFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What the guard is told of. The form implements it.
 class IGuardNotifier {
@@ -75,11 +67,13 @@ class AutostartPageModel {
   // which the entry operations compare with.
   void ScanAutostart();
   void BackupStartupFiles();
-  void LoadDatabase();      // throws DataFileError when asedb.dat cannot be read
-  // Throws DataFileError naming aseinactive.dat or aseinactive.exact when it
-  // cannot be read (check marks then stay as they are).
-  void LoadInactiveList();
-  // True when the table was rebuilt (then the list is filled again).
+  // False, with the reason, when asedb.dat cannot be read.
+  bool LoadDatabase(std::string& error);
+  // False, with the reason naming aseinactive.dat or aseinactive.exact, when
+  // it cannot be read (check marks then stay as they are).
+  bool LoadInactiveList(std::string& error);
+  // True when the table was rebuilt (then the list is filled again, also when
+  // the inactive list then failed to load: that is shown as an error).
   bool RefreshAutostart(bool force);
 
   // The rows of one group; the row map is kept for every later row operation.
@@ -107,9 +101,9 @@ class AutostartPageModel {
 
   // The second item of the database menus is enabled only while a row is selected.
   static bool SingleItemEnabled(std::optional<size_t> row) { return row.has_value(); }
-  // Runs a database command; true when the list must be filled again.
-  // Throws DataFileError when asedb.dat did not load (nothing changes) or
-  // cannot be written (the database in memory then still holds the change).
+  // Runs a database command; true when the list must be filled again. An
+  // error is shown when asedb.dat did not load (nothing changes) or cannot be
+  // written (the database in memory then still holds the change).
   bool RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row);
 
   const AutostartTable& Entries() const { return entries_; }

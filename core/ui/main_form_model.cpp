@@ -109,8 +109,11 @@ StartOutcome RunFormCreate(IFormStartSteps& steps) {
     steps.FillGroupSelector();
     steps.ScanAutostart();
     steps.BackupStartupFiles();
-    steps.LoadDatabase();
-    steps.LoadInactiveList();
+    std::string error;
+    if (!steps.LoadDatabase(error) || !steps.LoadInactiveList(error)) {
+      steps.ShowError(error);
+      return StartOutcome::StoppedByError;
+    }
     steps.SelectFirstTab();
     steps.SelectFirstGroup();
     steps.UpdateGuardState();

@@ -105,8 +105,9 @@ class IFormStartSteps {
   virtual void FillGroupSelector() = 0;         // 5: the group names
   virtual void ScanAutostart() = 0;             // 6
   virtual void BackupStartupFiles() = 0;        // 7
-  virtual void LoadDatabase() = 0;              // 8
-  virtual void LoadInactiveList() = 0;          // 9
+  // 8 and 9: false, with the reason, when the data file cannot be read.
+  virtual bool LoadDatabase(std::string& error) = 0;      // 8
+  virtual bool LoadInactiveList(std::string& error) = 0;  // 9
   virtual void SelectFirstTab() = 0;            // 10: tab 0, then TabChange from the window
   virtual void SelectFirstGroup() = 0;          // 11: item 0, then the list fill
   virtual void UpdateGuardState() = 0;          // 12
@@ -120,8 +121,10 @@ enum class StartOutcome {
   StoppedByError,       // shown once; the window opens with what was set up
 };
 
-// Runs steps 1..12 in order. Any error is caught here, in one place, shown
-// through ShowError, and the remaining steps are skipped.
+// Runs steps 1..12 in order. A data file that cannot be read, or an error
+// thrown by a step (a language line the file lacks), is shown once through
+// ShowError, and the remaining steps are skipped: the start catches in this
+// one place.
 StartOutcome RunFormCreate(IFormStartSteps& steps);
 
 // The entry list of one location group, in table order.
