@@ -14,6 +14,7 @@
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/ui/main_form_model.h"
+#include "core/ui/main_start_model.h"
 #include "main/autostart_page.h"
 #include "main/guard_control.h"
 #include "main/info_page.h"

@@ -6,6 +6,39 @@
 
 namespace kv::ui {
 
+namespace {
+
+constexpr size_t kListCaptionLine = 25;
+
+}  // namespace
+
+EntryListFill FillEntryList(const AutostartTable& table, int group,
+                            const std::function<int(const TAutostartEntry&)>& findInDatabase) {
+  EntryListFill fill;
+  for (size_t index = 0; index < table.size(); ++index) {
+    const TAutostartEntry& entry = table[index];
+    if (entry.Group != group) continue;
+    EntryRow row;
+    row.caption = entry.Caption.Str();
+    row.detail = entry.Detail.Str();
+    row.checked = entry.Active != 0;
+    row.picture = findInDatabase && findInDatabase(entry) >= 0 ? 1 : 0;
+    fill.rows.push_back(std::move(row));
+    fill.rowMap.push_back(index);
+  }
+  return fill;
+}
+
+std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
+  return FormatTemplate(language.At(kListCaptionLine), {std::to_string(rowCount)});
+}
+
+std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {
+  std::vector<std::string> items;
+  for (int group = 0; group < kGroupCount; ++group) items.push_back(language.At(GroupNameLine(group)));
+  return items;
+}
+
 AutostartPageModel::AutostartPageModel(const Platform& platform, const LanguageStrings& language,
                                        IPrompts& prompts, IGuardNotifier& guard)
     : platform_(platform), language_(language), prompts_(prompts), guard_(guard) {}

@@ -5,14 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/entry.h"
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
 #include "core/scanner.h"
-#include "core/ui/main_form_model.h"
 
 namespace kv {
 struct Platform;
@@ -31,6 +32,31 @@ constexpr size_t kEntryWarning2 = 28;
 constexpr size_t kEntryWarning3 = 29;
 constexpr size_t kGroupOneRefused = 30;
 }  // namespace autostart_lines
+
+// The entry list of one location group, in table order.
+struct EntryRow {
+  std::string caption;
+  std::string detail;
+  bool checked = false;
+  int picture = 0;  // 1 when the entry is in the database
+};
+
+struct EntryListFill {
+  std::vector<EntryRow> rows;
+  std::vector<size_t> rowMap;  // row -> index in the table, full width
+};
+
+// findInDatabase returns the database index of an entry or -1; without it
+// every row shows picture 0.
+EntryListFill FillEntryList(const AutostartTable& table, int group,
+                            const std::function<int(const TAutostartEntry&)>& findInDatabase = {});
+
+// The caption of ASListBox after a fill: line 25 with the row count.
+std::string EntryListCaption(const LanguageStrings& language, size_t rowCount);
+
+// Group selector items: the name of each group in group order (lines 0..8,
+// then the names appended for the later groups).
+std::vector<std::string> GroupSelectorItems(const LanguageStrings& language);
 
 // What the guard is told of. The form implements it.
 class IGuardNotifier {

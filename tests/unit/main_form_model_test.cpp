@@ -1,4 +1,6 @@
+#include "core/ui/autostart_page_model.h"
 #include "core/ui/main_form_model.h"
+#include "core/ui/main_start_model.h"
 
 #include <gtest/gtest.h>
 
