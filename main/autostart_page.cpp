@@ -160,8 +160,9 @@ bool AutostartPage::OnNotify(const NMHDR& header, LRESULT& result) {
 void AutostartPage::Refresh(bool force) {
   // The group survives the rescan: the selector keeps its item.
   bool rebuilt = false;
+  std::string error;
   try {
-    rebuilt = model_->RefreshAutostart(force);
+    rebuilt = model_->RefreshAutostart(force, error);
   } catch (...) {
     // A language line the scan needed and the file lacks: the list shows what
     // the table holds now, then the window's dispatcher shows the error.
@@ -169,6 +170,8 @@ void AutostartPage::Refresh(bool force) {
     throw;
   }
   if (rebuilt) SelectASGroupComboChange();
+  // The list shows what the table holds before the error box does.
+  if (!error.empty()) prompts_->Error(error);
 }
 
 void AutostartPage::SelectASGroupComboChange() {

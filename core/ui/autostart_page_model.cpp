@@ -66,11 +66,10 @@ bool AutostartPageModel::LoadInactiveList(std::string& error) {
   return false;
 }
 
-bool AutostartPageModel::RefreshAutostart(bool force) {
+bool AutostartPageModel::RefreshAutostart(bool force, std::string& error) {
   if (!force && !entries_.empty()) return false;
   ScanAutostart();
-  std::string error;
-  if (!LoadInactiveList(error)) prompts_.Error(error);
+  LoadInactiveList(error);
   return true;
 }
 

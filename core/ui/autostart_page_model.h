@@ -99,8 +99,9 @@ class AutostartPageModel {
   // it cannot be read (check marks then stay as they are).
   bool LoadInactiveList(std::string& error);
   // True when the table was rebuilt (then the list is filled again, also when
-  // the inactive list then failed to load: that is shown as an error).
-  bool RefreshAutostart(bool force);
+  // the inactive list failed to load: `error` then says why, for the error
+  // box after the fill).
+  bool RefreshAutostart(bool force, std::string& error);
 
   // The rows of one group; the row map is kept for every later row operation.
   const EntryListFill& Fill(int group);

@@ -110,8 +110,10 @@ TEST_F(AutostartPageModelTest, DeactivatedEntryStaysListedAfterARefresh) {
   model.Fill(0);
   ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
   EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
-  EXPECT_FALSE(model.RefreshAutostart(false));
-  ASSERT_TRUE(model.RefreshAutostart(true));
+  std::string error;
+  EXPECT_FALSE(model.RefreshAutostart(false, error));
+  ASSERT_TRUE(model.RefreshAutostart(true, error));
+  EXPECT_EQ(error, "");
   const EntryListFill& fill = model.Fill(0);
   ASSERT_EQ(fill.rows.size(), 2u);
   EXPECT_EQ(fill.rows[1].caption, "Two");
@@ -134,8 +136,9 @@ TEST_F(AutostartPageModelTest, CheckMarksStayLockedWhileTheInactiveListIsNotLoad
   const std::string inactivePath = std::string(kApp) + "aseinactive.dat";
   const std::string before = fp.files.Find(inactivePath)->content;
   fp.files.SetUnreadable(inactivePath);
-  EXPECT_TRUE(model.RefreshAutostart(true));
-  EXPECT_EQ(prompts.Texts(Kind::Error), std::vector<std::string>{"aseinactive.dat cannot be read."});
+  std::string error;
+  EXPECT_TRUE(model.RefreshAutostart(true, error));
+  EXPECT_EQ(error, "aseinactive.dat cannot be read.");
   model.Fill(0);
   ASSERT_EQ(model.RowCount(), 1u);  // the deactivated one is missing: hands off
   prompts.shown.clear();
@@ -231,9 +234,9 @@ TEST_F(AutostartPageModelTest, AnUnreadableOrDamagedDetailsFileBlocksTheMarks) {
     SCOPED_TRACE(c.name);
     fp.files.AddFile(exact, c.content);
     fp.files.SetUnreadable(exact, c.unreadable);
-    prompts.shown.clear();
-    EXPECT_TRUE(model.RefreshAutostart(true));
-    EXPECT_EQ(prompts.Texts(Kind::Error), std::vector<std::string>{"aseinactive.exact cannot be read."});
+    std::string error;
+    EXPECT_TRUE(model.RefreshAutostart(true, error));
+    EXPECT_EQ(error, "aseinactive.exact cannot be read.");
     model.Fill(0);
     prompts.shown.clear();
     EXPECT_EQ(model.CheckChanged(0, false), CheckOutcome::Revert);
@@ -250,7 +253,8 @@ TEST_F(AutostartPageModelTest, AnotherUsersValueIsNotWrittenBackAndTheReasonShow
   model.Fill(0);
   ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
   fp.system.userSid = "S-1-5-21-1000-2000-3000-1002";
-  ASSERT_TRUE(model.RefreshAutostart(true));
+  std::string error;
+  ASSERT_TRUE(model.RefreshAutostart(true, error));
   model.Fill(0);
   ASSERT_EQ(model.RowCount(), 2u);
   prompts.shown.clear();
@@ -261,7 +265,7 @@ TEST_F(AutostartPageModelTest, AnotherUsersValueIsNotWrittenBackAndTheReasonShow
 
   // The user who deactivated it gets it back.
   fp.system.userSid = "S-1-5-21-1000-2000-3000-1001";
-  ASSERT_TRUE(model.RefreshAutostart(true));
+  ASSERT_TRUE(model.RefreshAutostart(true, error));
   model.Fill(0);
   EXPECT_EQ(model.CheckChanged(1, true), CheckOutcome::Keep);
   EXPECT_NE(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
