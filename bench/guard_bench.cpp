@@ -115,7 +115,8 @@ void GuardTick(benchmark::State& state, bool laterPlaces) {
   QuietPrompts prompts;
   services.SetPrompts(&prompts);
   kv::ui::GuardModel model(pc.platform(), services, pc.system.moduleFileName);
-  model.StartSurveillance(language);
+  std::string error;
+  model.StartSurveillance(language, error);
   QuietView view;
   for (auto _ : state) {
     model.Tick(view, prompts);

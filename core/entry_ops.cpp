@@ -342,24 +342,27 @@ bool PutInactiveCopyBack(const Platform& platform, std::string_view appPath, std
   return true;
 }
 
-bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
-                      bool removeSource, const MoveInactiveOptions& options, std::string* storedName) {
-  IFileSystem& files = platform.files;
+bool MoveFileToInactive(const Platform& platform, std::string_view appPath, std::string_view path,
+                        const MoveInactiveOptions& options, std::string* storedName) {
   std::string name;
-  if (deactivate) {
-    if (!StoreInactiveCopy(platform, appPath, path, options.random, name)) return false;
-    if (removeSource && !RemoveHomeFile(files, path)) {
-      // The entry stays active, as it really is.
-      DropInactiveCopy(platform, appPath, name);
-      return false;
-    }
-  } else {
-    if (!PutInactiveCopyBack(platform, appPath, path, options, name)) return false;
-    if (removeSource && !DropInactiveCopy(platform, appPath, name)) {
-      // The line still names the copy: the entry stays deactivated.
-      ClearAndDelete(files, std::string(path));
-      return false;
-    }
+  if (!StoreInactiveCopy(platform, appPath, path, options.random, name)) return false;
+  if (!RemoveHomeFile(platform.files, path)) {
+    // The entry stays active, as it really is.
+    DropInactiveCopy(platform, appPath, name);
+    return false;
+  }
+  if (storedName) *storedName = std::move(name);
+  return true;
+}
+
+bool MoveFileBackFromInactive(const Platform& platform, std::string_view appPath, std::string_view path,
+                              const MoveInactiveOptions& options, std::string* storedName) {
+  std::string name;
+  if (!PutInactiveCopyBack(platform, appPath, path, options, name)) return false;
+  if (!DropInactiveCopy(platform, appPath, name)) {
+    // The line still names the copy: the entry stays deactivated.
+    ClearAndDelete(platform.files, std::string(path));
+    return false;
   }
   if (storedName) *storedName = std::move(name);
   return true;

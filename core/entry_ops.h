@@ -122,15 +122,17 @@ bool DropInactiveCopy(const Platform& platform, std::string_view appPath, std::s
 bool PutInactiveCopyBack(const Platform& platform, std::string_view appPath, std::string_view path,
                          const MoveInactiveOptions& options, std::string& storedName);
 
-// Both steps at once. Deactivate: copies Path to inactive\fileN.bak, records
-// the line in isf.dat, then (RemoveSource) clears Path's attributes and
-// deletes it. Reactivate: copies the stored copy back to Path (replacing a
-// file there), then (RemoveSource) drops the line and the stored copy. True
-// when everything was done; on false nothing changed: a copy, a line or a
-// cleared attribute made on the way is taken back. Shows no messages.
-// storedName: the copy made or used.
-bool MoveInactiveFile(const Platform& platform, std::string_view appPath, std::string_view path, bool deactivate,
-                      bool removeSource, const MoveInactiveOptions& options = {}, std::string* storedName = nullptr);
+// Both steps of each direction at once (true when everything was done; on
+// false nothing changed: a copy, a line or a cleared attribute made on the way
+// is taken back). Show no messages. storedName: the copy made or used.
+// Copies path to inactive\fileN.bak, records its line in isf.dat, then clears
+// the file's attributes and deletes it.
+bool MoveFileToInactive(const Platform& platform, std::string_view appPath, std::string_view path,
+                        const MoveInactiveOptions& options = {}, std::string* storedName = nullptr);
+// Copies the stored copy back to path (replacing a file there), then drops the
+// line and the stored copy.
+bool MoveFileBackFromInactive(const Platform& platform, std::string_view appPath, std::string_view path,
+                              const MoveInactiveOptions& options = {}, std::string* storedName = nullptr);
 
 // Copies every file of the two startup folders into backup\ unless a file of
 // that name is there already. Never reports anything.

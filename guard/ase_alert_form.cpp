@@ -70,7 +70,8 @@ void AseAlertForm::OnCommand(int id, int code) {
   if (code != BN_CLICKED) return;
   win::ui::MessageBoxPrompts prompts(Handle());
   if (id == kIdAcceptBtn) {
-    model_.Accept(platform_.files, guard_.SnapshotPath());
+    std::string error;
+    if (!model_.Accept(platform_.files, guard_.SnapshotPath(), error)) prompts.Error(error);
   } else if (id == kIdUndoBtn) {
     model_.Undo(services_, language_, prompts);
   } else {

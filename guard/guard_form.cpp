@@ -62,7 +62,8 @@ bool GuardForm::Create() {
   }
   try {
     ApplyLanguage();
-    model_.StartSurveillance(language_);
+    std::string error;
+    if (!model_.StartSurveillance(language_, error)) win::ui::ShowErrorBox(Handle(), error);
   } catch (const std::exception& error) {
     win::ui::ShowErrorBox(Handle(), error.what());
   }
@@ -170,11 +171,8 @@ void GuardForm::OnControlMessage(UINT msg) {
   if (msg == ui::kMsgStopGuard) {
     Quit();
   } else if (msg == ui::kMsgEntriesEdited) {
-    try {
-      model_.TakeSnapshot();
-    } catch (const std::exception& error) {
-      win::ui::ShowErrorBox(Handle(), error.what());
-    }
+    std::string error;
+    if (!model_.TakeSnapshot(error)) win::ui::ShowErrorBox(Handle(), error);
   }
 }
 

@@ -161,14 +161,18 @@ bool AutostartPage::OnNotify(const NMHDR& header, LRESULT& result) {
 void AutostartPage::Refresh(bool force) {
   // The group survives the rescan: the selector keeps its item.
   bool rebuilt = false;
+  std::string error;
   try {
-    rebuilt = model_->RefreshAutostart(force);
+    rebuilt = model_->RefreshAutostart(force, error);
   } catch (...) {
-    // The list shows what the table holds now, then the error box follows.
+    // A language line the scan needed and the file lacks: the list shows what
+    // the table holds now, then the window's dispatcher shows the error.
     SelectASGroupComboChange();
     throw;
   }
   if (rebuilt) SelectASGroupComboChange();
+  // The list shows what the table holds before the error box does.
+  if (!error.empty()) prompts_->Error(error);
 }
 
 void AutostartPage::SelectASGroupComboChange() {
@@ -281,8 +285,8 @@ void AutostartPage::ScanAutostart() {
 }
 
 void AutostartPage::BackupStartupFiles() { model_->BackupStartupFiles(); }
-void AutostartPage::LoadDatabase() { model_->LoadDatabase(); }
-void AutostartPage::LoadInactiveList() { model_->LoadInactiveList(); }
+bool AutostartPage::LoadDatabase(std::string& error) { return model_->LoadDatabase(error); }
+bool AutostartPage::LoadInactiveList(std::string& error) { return model_->LoadInactiveList(error); }
 
 void AutostartPage::SelectFirstGroup() {
   win::ui::ComboSelect(host_.Item(kIdSelectASGroupCombo), 0);

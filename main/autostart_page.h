@@ -35,8 +35,8 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void FillGroupSelector();
   void ScanAutostart();
   void BackupStartupFiles();
-  void LoadDatabase();
-  void LoadInactiveList();
+  bool LoadDatabase(std::string& error);
+  bool LoadInactiveList(std::string& error);
   void SelectFirstGroup();
 
   // A language text for one of the two database pop-up menus.

@@ -2,8 +2,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <exception>
-
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/ui/single_copy_model.h"
@@ -21,11 +19,10 @@ namespace {
 // file cannot give it, since this copy must end either way.
 void ShowAnotherCopyRuns(const kv::Platform& platform, const std::string& appPath) {
   std::string text = "Another copy of Kelvane 6 is running for this program folder. This copy ends now.";
-  try {
-    kv::LanguageStrings language;
-    kv::win::ui::LoadLanguageFile(platform.files, appPath, "kv6.lng", language);
+  kv::LanguageStrings language;
+  if (kv::win::ui::ReadLanguageFile(platform.files, appPath, "kv6.lng", language) &&
+      language.Count() > kv::ui::single_copy_lines::kAnotherCopyRuns) {
     text = language.At(kv::ui::single_copy_lines::kAnotherCopyRuns);
-  } catch (const std::exception&) {
   }
   kv::win::ui::Inform(nullptr, text);
 }

@@ -364,8 +364,8 @@ void MainForm::ApplyLanguage() { ui::ApplyLanguage(language_, *this); }
 void MainForm::FillGroupSelector() { autostart_->FillGroupSelector(); }
 void MainForm::ScanAutostart() { autostart_->ScanAutostart(); }
 void MainForm::BackupStartupFiles() { autostart_->BackupStartupFiles(); }
-void MainForm::LoadDatabase() { autostart_->LoadDatabase(); }
-void MainForm::LoadInactiveList() { autostart_->LoadInactiveList(); }
+bool MainForm::LoadDatabase(std::string& error) { return autostart_->LoadDatabase(error); }
+bool MainForm::LoadInactiveList(std::string& error) { return autostart_->LoadInactiveList(error); }
 
 void MainForm::SelectFirstTab() {
   SendMessageW(Item(kIdTab), TCM_SETCURSEL, 0, 0);

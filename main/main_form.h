@@ -14,6 +14,7 @@
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/ui/main_form_model.h"
+#include "core/ui/main_start_model.h"
 #include "main/autostart_page.h"
 #include "main/guard_control.h"
 #include "main/info_page.h"
@@ -83,8 +84,8 @@ class MainForm final : public win::ui::Window,
   void FillGroupSelector() override;
   void ScanAutostart() override;
   void BackupStartupFiles() override;
-  void LoadDatabase() override;
-  void LoadInactiveList() override;
+  bool LoadDatabase(std::string& error) override;
+  bool LoadInactiveList(std::string& error) override;
   void SelectFirstTab() override;
   void SelectFirstGroup() override;
   void UpdateGuardState() override;

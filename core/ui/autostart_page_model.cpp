@@ -6,6 +6,39 @@
 
 namespace kv::ui {
 
+namespace {
+
+constexpr size_t kListCaptionLine = 25;
+
+}  // namespace
+
+EntryListFill FillEntryList(const AutostartTable& table, int group,
+                            const std::function<int(const TAutostartEntry&)>& findInDatabase) {
+  EntryListFill fill;
+  for (size_t index = 0; index < table.size(); ++index) {
+    const TAutostartEntry& entry = table[index];
+    if (entry.Group != group) continue;
+    EntryRow row;
+    row.caption = entry.Caption.Str();
+    row.detail = entry.Detail.Str();
+    row.checked = entry.Active != 0;
+    row.picture = findInDatabase && findInDatabase(entry) >= 0 ? 1 : 0;
+    fill.rows.push_back(std::move(row));
+    fill.rowMap.push_back(index);
+  }
+  return fill;
+}
+
+std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
+  return FormatTemplate(language.At(kListCaptionLine), {std::to_string(rowCount)});
+}
+
+std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {
+  std::vector<std::string> items;
+  for (int group = 0; group < kGroupCount; ++group) items.push_back(language.At(GroupNameLine(group)));
+  return items;
+}
+
 AutostartPageModel::AutostartPageModel(const Platform& platform, const LanguageStrings& language,
                                        IPrompts& prompts, IGuardNotifier& guard)
     : platform_(platform), language_(language), prompts_(prompts), guard_(guard) {}
@@ -20,21 +53,23 @@ void AutostartPageModel::ScanAutostart() {
 
 void AutostartPageModel::BackupStartupFiles() { kv::BackupStartupFiles(platform_, paths_.AppPath); }
 
-void AutostartPageModel::LoadDatabase() {
-  if (!database_.Load(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be read.");
+bool AutostartPageModel::LoadDatabase(std::string& error) {
+  if (database_.Load(platform_.files, paths_.AppPath)) return true;
+  error = "asedb.dat cannot be read.";
+  return false;
 }
 
-void AutostartPageModel::LoadInactiveList() {
+bool AutostartPageModel::LoadInactiveList(std::string& error) {
   std::string failed;
-  if (!inactive_.Load(platform_.files, paths_.AppPath, entries_, &failed)) {
-    throw DataFileError(failed + " cannot be read.");
-  }
+  if (inactive_.Load(platform_.files, paths_.AppPath, entries_, &failed)) return true;
+  error = failed + " cannot be read.";
+  return false;
 }
 
-bool AutostartPageModel::RefreshAutostart(bool force) {
+bool AutostartPageModel::RefreshAutostart(bool force, std::string& error) {
   if (!force && !entries_.empty()) return false;
   ScanAutostart();
-  LoadInactiveList();
+  LoadInactiveList(error);
   return true;
 }
 
@@ -123,10 +158,14 @@ bool AutostartPageModel::DeleteRow(size_t row) {
 bool AutostartPageModel::RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row) {
   // Saved from what did load, the file would lose every record it holds.
   if (!database_.Loaded()) {
-    throw DataFileError("asedb.dat cannot be read, so the entry database is not changed.");
+    prompts_.Error("asedb.dat cannot be read, so the entry database is not changed.");
+    return false;
   }
   if (!kv::RunDatabaseCommand(database_, entries_, command, IndexOf(row))) return false;
-  if (!database_.Save(platform_.files, paths_.AppPath)) throw DataFileError("asedb.dat cannot be written.");
+  if (!database_.Save(platform_.files, paths_.AppPath)) {
+    prompts_.Error("asedb.dat cannot be written.");
+    return false;
+  }
   guard_.NotifyGuardDatabaseChanged();
   return true;
 }

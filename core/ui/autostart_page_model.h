@@ -5,15 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/entry.h"
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
 #include "core/scanner.h"
-#include "core/ui/main_form_model.h"
 
 namespace kv {
 struct Platform;
@@ -33,12 +33,30 @@ constexpr size_t kEntryWarning3 = 29;
 constexpr size_t kGroupOneRefused = 30;
 }  // namespace autostart_lines
 
-// A data file of ours that could not be read or written. It ends the current
-// event and is shown in the application's error box.
-class DataFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// The entry list of one location group, in table order.
+struct EntryRow {
+  std::string caption;
+  std::string detail;
+  bool checked = false;
+  int picture = 0;  // 1 when the entry is in the database
 };
+
+struct EntryListFill {
+  std::vector<EntryRow> rows;
+  std::vector<size_t> rowMap;  // row -> index in the table, full width
+};
+
+// findInDatabase returns the database index of an entry or -1; without it
+// every row shows picture 0.
+EntryListFill FillEntryList(const AutostartTable& table, int group,
+                            const std::function<int(const TAutostartEntry&)>& findInDatabase = {});
+
+// The caption of ASListBox after a fill: line 25 with the row count.
+std::string EntryListCaption(const LanguageStrings& language, size_t rowCount);
+
+// Group selector items: the name of each group in group order (lines 0..8,
+// then the names appended for the later groups).
+std::vector<std::string> GroupSelectorItems(const LanguageStrings& language);
 
 // What the guard is told of. The form implements it.
 class IGuardNotifier {
@@ -75,12 +93,15 @@ class AutostartPageModel {
   // which the entry operations compare with.
   void ScanAutostart();
   void BackupStartupFiles();
-  void LoadDatabase();      // throws DataFileError when asedb.dat cannot be read
-  // Throws DataFileError naming aseinactive.dat or aseinactive.exact when it
-  // cannot be read (check marks then stay as they are).
-  void LoadInactiveList();
-  // True when the table was rebuilt (then the list is filled again).
-  bool RefreshAutostart(bool force);
+  // False, with the reason, when asedb.dat cannot be read.
+  bool LoadDatabase(std::string& error);
+  // False, with the reason naming aseinactive.dat or aseinactive.exact, when
+  // it cannot be read (check marks then stay as they are).
+  bool LoadInactiveList(std::string& error);
+  // True when the table was rebuilt (then the list is filled again, also when
+  // the inactive list failed to load: `error` then says why, for the error
+  // box after the fill).
+  bool RefreshAutostart(bool force, std::string& error);
 
   // The rows of one group; the row map is kept for every later row operation.
   const EntryListFill& Fill(int group);
@@ -107,9 +128,9 @@ class AutostartPageModel {
 
   // The second item of the database menus is enabled only while a row is selected.
   static bool SingleItemEnabled(std::optional<size_t> row) { return row.has_value(); }
-  // Runs a database command; true when the list must be filled again.
-  // Throws DataFileError when asedb.dat did not load (nothing changes) or
-  // cannot be written (the database in memory then still holds the change).
+  // Runs a database command; true when the list must be filled again. An
+  // error is shown when asedb.dat did not load (nothing changes) or cannot be
+  // written (the database in memory then still holds the change).
   bool RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row);
 
   const AutostartTable& Entries() const { return entries_; }

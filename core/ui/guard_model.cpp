@@ -1,7 +1,7 @@
 #include "core/ui/guard_model.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <exception>
 
 #include "core/language.h"
 #include "core/paths.h"
@@ -13,13 +13,9 @@ namespace kv::ui {
 
 namespace {
 
-// The messages of the file and registry layers, as the error box shows them.
-std::runtime_error CannotCreate(const std::string& path) {
-  return std::runtime_error("Cannot create file \"" + path + "\".");
-}
-std::runtime_error CannotOpen(const std::string& path) {
-  return std::runtime_error("Cannot open file \"" + path + "\".");
-}
+// The messages of a data file that cannot be written or read, as the error box shows them.
+std::string CannotCreate(const std::string& path) { return "Cannot create file \"" + path + "\"."; }
+std::string CannotOpen(const std::string& path) { return "Cannot open file \"" + path + "\"."; }
 
 // A 32-bit value that reads as a number; anything else counts as off.
 bool SwitchOn(IRegistryKey& key, const char* name) {
@@ -38,11 +34,13 @@ std::vector<AseAlertModel::Row> AseAlertModel::Rows(int tab) const {
   return rows;
 }
 
-void AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath) {
+bool AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath, std::string& error) {
   if (!WriteSnapshot(files, snapshotPath, scan_.entries, scan_.extras.value_or(SnapshotExtras{}))) {
-    throw CannotCreate(snapshotPath);
+    error = CannotCreate(snapshotPath);
+    return false;
   }
   mayClose_ = true;
+  return true;
 }
 
 namespace {
@@ -147,7 +145,7 @@ bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, I
   if (!removeTicked) return true;
   std::string text;
   if (!files.ReadWhole(watchedPath, text)) {
-    prompts.Error(CannotOpen(watchedPath).what());
+    prompts.Error(CannotOpen(watchedPath));
     return false;
   }
   std::vector<std::string> lines = ParseWatchedList(text);
@@ -157,7 +155,7 @@ bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, I
   }
   RemoveWatched(lines, remove);
   if (!files.WriteWhole(watchedPath, SerializeWatchedList(lines))) {
-    prompts.Error(CannotCreate(watchedPath).what());
+    prompts.Error(CannotCreate(watchedPath));
     return false;
   }
   return true;
@@ -185,12 +183,13 @@ GuardSettings GuardModel::ReadSettings() {
   return settings;
 }
 
-void GuardModel::StartSurveillance(const LanguageStrings& language) {
+bool GuardModel::StartSurveillance(const LanguageStrings& language, std::string& error) {
   language_ = &language;
   services_.BackupStartupFiles();
   std::vector<TAutostartEntry> snapshot;
   bool missing = false;
-  if (!ReadSnapshot(platform_.files, SnapshotPath(), snapshot, missing) && missing) TakeSnapshot();
+  if (!ReadSnapshot(platform_.files, SnapshotPath(), snapshot, missing) && missing) return TakeSnapshot(error);
+  return true;
 }
 
 bool GuardModel::SetStartWithWindows(bool on, IPrompts& prompts) {
@@ -227,18 +226,20 @@ bool GuardModel::AcceptsControlMessage(uint32_t message) {
 
 void GuardModel::Scan(AutostartTable& table) { ScanAutostart(platform_, paths_, table, language_); }
 
-void GuardModel::TakeSnapshot() {
+bool GuardModel::TakeSnapshot(std::string& error) {
   AutostartTable scan;
   Scan(scan);
   if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
-    throw CannotCreate(SnapshotPath());
+    error = CannotCreate(SnapshotPath());
+    return false;
   }
+  return true;
 }
 
 void GuardModel::Tick(IGuardView& view, IPrompts& prompts) {
   view.SetTimer(false);
   try {
-    while (!view.Ending() && RunRound(view)) {
+    while (!view.Ending() && RunRound(view, prompts)) {
     }
   } catch (const std::exception& error) {
     prompts.Error(error.what());
@@ -247,50 +248,60 @@ void GuardModel::Tick(IGuardView& view, IPrompts& prompts) {
   view.SetTimer(true);
 }
 
-bool GuardModel::RunRound(IGuardView& view) {
-  if (view.SurvAutostartOn() && AutostartCheck(view)) return true;
+bool GuardModel::RunRound(IGuardView& view, IPrompts& prompts) {
+  if (view.SurvAutostartOn()) {
+    const Check autostart = AutostartCheck(view, prompts);
+    if (autostart != Check::Quiet) return autostart == Check::Alerted;
+  }
   if (view.Ending()) return false;
-  return view.SurvProcessesOn() && ProcessCheck(view);
+  return view.SurvProcessesOn() && ProcessCheck(view, prompts) == Check::Alerted;
 }
 
-bool GuardModel::AutostartCheck(IGuardView& view) {
+GuardModel::Check GuardModel::AutostartCheck(IGuardView& view, IPrompts& prompts) {
   AutostartTable scan;
   Scan(scan);
   SnapshotState compared;
   bool missing = false;
   if (!ReadSnapshot(platform_.files, SnapshotPath(), compared.entries, missing)) {
-    if (!missing) throw CannotOpen(SnapshotPath());
-    if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
-      throw CannotCreate(SnapshotPath());
+    if (!missing) {
+      prompts.Error(CannotOpen(SnapshotPath()));
+      return Check::Failed;
     }
-    return false;
+    if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
+      prompts.Error(CannotCreate(SnapshotPath()));
+      return Check::Failed;
+    }
+    return Check::Quiet;
   }
   AlertEntries alert = CompareWithSnapshot(scan, compared.entries);
-  if (alert.Empty()) return false;
+  if (alert.Empty()) return Check::Quiet;
   // Read for an alert only: a quiet round reads nothing more. The scan's are
   // read now, so Accept stores the extras of the scan it stores.
   compared.extras = ReadSnapshotExtras(platform_.files, SnapshotPath(), compared.entries);
   SnapshotExtras extras = CaptureSnapshotExtras(platform_, scan);
   AseAlertModel model(std::move(alert), std::move(compared), SnapshotState{std::move(scan), std::move(extras)});
   view.ShowAutostartAlert(model);
-  return true;
+  return Check::Alerted;
 }
 
-bool GuardModel::ProcessCheck(IGuardView& view) {
+GuardModel::Check GuardModel::ProcessCheck(IGuardView& view, IPrompts& prompts) {
   const std::string path = WatchedPath();
   if (platform_.files.FileExists(path)) {
     std::string text;
-    if (!platform_.files.ReadWhole(path, text)) throw CannotOpen(path);
+    if (!platform_.files.ReadWhole(path, text)) {
+      prompts.Error(CannotOpen(path));
+      return Check::Failed;
+    }
     watched_ = ParseWatchedList(text);
   }
-  if (watched_.empty()) return false;
+  if (watched_.empty()) return Check::Quiet;
   std::vector<std::string> names;
-  if (!services_.ReadProcessNames(names) || names.empty()) return false;
+  if (!services_.ReadProcessNames(names) || names.empty()) return Check::Quiet;
   std::vector<std::string> missing = MissingPrograms(watched_, names);
-  if (missing.empty()) return false;
+  if (missing.empty()) return Check::Quiet;
   ProcAlertModel model(std::move(missing));
   view.ShowProcessAlert(model);
-  return true;
+  return Check::Alerted;
 }
 
 }  // namespace kv::ui

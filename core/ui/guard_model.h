@@ -101,8 +101,9 @@ class AseAlertModel {
   bool MayClose() const { return mayClose_; }
 
   // Stores the scan this alert was built from as the snapshot: a change made
-  // while the alert was open is reported next. Throws when it cannot be written.
-  void Accept(IFileSystem& files, const std::string& snapshotPath);
+  // while the alert was open is reported next. False, with the reason, when it
+  // cannot be written (the alert then stays open).
+  bool Accept(IFileSystem& files, const std::string& snapshotPath, std::string& error);
 
   // Deletes the new forms that can be undone and restores the vanished ones.
   // The snapshot stays the one the alert was compared with, so anything
@@ -179,8 +180,8 @@ class GuardModel {
   GuardSettings ReadSettings();
 
   // After the language is loaded: backup copies, and a first snapshot when
-  // there is none.
-  void StartSurveillance(const LanguageStrings& language);
+  // there is none. False, with the reason, when that snapshot cannot be written.
+  bool StartSurveillance(const LanguageStrings& language, std::string& error);
 
   // The start-with-Windows box was clicked to `on`. Writes or deletes the Run
   // value; when that worked, deletes the snapshot so the guard's own change is
@@ -195,22 +196,28 @@ class GuardModel {
   // kv6.exe from this folder runs, and 3024 also while update.exe does.
   bool AcceptsControlMessage(uint32_t message);
 
-  // 3027: a new scan becomes the snapshot. Throws when it cannot be written.
-  void TakeSnapshot();
+  // 3027: a new scan becomes the snapshot. False, with the reason, when it
+  // cannot be written.
+  bool TakeSnapshot(std::string& error);
 
   // The timer's handler: timer off, the checks, again at once after every
-  // alert until a round shows none, timer on again whatever happened. An
-  // error ends the round and is shown through prompts.
+  // alert until a round shows none, timer on again whatever happened. A data
+  // file that cannot be read or written, or an error thrown in the round (a
+  // language line the file lacks), ends the round and is shown through
+  // prompts: the guard's round catches in this one place.
   void Tick(IGuardView& view, IPrompts& prompts);
 
-  // One round of both checks; true when an alert was shown.
-  bool RunRound(IGuardView& view);
+  // One round of both checks; true when an alert was shown. A failure is
+  // shown through prompts and ends the round (false).
+  bool RunRound(IGuardView& view, IPrompts& prompts);
 
   const std::vector<std::string>& WatchedFiles() const { return watched_; }
 
  private:
-  bool AutostartCheck(IGuardView& view);
-  bool ProcessCheck(IGuardView& view);
+  // A failed check has shown its error; it ends the round.
+  enum class Check { Quiet, Alerted, Failed };
+  Check AutostartCheck(IGuardView& view, IPrompts& prompts);
+  Check ProcessCheck(IGuardView& view, IPrompts& prompts);
   void Scan(AutostartTable& table);
 
   Platform platform_;

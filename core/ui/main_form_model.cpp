@@ -1,8 +1,6 @@
 #include "core/ui/main_form_model.h"
 
 #include <algorithm>
-#include <exception>
-#include <iterator>
 
 #include "core/language.h"
 
@@ -64,8 +62,6 @@ constexpr LanguageBinding kFrameLanguage[] = {
     {121, C::KVUpdateBtn, P::Hint, 0},
 };
 
-constexpr size_t kListCaptionLine = 25;
-
 }  // namespace
 
 std::span<const LanguageBinding> FrameLanguageTable() { return kFrameLanguage; }
@@ -95,59 +91,6 @@ ResizeLayout ComputeResize(const ResizeInput& in) {
   out.kvGuardLblLeft = in.bottomPnlClientWidth - in.kvGuardLblWidth;
   out.helpBtnLeft = in.tabClientWidth - in.helpBtnWidth;
   return out;
-}
-
-StartOutcome RunFormCreate(IFormStartSteps& steps) {
-  try {
-    steps.SetAppPath();
-    if (!steps.LanguageFileExists()) {
-      steps.ReportMissingLanguageFile();
-      return StartOutcome::LanguageFileMissing;
-    }
-    steps.LoadLanguage();
-    steps.ApplyLanguage();
-    steps.FillGroupSelector();
-    steps.ScanAutostart();
-    steps.BackupStartupFiles();
-    steps.LoadDatabase();
-    steps.LoadInactiveList();
-    steps.SelectFirstTab();
-    steps.SelectFirstGroup();
-    steps.UpdateGuardState();
-    return StartOutcome::Completed;
-  } catch (const std::exception& error) {
-    steps.ShowError(error.what());
-  } catch (...) {
-    steps.ShowError("Unknown error");
-  }
-  return StartOutcome::StoppedByError;
-}
-
-EntryListFill FillEntryList(const AutostartTable& table, int group,
-                            const std::function<int(const TAutostartEntry&)>& findInDatabase) {
-  EntryListFill fill;
-  for (size_t index = 0; index < table.size(); ++index) {
-    const TAutostartEntry& entry = table[index];
-    if (entry.Group != group) continue;
-    EntryRow row;
-    row.caption = entry.Caption.Str();
-    row.detail = entry.Detail.Str();
-    row.checked = entry.Active != 0;
-    row.picture = findInDatabase && findInDatabase(entry) >= 0 ? 1 : 0;
-    fill.rows.push_back(std::move(row));
-    fill.rowMap.push_back(index);
-  }
-  return fill;
-}
-
-std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
-  return FormatTemplate(language.At(kListCaptionLine), {std::to_string(rowCount)});
-}
-
-std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {
-  std::vector<std::string> items;
-  for (int group = 0; group < kGroupCount; ++group) items.push_back(language.At(GroupNameLine(group)));
-  return items;
 }
 
 }  // namespace kv::ui

@@ -1,16 +1,13 @@
 // What kv6's main window frame does, without the window: the language table,
-// page switching, the resize rules, the start sequence and the entry list fill.
-// main/ turns these into calls on real controls.
+// page switching and the resize rules. The start sequence is in
+// main_start_model.h, the entry list in autostart_page_model.h. main/ turns
+// these into calls on real controls.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
-
-#include "core/entry.h"
 
 namespace kv {
 class LanguageStrings;
@@ -91,62 +88,5 @@ struct ResizeLayout {
 };
 
 ResizeLayout ComputeResize(const ResizeInput& in);
-
-// The start of the main window, step by step. The window implements each step;
-// steps that later features own may do nothing yet.
-class IFormStartSteps {
- public:
-  virtual ~IFormStartSteps() = default;
-  virtual void SetAppPath() = 0;                // 1
-  virtual bool LanguageFileExists() = 0;        // 2
-  virtual void ReportMissingLanguageFile() = 0; // 2: the message box; the program then ends
-  virtual void LoadLanguage() = 0;              // 3
-  virtual void ApplyLanguage() = 0;             // 4
-  virtual void FillGroupSelector() = 0;         // 5: the group names
-  virtual void ScanAutostart() = 0;             // 6
-  virtual void BackupStartupFiles() = 0;        // 7
-  virtual void LoadDatabase() = 0;              // 8
-  virtual void LoadInactiveList() = 0;          // 9
-  virtual void SelectFirstTab() = 0;            // 10: tab 0, then TabChange from the window
-  virtual void SelectFirstGroup() = 0;          // 11: item 0, then the list fill
-  virtual void UpdateGuardState() = 0;          // 12
-  // The standard error box: error icon, OK, caption "Kelvane 6".
-  virtual void ShowError(const std::string& text) = 0;
-};
-
-enum class StartOutcome {
-  Completed,
-  LanguageFileMissing,  // the program must end
-  StoppedByError,       // shown once; the window opens with what was set up
-};
-
-// Runs steps 1..12 in order. Any error is caught here, in one place, shown
-// through ShowError, and the remaining steps are skipped.
-StartOutcome RunFormCreate(IFormStartSteps& steps);
-
-// The entry list of one location group, in table order.
-struct EntryRow {
-  std::string caption;
-  std::string detail;
-  bool checked = false;
-  int picture = 0;  // 1 when the entry is in the database
-};
-
-struct EntryListFill {
-  std::vector<EntryRow> rows;
-  std::vector<size_t> rowMap;  // row -> index in the table, full width
-};
-
-// findInDatabase returns the database index of an entry or -1; without it
-// every row shows picture 0.
-EntryListFill FillEntryList(const AutostartTable& table, int group,
-                            const std::function<int(const TAutostartEntry&)>& findInDatabase = {});
-
-// The caption of ASListBox after a fill: line 25 with the row count.
-std::string EntryListCaption(const LanguageStrings& language, size_t rowCount);
-
-// Group selector items: the name of each group in group order (lines 0..8,
-// then the names appended for the later groups).
-std::vector<std::string> GroupSelectorItems(const LanguageStrings& language);
 
 }  // namespace kv::ui

@@ -83,104 +83,128 @@ UpdaterModel::Outcome UpdaterModel::Run(IUpdaterView& view) {
 }
 
 UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
-  Platform& platform = deps_.platform;
-  const std::string winPath = WithTrailingBackslash(platform.system.WindowsFolder());
-  const std::string sysPath = WithTrailingBackslash(platform.system.SystemFolder());
-
-  const std::string ini = appPath_ + kUpdateIni;
-  const auto key = [&](const char* name) {
-    std::string value;
-    if (!platform.profiles.ReadString(ini, kUpdateSection, name, value)) value.clear();
-    return value;
-  };
-  const std::string listUrl = key(kKeyFileList);
-  const std::string targetAppPath = key(kKeyAppPath);
-  const std::string baseUrl = key(kKeyBaseUrl);
-  const std::string restart = key(kKeyRestart);
-  if (listUrl.empty()) return End(kNoFileListUrl);
-  if (targetAppPath.empty()) return End(kNoAppPath);
-  if (baseUrl.empty()) return End(kNoBaseUrl);
-  // update.ini is not signed: it may only name this program's own folder and kv6 in it.
-  const std::string kv6 = appPath_ + "kv6.exe";
-  if (Key(WithTrailingBackslash(targetAppPath)) != Key(appPath_))
-    return Fail("update.ini names another folder (" + targetAppPath + "); the updater installs only into its own (" +
-                    appPath_ + ").",
-                view);
-  if (!restart.empty() && Key(restart) != Key(kv6))
-    return Fail("update.ini names another program to start (" + restart + "); the updater starts only " + kv6 + ".",
-                view);
-
+  RunState run;
+  if (auto stop = ReadOrder(run, view)) return *stop;
   view.SetFullLabel(language_.At(kFullStatus));
   view.SetFileLabel(language_.At(kFileLabel));
   view.SetStatus(0, language_.At(kFileLabel));
   view.PumpMessages();
+  if (auto stop = FetchDescription(run, view)) return *stop;
+  if (auto stop = FetchFileList(run, view)) return *stop;
+  if (auto stop = FetchFiles(run, view)) return *stop;
+  if (auto stop = KeepDescription(run, view)) return *stop;
+  return Install(run, view);
+}
 
-  // Nothing can be verified without a key: refused before anything is fetched.
-  if (deps_.trustedKeys.empty()) return Fail(kNoUpdateKeyMessage, view);
-
-  // The signed description first: nothing else is trusted without it.
-  const std::string manifestFile = appPath_ + kFetchedManifestName;
-  const std::string signatureFile = appPath_ + kFetchedSignatureName;
-  const std::string listFile = appPath_ + kFetchedListName;
-  temporaries_ = {manifestFile, signatureFile};
-  std::string error;
-  const auto progress = [&view, this](uint64_t received, uint64_t total) {
+HttpProgress UpdaterModel::ProgressOf(IUpdaterView& view) {
+  return [&view, this](uint64_t received, uint64_t total) {
     view.SetStatus(1, FormatTemplate(language_.At(kBytes), {std::to_string(received), std::to_string(total)}));
     view.SetSingleProgress(Percent(received, total));
     view.PumpMessages();
   };
-  if (!deps_.http.Get(BesideUrl(listUrl, kManifestName), manifestFile, kManifestMaxBytes, kRequestTimeLimitMs,
+}
+
+std::optional<UpdaterModel::Outcome> UpdaterModel::ReadOrder(RunState& run, IUpdaterView& view) {
+  const std::string ini = appPath_ + kUpdateIni;
+  const auto key = [&](const char* name) {
+    std::string value;
+    if (!deps_.platform.profiles.ReadString(ini, kUpdateSection, name, value)) value.clear();
+    return value;
+  };
+  run.listUrl = key(kKeyFileList);
+  const std::string targetAppPath = key(kKeyAppPath);
+  run.baseUrl = key(kKeyBaseUrl);
+  run.restart = key(kKeyRestart);
+  if (run.listUrl.empty()) return End(kNoFileListUrl);
+  if (targetAppPath.empty()) return End(kNoAppPath);
+  if (run.baseUrl.empty()) return End(kNoBaseUrl);
+  // update.ini is not signed: it may only name this program's own folder and kv6 in it.
+  run.kv6 = appPath_ + "kv6.exe";
+  if (Key(WithTrailingBackslash(targetAppPath)) != Key(appPath_))
+    return Fail("update.ini names another folder (" + targetAppPath + "); the updater installs only into its own (" +
+                    appPath_ + ").",
+                view);
+  if (!run.restart.empty() && Key(run.restart) != Key(run.kv6))
+    return Fail("update.ini names another program to start (" + run.restart + "); the updater starts only " +
+                    run.kv6 + ".",
+                view);
+  return std::nullopt;
+}
+
+std::optional<UpdaterModel::Outcome> UpdaterModel::FetchDescription(RunState& run, IUpdaterView& view) {
+  // Nothing can be verified without a key: refused before anything is fetched.
+  if (deps_.trustedKeys.empty()) return Fail(kNoUpdateKeyMessage, view);
+  // The signed description first: nothing else is trusted without it.
+  const std::string manifestFile = appPath_ + kFetchedManifestName;
+  const std::string signatureFile = appPath_ + kFetchedSignatureName;
+  temporaries_ = {manifestFile, signatureFile};
+  std::string error;
+  const HttpProgress progress = ProgressOf(view);
+  if (!deps_.http.Get(BesideUrl(run.listUrl, kManifestName), manifestFile, kManifestMaxBytes, kRequestTimeLimitMs,
                       progress, error) ||
-      !deps_.http.Get(BesideUrl(listUrl, kSignatureName), signatureFile, crypto::kSignatureSize,
+      !deps_.http.Get(BesideUrl(run.listUrl, kSignatureName), signatureFile, crypto::kSignatureSize,
                       kRequestTimeLimitMs, progress, error))
     return End(kListNotFetched, error);
-  std::string manifestText, signature;
-  if (!platform.files.ReadWhole(manifestFile, manifestText) || !platform.files.ReadWhole(signatureFile, signature))
+  IFileSystem& files = deps_.platform.files;
+  if (!files.ReadWhole(manifestFile, run.manifestText) || !files.ReadWhole(signatureFile, run.signature))
     return Fail("The release description cannot be read.", view);
-  const std::optional<ReleaseManifest> manifest =
-      VerifyReleaseManifest(manifestText, signature, deps_.trustedKeys, error);
-  if (!manifest) return Fail(error, view);
+  run.manifest = VerifyReleaseManifest(run.manifestText, run.signature, deps_.trustedKeys, error);
+  if (!run.manifest) return Fail(error, view);
   // Newer than the built-in version and than the release installed last (a
   // replayed older release is refused); the same release only to repair.
-  const InstalledRelease installed =
-      ReadInstalledRelease(platform.files, appPath_, deps_.trustedKeys, deps_.builtInVersion);
+  const InstalledRelease installed = ReadInstalledRelease(files, appPath_, deps_.trustedKeys, deps_.builtInVersion);
   note_ = installed.note;
-  const std::optional<int> order = CompareVersions(manifest->version, installed.version);
-  const std::string notNewer = "The release (version " + manifest->version +
-                               ") is not newer than the installed version (" + installed.version + ")";
-  if (!order || *order < 0) return Fail(notNewer + ".", view);
+  run.installedVersion = installed.version;
+  const std::optional<int> order = CompareVersions(run.manifest->version, installed.version);
+  if (!order || *order < 0) return Fail(NotNewer(run) + ".", view);
+  run.versionOrder = *order;
+  return std::nullopt;
+}
 
-  platform.files.Delete(listFile);
-  if (!deps_.http.Get(listUrl, listFile, manifest->list.size, kRequestTimeLimitMs, progress, error) ||
-      !platform.files.FileExists(listFile))
+std::string UpdaterModel::NotNewer(const RunState& run) const {
+  return "The release (version " + run.manifest->version + ") is not newer than the installed version (" +
+         run.installedVersion + ")";
+}
+
+std::optional<UpdaterModel::Outcome> UpdaterModel::FetchFileList(RunState& run, IUpdaterView& view) {
+  IFileSystem& files = deps_.platform.files;
+  run.listFile = appPath_ + kFetchedListName;
+  std::string error;
+  files.Delete(run.listFile);
+  if (!deps_.http.Get(run.listUrl, run.listFile, run.manifest->list.size, kRequestTimeLimitMs, ProgressOf(view),
+                      error) ||
+      !files.FileExists(run.listFile))
     return End(kListNotFetched, error);
   view.SetStatus(0, language_.At(kTransferDone));
   view.PumpMessages();
   std::string listText;
-  if (!platform.files.ReadWhole(listFile, listText)) return Fail("The file list cannot be read.", view);
-  if (listText.size() != manifest->list.size || crypto::Sha256Hex(listText) != manifest->list.sha256) {
-    platform.files.Delete(listFile);
+  if (!files.ReadWhole(run.listFile, listText)) return Fail("The file list cannot be read.", view);
+  if (listText.size() != run.manifest->list.size || crypto::Sha256Hex(listText) != run.manifest->list.sha256) {
+    files.Delete(run.listFile);
     return Fail("The file list does not match the release description.", view);
   }
   if (SplitLines(listText).empty()) return End(kListEmpty);
-  const std::optional<ListPlan> plan =
-      PlanFileList(listText, *manifest, ListFolders{appPath_, winPath, sysPath, baseUrl}, deps_.names, error);
-  if (!plan) return Fail(error, view);
-  if (*order == 0) {
+  const ListFolders folders{appPath_, WithTrailingBackslash(deps_.platform.system.WindowsFolder()),
+                            WithTrailingBackslash(deps_.platform.system.SystemFolder()), run.baseUrl};
+  run.plan = PlanFileList(listText, *run.manifest, folders, deps_.names, error);
+  if (!run.plan) return Fail(error, view);
+  if (run.versionOrder == 0) {
     bool whole = true;
-    for (const PlannedFile& file : plan->files) {
+    for (const PlannedFile& file : run.plan->files) {
       std::string data;
-      whole = whole && platform.files.ReadWhole(file.localPath, data) && data.size() == file.expected.size &&
+      whole = whole && files.ReadWhole(file.localPath, data) && data.size() == file.expected.size &&
               crypto::Sha256Hex(data) == file.expected.sha256;
     }
-    if (whole) return Fail(notNewer + ", and the installed files match it.", view);
+    if (whole) return Fail(NotNewer(run) + ", and the installed files match it.", view);
   }
+  return std::nullopt;
+}
 
-  view.SetFullRange(static_cast<int>(plan->lineCount));
-  std::vector<SwapItem>& items = pending_;
-  std::optional<SwapItem>& self = pendingSelf_;  // this updater's own file, replaced last
-  const std::string selfKey = Key(platform.system.ModuleFileName());
-  for (const PlannedFile& file : plan->files) {
+std::optional<UpdaterModel::Outcome> UpdaterModel::FetchFiles(const RunState& run, IUpdaterView& view) {
+  view.SetFullRange(static_cast<int>(run.plan->lineCount));
+  const std::string selfKey = Key(deps_.platform.system.ModuleFileName());
+  std::string error;
+  for (const PlannedFile& file : run.plan->files) {
     const std::string folder = file.localPath.substr(0, file.localPath.size() - file.name.size());
     view.SetStatus(0, FormatTemplate(language_.At(kFetching), {file.name}));
     view.SetSingleProgress(0);
@@ -190,52 +214,62 @@ UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
     temporaries_.push_back(temp);
     SwapItem item{file.localPath, file.expected, FetchChecked(file.url, temp, file.expected, view, error)};
     if (!item.held) return Fail(error, view);
+    // This updater's own file is replaced last.
     if (file.sameFileKey == selfKey) {
-      self = std::move(item);
+      pendingSelf_ = std::move(item);
     } else {
-      items.push_back(std::move(item));
+      pending_.push_back(std::move(item));
     }
     view.StepFull();
   }
+  return std::nullopt;
+}
+
+std::optional<UpdaterModel::Outcome> UpdaterModel::KeepDescription(const RunState& run, IUpdaterView& view) {
   // The description of what is now installed goes in with the files.
-  for (const auto& [name, content] : {std::pair{kInstalledSignatureName, signature},
-                                      std::pair{kInstalledManifestName, manifestText}}) {
+  for (const auto& [name, content] : {std::pair{kInstalledSignatureName, run.signature},
+                                      std::pair{kInstalledManifestName, run.manifestText}}) {
     const std::string path = appPath_ + name;
     const FileDigest digest{content.size(), crypto::Sha256Hex(content)};
     temporaries_.push_back(path + kNewSuffix);
     SwapItem item{path, digest, nullptr};
-    if (platform.files.WriteWhole(path + kNewSuffix, content)) item.held = HoldChecked(path + kNewSuffix, digest, error);
+    std::string error;
+    if (deps_.platform.files.WriteWhole(path + kNewSuffix, content)) {
+      item.held = HoldChecked(path + kNewSuffix, digest, error);
+    }
     if (!item.held) return Fail("The release description cannot be kept: " + path, view);
-    items.push_back(std::move(item));
+    pending_.push_back(std::move(item));
   }
-  if (self) items.push_back(std::move(*self));
+  if (pendingSelf_) {
+    pending_.push_back(std::move(*pendingSelf_));
+    pendingSelf_.reset();
+  }
+  return std::nullopt;
+}
 
+UpdaterModel::Outcome UpdaterModel::Install(const RunState& run, IUpdaterView& view) {
   // Only the programs of this folder: kv6 and its guard.
-  const std::vector<std::string> programs = {kv6, appPath_ + "kvguard.exe"};
+  const std::vector<std::string> programs = {run.kv6, appPath_ + "kvguard.exe"};
   if (!deps_.processes.WaitUntilEnded(programs, kProgramsEndTimeoutMs))
     return Fail("Kelvane 6 or its guard is still running, or the running programs cannot be listed. Close them "
                 "and start the update again.", view);
-  FileSwap swap(platform.files, deps_.moves, appPath_ + kSwapJournalName);
-  if (!swap.Swap(items, error)) return Fail(error, view);
+  FileSwap swap(deps_.platform.files, deps_.moves, appPath_ + kSwapJournalName);
+  std::string error;
+  if (!swap.Swap(pending_, error)) return Fail(error, view);
 
-  temporaries_.push_back(listFile);
+  temporaries_.push_back(run.listFile);
   RemoveTemporaries();
   deps_.prompts.Inform(language_.At(kCompleted) + (note_.empty() ? std::string() : "\r\n\r\n" + note_));
-  if (!restart.empty() && platform.files.FileExists(kv6)) platform.shell.Open(kv6);
+  if (!run.restart.empty() && deps_.platform.files.FileExists(run.kv6)) deps_.platform.shell.Open(run.kv6);
   return Outcome::Completed;
 }
 
 std::unique_ptr<IHeldFile> UpdaterModel::FetchChecked(const std::string& url, const std::string& file,
                                                       const FileDigest& expected, IUpdaterView& view,
                                                       std::string& error) {
-  const auto progress = [&view, this](uint64_t received, uint64_t total) {
-    view.SetStatus(1, FormatTemplate(language_.At(kBytes), {std::to_string(received), std::to_string(total)}));
-    view.SetSingleProgress(Percent(received, total));
-    view.PumpMessages();
-  };
   std::string reason;
   error.clear();
-  if (!deps_.http.Get(url, file, expected.size, kRequestTimeLimitMs, progress, reason)) {
+  if (!deps_.http.Get(url, file, expected.size, kRequestTimeLimitMs, ProgressOf(view), reason)) {
     error = url + ": " + reason;
     return nullptr;
   }

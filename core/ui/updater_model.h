@@ -97,6 +97,29 @@ class UpdaterModel {
 
  private:
   Outcome RunSteps(IUpdaterView& view);
+  // What one run has learned so far, step by step.
+  struct RunState {
+    std::string listUrl, baseUrl, restart;  // update.ini
+    std::string kv6;                        // the program that is started again
+    std::string manifestText, signature;    // the signed description as fetched
+    std::optional<ReleaseManifest> manifest;
+    std::string installedVersion;
+    int versionOrder = 0;  // of the release against the installed one: 0 the same (a repair)
+    std::string listFile;
+    std::optional<ListPlan> plan;
+  };
+  // The steps of a run, in order. Each returns the outcome when the run
+  // stops there, nothing when it goes on.
+  std::optional<Outcome> ReadOrder(RunState& run, IUpdaterView& view);
+  std::optional<Outcome> FetchDescription(RunState& run, IUpdaterView& view);
+  std::optional<Outcome> FetchFileList(RunState& run, IUpdaterView& view);
+  std::optional<Outcome> FetchFiles(const RunState& run, IUpdaterView& view);
+  std::optional<Outcome> KeepDescription(const RunState& run, IUpdaterView& view);
+  Outcome Install(const RunState& run, IUpdaterView& view);
+  // "Not newer than the installed version" of the fetched description.
+  std::string NotNewer(const RunState& run) const;
+  // Shows the bytes received of the file being fetched.
+  HttpProgress ProgressOf(IUpdaterView& view);
   Outcome Fail(const std::string& detail, IUpdaterView& view);
   // An early end with its message (update.lng line `line`, then `detail`).
   Outcome End(size_t line, const std::string& detail = {});

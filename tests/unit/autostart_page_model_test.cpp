@@ -44,8 +44,9 @@ class AutostartPageModelTest : public ::testing::Test {
     fp.files.AddFile("C:\\WINDOWS\\win.ini", "[windows]\r\nload=C:\\l.exe\r\n");
     model.SetAppPath(kApp);
     model.ScanAutostart();
-    model.LoadDatabase();
-    model.LoadInactiveList();
+    std::string error;
+    EXPECT_TRUE(model.LoadDatabase(error)) << error;
+    EXPECT_TRUE(model.LoadInactiveList(error)) << error;
   }
 
   fake::FakePlatform fp;
@@ -110,8 +111,10 @@ TEST_F(AutostartPageModelTest, DeactivatedEntryStaysListedAfterARefresh) {
   model.Fill(0);
   ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
   EXPECT_EQ(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);
-  EXPECT_FALSE(model.RefreshAutostart(false));
-  ASSERT_TRUE(model.RefreshAutostart(true));
+  std::string error;
+  EXPECT_FALSE(model.RefreshAutostart(false, error));
+  ASSERT_TRUE(model.RefreshAutostart(true, error));
+  EXPECT_EQ(error, "");
   const EntryListFill& fill = model.Fill(0);
   ASSERT_EQ(fill.rows.size(), 2u);
   EXPECT_EQ(fill.rows[1].caption, "Two");
@@ -134,7 +137,9 @@ TEST_F(AutostartPageModelTest, CheckMarksStayLockedWhileTheInactiveListIsNotLoad
   const std::string inactivePath = std::string(kApp) + "aseinactive.dat";
   const std::string before = fp.files.Find(inactivePath)->content;
   fp.files.SetUnreadable(inactivePath);
-  EXPECT_THROW(model.RefreshAutostart(true), DataFileError);
+  std::string error;
+  EXPECT_TRUE(model.RefreshAutostart(true, error));
+  EXPECT_EQ(error, "aseinactive.dat cannot be read.");
   model.Fill(0);
   ASSERT_EQ(model.RowCount(), 1u);  // the deactivated one is missing: hands off
   prompts.shown.clear();
@@ -179,7 +184,9 @@ TEST_F(AutostartPageModelTest, DatabaseCommandsMarkRowsSaveAndTellTheGuard) {
   EXPECT_EQ(guard.told, 2);
 
   fp.files.failWrite = [](std::string_view path) { return path.ends_with("asedb.dat"); };
-  EXPECT_THROW(model.RunDatabaseCommand(DatabaseCommand::RemoveAll, std::nullopt), DataFileError);
+  prompts.shown.clear();
+  EXPECT_FALSE(model.RunDatabaseCommand(DatabaseCommand::RemoveAll, std::nullopt));
+  EXPECT_EQ(prompts.Texts(Kind::Error), std::vector<std::string>{"asedb.dat cannot be written."});
   EXPECT_EQ(guard.told, 2);
 }
 
@@ -189,23 +196,24 @@ TEST_F(AutostartPageModelTest, DatabaseCommandsAreRefusedWhenTheDatabaseDidNotLo
   const std::string held = SerializeRecords(std::vector{model.Entries()[0], model.Entries()[1]});
   fp.files.AddFile(db, held);
   fp.files.SetUnreadable(db);
-  EXPECT_THROW(model.LoadDatabase(), DataFileError);
+  std::string error;
+  EXPECT_FALSE(model.LoadDatabase(error));
+  EXPECT_EQ(error, "asedb.dat cannot be read.");
   model.Fill(0);
   for (DatabaseCommand command : {DatabaseCommand::RecordAll, DatabaseCommand::RecordSelected,
                                   DatabaseCommand::RemoveAll, DatabaseCommand::RemoveSelected}) {
-    try {
-      model.RunDatabaseCommand(command, 0);
-      ADD_FAILURE() << "command " << static_cast<int>(command) << " was carried out";
-    } catch (const DataFileError& error) {
-      EXPECT_NE(std::string(error.what()).find("asedb.dat cannot be read"), std::string::npos);
-    }
+    SCOPED_TRACE(static_cast<int>(command));
+    prompts.shown.clear();
+    EXPECT_FALSE(model.RunDatabaseCommand(command, 0));
+    EXPECT_EQ(prompts.Texts(Kind::Error),
+              std::vector<std::string>{"asedb.dat cannot be read, so the entry database is not changed."});
   }
   EXPECT_EQ(fp.files.Find(db)->content, held);
   EXPECT_EQ(guard.told, 0);
 
   // Readable again, the next load lets the commands work.
   fp.files.SetUnreadable(db, false);
-  model.LoadDatabase();
+  EXPECT_TRUE(model.LoadDatabase(error));
   EXPECT_TRUE(model.RunDatabaseCommand(DatabaseCommand::RecordAll, std::nullopt));
 }
 
@@ -227,12 +235,9 @@ TEST_F(AutostartPageModelTest, AnUnreadableOrDamagedDetailsFileBlocksTheMarks) {
     SCOPED_TRACE(c.name);
     fp.files.AddFile(exact, c.content);
     fp.files.SetUnreadable(exact, c.unreadable);
-    try {
-      model.RefreshAutostart(true);
-      ADD_FAILURE() << "no error";
-    } catch (const DataFileError& error) {
-      EXPECT_EQ(std::string(error.what()), "aseinactive.exact cannot be read.");
-    }
+    std::string error;
+    EXPECT_TRUE(model.RefreshAutostart(true, error));
+    EXPECT_EQ(error, "aseinactive.exact cannot be read.");
     model.Fill(0);
     prompts.shown.clear();
     EXPECT_EQ(model.CheckChanged(0, false), CheckOutcome::Revert);
@@ -249,7 +254,8 @@ TEST_F(AutostartPageModelTest, AnotherUsersValueIsNotWrittenBackAndTheReasonShow
   model.Fill(0);
   ASSERT_EQ(model.CheckChanged(1, false), CheckOutcome::Keep);
   fp.system.userSid = "S-1-5-21-1000-2000-3000-1002";
-  ASSERT_TRUE(model.RefreshAutostart(true));
+  std::string error;
+  ASSERT_TRUE(model.RefreshAutostart(true, error));
   model.Fill(0);
   ASSERT_EQ(model.RowCount(), 2u);
   prompts.shown.clear();
@@ -260,7 +266,7 @@ TEST_F(AutostartPageModelTest, AnotherUsersValueIsNotWrittenBackAndTheReasonShow
 
   // The user who deactivated it gets it back.
   fp.system.userSid = "S-1-5-21-1000-2000-3000-1001";
-  ASSERT_TRUE(model.RefreshAutostart(true));
+  ASSERT_TRUE(model.RefreshAutostart(true, error));
   model.Fill(0);
   EXPECT_EQ(model.CheckChanged(1, true), CheckOutcome::Keep);
   EXPECT_NE(fp.registry.FindValue(HKCU, kRun, "Two"), nullptr);

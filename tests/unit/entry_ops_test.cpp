@@ -257,19 +257,19 @@ TEST(IsfLine, OnlyOurLinesAreActedOn) {
   EXPECT_EQ(FormatIsfLine({"file7", "C:\\a b\\x.lnk", -1}), "file7|\"C:\\a b\\x.lnk\"|-1");
 }
 
-// ---- MoveInactiveFile ----
+// ---- MoveFileToInactive, MoveFileBackFromInactive ----
 
 TEST_F(EntryOpsTest, DeactivateAndReactivateMoveTheFileAndKeepItsAttributes) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
   fp.files.AddFile(link, "link", attr::ReadOnly | attr::Archive);
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({4711})));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({4711})));
   EXPECT_FALSE(fp.files.FileExists(link));
   const auto* stored = fp.files.Find(std::string(kApp) + "inactive\\file4711.bak");
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->content, "link");
   EXPECT_EQ(Isf(), "file4711|\"" + link + "\"|33\r\n");
 
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true));
+  ASSERT_TRUE(MoveFileBackFromInactive(platform, kApp, link));
   ASSERT_TRUE(fp.files.FileExists(link));
   EXPECT_EQ(fp.files.Find(link)->content, "link");
   EXPECT_EQ(fp.files.Find(link)->attributes, attr::ReadOnly | attr::Archive);
@@ -282,9 +282,9 @@ TEST_F(EntryOpsTest, OtherLinesOfIsfDatStayAsTheyAre) {
   const std::string foreign = "a line of someone else\r\nfile1|\"" + link + "\"|oops\r\n";
   fp.files.AddFile(std::string(kApp) + "isf.dat", foreign);
   fp.files.AddFile(link, "link");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({5})));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({5})));
   EXPECT_EQ(Isf(), foreign + "file5|\"" + link + "\"|32\r\n");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true));
+  ASSERT_TRUE(MoveFileBackFromInactive(platform, kApp, link));
   EXPECT_EQ(Isf(), foreign);
 }
 
@@ -296,7 +296,7 @@ TEST_F(EntryOpsTest, HomePathMatchesCaseSensitivelyAndTheFirstLineCounts) {
   fp.files.AddFile(std::string(kApp) + "inactive\\file3.bak", "other case");
   fp.files.AddFile(std::string(kApp) + "isf.dat", "file3|\"" + lower + "\"|32\r\nfile1|\"" + link +
                                                         "\"|32\r\nfile2|\"" + link + "\"|32\r\n");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true));
+  ASSERT_TRUE(MoveFileBackFromInactive(platform, kApp, link));
   EXPECT_EQ(fp.files.Find(link)->content, "first");
   EXPECT_EQ(Isf(), "file3|\"" + lower + "\"|32\r\nfile2|\"" + link + "\"|32\r\n");
 }
@@ -304,22 +304,22 @@ TEST_F(EntryOpsTest, HomePathMatchesCaseSensitivelyAndTheFirstLineCounts) {
 TEST_F(EntryOpsTest, ReactivatingReplacesAFilePutAtTheHomePathAgain) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
   fp.files.AddFile(link, "old");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({9})));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({9})));
   fp.files.AddFile(link, "new one", attr::ReadOnly);
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true));
+  ASSERT_TRUE(MoveFileBackFromInactive(platform, kApp, link));
   EXPECT_EQ(fp.files.Find(link)->content, "old");
 }
 
 TEST_F(EntryOpsTest, ReactivatingWithoutItsLineOrStoredCopyChangesNothing) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, link, false, true));
+  EXPECT_FALSE(MoveFileBackFromInactive(platform, kApp, link));
   EXPECT_EQ(Isf(), "<none>");
 
   fp.files.AddFile(link, "x");
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({3})));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({3})));
   const std::string before = Isf();
   ASSERT_TRUE(fp.files.Delete(std::string(kApp) + "inactive\\file3.bak"));
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, link, false, true));
+  EXPECT_FALSE(MoveFileBackFromInactive(platform, kApp, link));
   EXPECT_EQ(Isf(), before);
   EXPECT_FALSE(fp.files.FileExists(link));
 }
@@ -329,18 +329,18 @@ TEST_F(EntryOpsTest, DeactivatingAgainKeepsTheOlderCopyAndItsLine) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
   fp.files.AddFile(link, "first");
   std::string firstName;
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({1}), &firstName));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({1}), &firstName));
   EXPECT_EQ(firstName, "file1");
   fp.files.AddFile(link, "second", attr::Hidden);
   std::string secondName;
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({1, 2}), &secondName));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({1, 2}), &secondName));
   EXPECT_EQ(secondName, "file2");
   EXPECT_EQ(fp.files.Find(std::string(kApp) + "inactive\\file1.bak")->content, "first");
   EXPECT_EQ(Isf(), "file1|\"" + link + "\"|32\r\nfile2|\"" + link + "\"|2\r\n");
 
   MoveInactiveOptions second;
   second.storedName = "file2";
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, false, true, second));
+  ASSERT_TRUE(MoveFileBackFromInactive(platform, kApp, link, second));
   EXPECT_EQ(fp.files.Find(link)->content, "second");
   EXPECT_EQ(fp.files.Find(link)->attributes, attr::Hidden);
   EXPECT_EQ(Isf(), "file1|\"" + link + "\"|32\r\n");
@@ -355,7 +355,7 @@ TEST_F(EntryOpsTest, ANameStillInIsfDatIsNotDrawnAgain) {
   fp.files.AddFile(std::string(kApp) + "isf.dat", "file77|\"" + other + "\"|32\r\n");
   fp.files.AddFile(link, "new");
   std::string name;
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({77, 78}), &name));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({77, 78}), &name));
   EXPECT_EQ(name, "file78");
   EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file77.bak"));
   EXPECT_EQ(Isf(), "file77|\"" + other + "\"|32\r\nfile78|\"" + link + "\"|32\r\n");
@@ -370,7 +370,7 @@ TEST_F(EntryOpsTest, ARollbackThatCannotRewriteIsfDatKeepsTheCopyItsLineNames) {
   fp.files.AddFile(std::string(kApp) + "isf.dat", "kept\r\n");
   int isfWrites = 0;
   fp.files.failWrite = [&](std::string_view path) { return path.ends_with("isf.dat") && ++isfWrites == 2; };
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8})));
+  EXPECT_FALSE(MoveFileToInactive(platform, kApp, program, Draws({8})));
   EXPECT_EQ(isfWrites, 2);
   EXPECT_TRUE(fp.files.FileExists(program));
   EXPECT_EQ(Isf(), "kept\r\nfile8|\"" + program + "\"|32\r\n");
@@ -379,7 +379,7 @@ TEST_F(EntryOpsTest, ARollbackThatCannotRewriteIsfDatKeepsTheCopyItsLineNames) {
   fp.files.failWrite = nullptr;
   fp.files.SetLocked(program, false);
   std::string name;
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8, 9}), &name));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, program, Draws({8, 9}), &name));
   EXPECT_EQ(name, "file9");
 }
 
@@ -389,13 +389,13 @@ TEST_F(EntryOpsTest, DeactivatingFailsWhenEveryStoredNameIsTaken) {
   }
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
   fp.files.AddFile(link, "x");
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, link, true, true, Draws({42})));
+  EXPECT_FALSE(MoveFileToInactive(platform, kApp, link, Draws({42})));
   EXPECT_TRUE(fp.files.FileExists(link));
   EXPECT_EQ(Isf(), "<none>");
 
   // One free name is found even when the draws keep hitting taken ones.
   ASSERT_TRUE(fp.files.Delete(std::string(kApp) + "inactive\\file17.bak"));
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({42})));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({42})));
   EXPECT_EQ(fp.files.Find(std::string(kApp) + "inactive\\file17.bak")->content, "x");
 }
 
@@ -405,7 +405,7 @@ TEST_F(EntryOpsTest, ASourceThatCannotBeDeletedTakesTheCopyAndTheLineBack) {
   fp.files.SetLocked(program);
   const std::string foreign = "kept\r\n";
   fp.files.AddFile(std::string(kApp) + "isf.dat", foreign);
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8})));
+  EXPECT_FALSE(MoveFileToInactive(platform, kApp, program, Draws({8})));
   EXPECT_TRUE(fp.files.FileExists(program));
   EXPECT_EQ(fp.files.Find(program)->attributes, attr::ReadOnly);
   EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file8.bak"));
@@ -413,7 +413,7 @@ TEST_F(EntryOpsTest, ASourceThatCannotBeDeletedTakesTheCopyAndTheLineBack) {
 
   // Without an isf.dat before, an empty one is left: it names no copy.
   ASSERT_TRUE(fp.files.Delete(std::string(kApp) + "isf.dat"));
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, program, true, true, Draws({8})));
+  EXPECT_FALSE(MoveFileToInactive(platform, kApp, program, Draws({8})));
   EXPECT_EQ(Isf(), "");
 }
 
@@ -421,20 +421,20 @@ TEST_F(EntryOpsTest, AFailedSaveOfIsfDatLeavesTheFileWhereItWas) {
   const std::string link = std::string(kStartup) + "\\Tool.lnk";
   fp.files.AddFile(link, "x");
   fp.files.failWrite = [](std::string_view path) { return path.ends_with("isf.dat"); };
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, link, true, true, Draws({8})));
+  EXPECT_FALSE(MoveFileToInactive(platform, kApp, link, Draws({8})));
   EXPECT_TRUE(fp.files.FileExists(link));
   EXPECT_FALSE(fp.files.FileExists(std::string(kApp) + "inactive\\file8.bak"));
 
   fp.files.failWrite = nullptr;
-  ASSERT_TRUE(MoveInactiveFile(platform, kApp, link, true, true, Draws({8})));
+  ASSERT_TRUE(MoveFileToInactive(platform, kApp, link, Draws({8})));
   fp.files.failWrite = [](std::string_view path) { return path.ends_with("isf.dat"); };
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, link, false, true));
+  EXPECT_FALSE(MoveFileBackFromInactive(platform, kApp, link));
   EXPECT_FALSE(fp.files.FileExists(link));
   EXPECT_TRUE(fp.files.FileExists(std::string(kApp) + "inactive\\file8.bak"));
 }
 
 TEST_F(EntryOpsTest, AMissingSourceFailsWithoutALine) {
-  EXPECT_FALSE(MoveInactiveFile(platform, kApp, "C:\\nowhere\\x.exe", true, true, Draws({1})));
+  EXPECT_FALSE(MoveFileToInactive(platform, kApp, "C:\\nowhere\\x.exe", Draws({1})));
   EXPECT_EQ(Isf(), "<none>");
 }
 

@@ -132,10 +132,15 @@ struct GuardRig {
   // The guard after its start: a snapshot of the machine as it is now.
   void Start() {
     model.ReadSettings();
-    model.StartSurveillance(language);
+    std::string error;
+    ASSERT_TRUE(model.StartSurveillance(language, error)) << error;
     ASSERT_NE(pc.files.Find(model.SnapshotPath()), nullptr);
   }
   std::string Snapshot() { return pc.files.Find(model.SnapshotPath())->content; }
+  bool Accept(AseAlertModel& alert) {
+    std::string error;
+    return alert.Accept(pc.files, model.SnapshotPath(), error);
+  }
   // One round whose alert is undone; Undo's answer (false also without an alert).
   bool UndoAlert() {
     bool undone = false;
@@ -168,7 +173,8 @@ TEST_F(GuardModelTest, SettingsAtStartShowTheStateAndKeepTheSnapshot) {
   EXPECT_TRUE(s.startWithWindows);
   EXPECT_TRUE(s.survAutostart);
   EXPECT_FALSE(s.survProcesses);
-  model.StartSurveillance(language);
+  std::string error;
+  EXPECT_TRUE(model.StartSurveillance(language, error));
   EXPECT_EQ(Snapshot(), std::string(kRecordSize, 'x')) << "the start deletes and retakes nothing";
   EXPECT_EQ(services.backups, 1);
 
@@ -248,6 +254,46 @@ TEST_F(GuardModelTest, StopAndSnapshotMessagesComeOnlyFromOurOwnPrograms) {
   EXPECT_FALSE(model.AcceptsControlMessage(kMsgStopGuard));
 }
 
+// A snapshot that cannot be read or written is an error of that round: shown
+// once, the round ends there (the process check waits for the next), the
+// timer runs on; an Accept that cannot store the scan keeps the alert open.
+TEST_F(GuardModelTest, SnapshotThatCannotBeReadOrWrittenIsShownAndTheTimerRunsOn) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string snapshot = model.SnapshotPath();
+  pc.files.AddFile(std::string(kApp) + "procsurv.dat", "C:\\WATCHED.EXE\r\n");
+  view.processes = true;
+  pc.files.SetUnreadable(snapshot);
+  model.Tick(view, prompts);
+  EXPECT_EQ(prompts.log, std::vector<std::string>{"error: Cannot open file \"" + snapshot + "\"."});
+  EXPECT_EQ(view.timer, (std::vector<bool>{false, true}));
+  pc.files.SetUnreadable(snapshot, false);
+  view.processes = false;
+
+  pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
+  prompts.log.clear();
+  pc.files.failWrite = [&](std::string_view path) { return path == snapshot; };
+  view.onAutostart.push_back([&](AseAlertModel& alert) {
+    std::string error;
+    EXPECT_FALSE(alert.Accept(pc.files, snapshot, error));
+    EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
+    EXPECT_FALSE(alert.MayClose());
+    view.ending = true;
+  });
+  model.Tick(view, prompts);
+  EXPECT_TRUE(view.onAutostart.empty());
+  view.ending = false;
+
+  // 3027 and the start's first snapshot report it the same way.
+  std::string error;
+  EXPECT_FALSE(model.TakeSnapshot(error));
+  EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
+  pc.files.Delete(snapshot);
+  error.clear();
+  EXPECT_FALSE(model.StartSurveillance(language, error));
+  EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
+  EXPECT_TRUE(prompts.log.empty());
+}
+
 TEST_F(GuardModelTest, NewRunValueRaisesTheAlertAndAcceptStoresTheScanItWasBuiltFrom) {
   ASSERT_NO_FATAL_FAILURE(Start());
   pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
@@ -258,12 +304,12 @@ TEST_F(GuardModelTest, NewRunValueRaisesTheAlertAndAcceptStoresTheScanItWasBuilt
     EXPECT_FALSE(alert.MayClose());
     // Planted while the alert is open: not accepted unseen.
     pc.registry.SetString(HKCU, kRun, "Second", "c:\\second.exe");
-    alert.Accept(pc.files, model.SnapshotPath());
+    EXPECT_TRUE(Accept(alert));
     EXPECT_TRUE(alert.MayClose());
   });
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"Second"}));
-    alert.Accept(pc.files, model.SnapshotPath());
+    EXPECT_TRUE(Accept(alert));
   });
   model.Tick(view, prompts);
   EXPECT_TRUE(view.onAutostart.empty());
@@ -301,7 +347,7 @@ TEST_F(GuardModelTest, UndoWithAFailingRestoreShowsLine76AndTheAlertComesBack) {
   });
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     EXPECT_EQ(Captions(alert.Rows(1)), (std::vector<std::string>{"Tool"}));
-    alert.Accept(pc.files, model.SnapshotPath());
+    EXPECT_TRUE(Accept(alert));
   });
   model.Tick(view, prompts);
   EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
@@ -319,7 +365,7 @@ TEST_F(GuardModelTest, UndoLeavesAChangedFileThatCannotBeWrittenBack) {
     ASSERT_EQ(alert.List(1).size(), 1u);
     EXPECT_FALSE(alert.Undo(services, language, prompts));
   });
-  view.onAutostart.push_back([&](AseAlertModel& alert) { alert.Accept(pc.files, model.SnapshotPath()); });
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
   model.Tick(view, prompts);
   ASSERT_NE(pc.files.Find("C:\\autoexec.bat"), nullptr) << "the file is kept";
   EXPECT_EQ(pc.files.Find("C:\\autoexec.bat")->content, "@echo changed\r\n");
@@ -348,7 +394,7 @@ TEST_F(GuardModelTest, NewTasksAndServicesAreReportedAndUndoneAndAChangedShellIs
     EXPECT_EQ(Captions(alert.Rows(1)), (std::vector<std::string>{"Shell", "\\Kept"}));
     EXPECT_FALSE(alert.Undo(services, language, prompts));
   });
-  view.onAutostart.push_back([&](AseAlertModel& alert) { alert.Accept(pc.files, model.SnapshotPath()); });
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
   model.Tick(view, prompts);
   // Shell is written back over, never deleted; the changed task is kept, since
   // its old form cannot be written back; the new one is deleted.
@@ -374,7 +420,7 @@ TEST_F(GuardModelTest, ZeroRecordSnapshotIsRetakenByTheCheck) {
   model.Tick(view, prompts);  // no alert: the scan becomes the snapshot
   EXPECT_GE(Snapshot().size(), kRecordSize);
   pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
-  view.onAutostart.push_back([&](AseAlertModel& alert) { alert.Accept(pc.files, model.SnapshotPath()); });
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
   model.Tick(view, prompts);
   EXPECT_TRUE(view.onAutostart.empty()) << "reported after the retake";
 }
@@ -382,7 +428,8 @@ TEST_F(GuardModelTest, ZeroRecordSnapshotIsRetakenByTheCheck) {
 TEST_F(GuardModelTest, SnapshotMessageRewritesTheSnapshotFromANewScan) {
   ASSERT_NO_FATAL_FAILURE(Start());
   pc.registry.SetString(HKCU, kRun, "Edited", "c:\\edited.exe");
-  model.TakeSnapshot();
+  std::string error;
+  ASSERT_TRUE(model.TakeSnapshot(error));
   model.Tick(view, prompts);  // no alert expected
   EXPECT_TRUE(prompts.log.empty());
 }
@@ -520,7 +567,8 @@ TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
     if (c.extras == Extras::OfAnotherSnapshot) {
       const std::string old = g.pc.files.Find(extrasPath)->content;
       g.pc.registry.SetString(HKLM, kRun, "Later", "c:\\later.exe");
-      g.model.TakeSnapshot();
+      std::string error;
+      ASSERT_TRUE(g.model.TakeSnapshot(error));
       g.pc.files.AddFile(extrasPath, old);
     }
     g.pc.registry.FindKey(HKCU, kRun)->Erase(c.valueName);

@@ -245,8 +245,9 @@ class LaterGroupsPage : public ::testing::Test {
 
   void Rescan() {
     model.ScanAutostart();
-    model.LoadDatabase();
-    model.LoadInactiveList();
+    std::string error;
+    EXPECT_TRUE(model.LoadDatabase(error)) << error;
+    EXPECT_TRUE(model.LoadInactiveList(error)) << error;
   }
 
   // The row of the entry captioned `caption` in `group`; fails the test when missing.

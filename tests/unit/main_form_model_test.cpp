@@ -1,4 +1,6 @@
+#include "core/ui/autostart_page_model.h"
 #include "core/ui/main_form_model.h"
+#include "core/ui/main_start_model.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,7 @@ struct ScriptedStart : IFormStartSteps {
   LanguageStrings language;
   LanguageStrings fileContents = NumberedLanguage(185);
   std::string failAt;
+  std::string refuseAt;  // a data-file step that reports it cannot read its file
 
   void Step(const std::string& name) {
     trace.push_back(name);
@@ -171,8 +174,14 @@ struct ScriptedStart : IFormStartSteps {
   void FillGroupSelector() override { Step("Groups"); GroupSelectorItems(language); }
   void ScanAutostart() override { Step("Scan"); }
   void BackupStartupFiles() override { Step("Backup"); }
-  void LoadDatabase() override { Step("Database"); }
-  void LoadInactiveList() override { Step("Inactive"); }
+  bool DataStep(const std::string& name, std::string& error) {
+    Step(name);
+    if (name != refuseAt) return true;
+    error = name + " cannot be read.";
+    return false;
+  }
+  bool LoadDatabase(std::string& error) override { return DataStep("Database", error); }
+  bool LoadInactiveList(std::string& error) override { return DataStep("Inactive", error); }
   void SelectFirstTab() override { Step("Tab0"); }
   void SelectFirstGroup() override { Step("Group0"); }
   void UpdateGuardState() override { Step("Guard"); }
@@ -205,6 +214,17 @@ TEST(MainFormCreate, ErrorInALaterStepStopsThereAndIsShownOnce) {
     EXPECT_EQ(RunFormCreate(start), StartOutcome::StoppedByError);
     EXPECT_EQ(start.trace.back(), step);
     EXPECT_EQ(start.errors, std::vector<std::string>{std::string("failed: ").append(step)});
+  }
+}
+
+TEST(MainFormCreate, DataFileThatCannotBeReadStopsThereAndIsShownOnce) {
+  for (const char* step : {"Database", "Inactive"}) {
+    SCOPED_TRACE(step);
+    ScriptedStart start;
+    start.refuseAt = step;
+    EXPECT_EQ(RunFormCreate(start), StartOutcome::StoppedByError);
+    EXPECT_EQ(start.trace.back(), step);
+    EXPECT_EQ(start.errors, std::vector<std::string>{std::string(step).append(" cannot be read.")});
   }
 }
 

@@ -365,18 +365,18 @@ TEST_F(EntryOpsWin, TheGuardWritesAValueBackWithItsExactNameDataAndType) {
   EXPECT_EQ(std::wstring(back), data);
 }
 
-TEST_F(EntryOpsWin, MoveInactiveFileRoundTripKeepsAttributes) {
+TEST_F(EntryOpsWin, MovingAFileToInactiveAndBackKeepsItsAttributes) {
   const std::string home = folder / "Tool.lnk";
   ASSERT_TRUE(WriteBytes(home, "link bytes"));
   ASSERT_TRUE(SetFileAttributesW(Widen(home).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   MoveInactiveOptions options;
   options.random = [] { return 4711u; };
-  ASSERT_TRUE(MoveInactiveFile(platform, paths.AppPath, home, true, true, options));
+  ASSERT_TRUE(MoveFileToInactive(platform, paths.AppPath, home, options));
   EXPECT_EQ(ReadBytes(home), "<missing>");
   EXPECT_EQ(ReadBytes(folder / "inactive\\file4711.bak"), "link bytes");
   EXPECT_EQ(ReadBytes(folder / "isf.dat"), "file4711|\"" + home + "\"|33\r\n");
 
-  ASSERT_TRUE(MoveInactiveFile(platform, paths.AppPath, home, false, true));
+  ASSERT_TRUE(MoveFileBackFromInactive(platform, paths.AppPath, home));
   EXPECT_EQ(ReadBytes(home), "link bytes");
   EXPECT_EQ(GetFileAttributesW(Widen(home).c_str()), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
   EXPECT_EQ(ReadBytes(folder / "inactive\\file4711.bak"), "<missing>");
@@ -391,7 +391,7 @@ TEST_F(EntryOpsWin, AFileHeldOpenStaysActiveAndNothingIsLeftBehind) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   MoveInactiveOptions options;
   options.random = [] { return 5u; };
-  EXPECT_FALSE(MoveInactiveFile(platform, paths.AppPath, home, true, true, options));
+  EXPECT_FALSE(MoveFileToInactive(platform, paths.AppPath, home, options));
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(home), "MZ");
   EXPECT_EQ(ReadBytes(folder / "inactive\\file5.bak"), "<missing>");

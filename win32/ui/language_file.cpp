@@ -5,12 +5,17 @@
 
 namespace kv::win::ui {
 
+bool ReadLanguageFile(IFileSystem& files, const std::string& appPath, const char* fileName,
+                      LanguageStrings& language) {
+  std::string bytes;
+  if (!files.ReadWhole(appPath + fileName, bytes)) return false;
+  language = LanguageStrings::FromText(bytes);
+  return true;
+}
+
 void LoadLanguageFile(IFileSystem& files, const std::string& appPath, const char* fileName,
                       LanguageStrings& language) {
-  const std::string path = appPath + fileName;
-  std::string bytes;
-  if (!files.ReadWhole(path, bytes)) throw LanguageFileError(path);
-  language = LanguageStrings::FromText(bytes);
+  if (!ReadLanguageFile(files, appPath, fileName, language)) throw LanguageFileError(appPath + fileName);
 }
 
 void ShowLanguageFileMissing() { ShowErrorBox(nullptr, kLanguageFileMissing); }

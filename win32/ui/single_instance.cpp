@@ -17,7 +17,7 @@ struct WindowSearch {
   HWND found = nullptr;
 };
 
-BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
+BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) noexcept {
   auto& search = *reinterpret_cast<WindowSearch*>(parameter);
   wchar_t name[64] = {};
   if (GetClassNameW(window, name, 64) == 0 || wcscmp(name, search.className) != 0) return TRUE;
