@@ -18,7 +18,6 @@ class IFileSystem;
 struct Platform;
 
 inline constexpr char kSnapshotFileName[] = "asesurv.dat";
-inline constexpr char kWatchedFileName[] = "procsurv.dat";  // format: core/procsurv.h
 
 // Two entries are the same when FileName, RootOrSection, KeyPath, ValueName and
 // Value are equal byte for byte and Checksum is equal. Kind, WarnOnDelete,
@@ -94,24 +93,12 @@ std::string_view FileNamePart(std::string_view path);
 // ASCII letters a to z in upper case, every other byte unchanged.
 std::string UpperAscii(std::string_view text);
 
-// The system's case-insensitive comparison of two ANSI (Windows-1252) texts:
-// ASCII letters and the accented letters of the code page fold.
-bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b);
-
 // The watched lines (as written in the file) whose program is not among the
 // process names, in watched order. Both sides compare after UpperAscii; a
 // process name counts with at most 260 characters. No process names (the
 // enumeration failed) reports nothing.
 std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
                                          std::span<const std::string> processNames);
-
-// procsurv.dat as core/procsurv.h reads and writes it, in file order.
-std::vector<std::string> ParseWatchedList(std::string_view text);
-std::string SerializeWatchedList(std::span<const std::string> lines);
-
-// Drops from `fileLines`, for each ticked line in order, the first line equal
-// to it without regard to case; a line no longer there is skipped.
-void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::string> ticked);
 
 // Whether a process of the program `programPath` runs: its name in the
 // process table (ASCII upper case) equals the path in ASCII upper case.

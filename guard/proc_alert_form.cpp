@@ -4,6 +4,7 @@
 
 #include "core/language.h"
 #include "guard/guard_ids.h"
+#include "win32/collation.h"
 #include "win32/ui/message_box.h"
 
 namespace kv::guard {
@@ -50,7 +51,8 @@ void ProcAlertForm::OnCommand(int id, int code) {
   const int count = ListView_GetItemCount(list_);
   for (int i = 0; i < count; ++i) ticked.push_back(ListView_GetCheckState(list_, i) != 0);
   win::ui::MessageBoxPrompts prompts(Handle());
-  if (model_.Close(win::ui::IsChecked(removeChk_), ticked, platform_.files, guard_.WatchedPath(), prompts)) {
+  SurvListFile watched = guard_.WatchedFile(&win::CompareTextNoCase);
+  if (model_.Close(win::ui::IsChecked(removeChk_), ticked, watched, prompts)) {
     Finish();
   }
 }

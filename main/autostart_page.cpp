@@ -13,7 +13,6 @@
 #include "main/report_form.h"
 #include "main/resource.h"
 #include "main/textfile_edit_form.h"
-#include "win32/guard_messages.h"
 #include "win32/strconv.h"
 
 namespace kv {
@@ -251,7 +250,7 @@ void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
 
 // 3025, only to a guard that runs.
 void AutostartPage::NotifyGuardDatabaseChanged() {
-  if (IsGuardRunning(host_.PlatformBundle(), host_.AppPath())) win::PostToGuard(win::kGuardMsgDatabaseChanged);
+  if (IsGuardRunning(host_.PlatformBundle(), host_.AppPath())) win::PostToGuard(kMsgDatabaseChanged);
 }
 
 void AutostartPage::ASEditBtnClick() {
@@ -260,7 +259,7 @@ void AutostartPage::ASEditBtnClick() {
   if (!selected || !model_->ConfirmEdit(*row)) return;
   const TAutostartEntry entry = *selected;  // the rescan below replaces the table
   if (!ShowASEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), entry)) return;
-  win::PostToGuard(win::kGuardMsgEntriesEdited);
+  win::PostToGuard(kMsgEntriesEdited);
   Refresh(true);  // a new scan, listed for the same group
 }
 

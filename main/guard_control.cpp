@@ -35,7 +35,7 @@ void GuardControl::SetLabel(const std::string& text) {
 bool IsGuardRunning(const Platform& platform, const std::string& appPath) {
   std::vector<std::string> names;
   if (!ui::ReadProcessNames(platform.processes, names)) return false;
-  return ProgramRuns(appPath + ui::kGuardFile, names);
+  return ProgramRuns(appPath + kGuardFile, names);
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "core/guard_protocol.h"
 #include "core/language.h"
 #include "core/ui/single_copy_model.h"
 #include "main/main_form.h"
@@ -22,7 +23,7 @@ void ShowAnotherCopyRuns(const kv::Platform& platform, const std::string& appPat
   std::string text = "Another copy of Kelvane 6 is running for this program folder. This copy ends now.";
   try {
     kv::LanguageStrings language;
-    kv::win::ui::LoadLanguageFile(platform.files, appPath, "kv6.lng", language);
+    kv::win::ui::LoadLanguageFile(platform.files, appPath, kv::kLanguageFile, language);
     text = language.At(kv::ui::single_copy_lines::kAnotherCopyRuns);
   } catch (const std::exception&) {
   }

@@ -43,7 +43,7 @@ class TTextfileEditForm final : public win::ui::Window {
       : owner_(owner),
         language_(language),
         controls_(owner),
-        model_(platform.files, fileName, [] { win::PostToGuard(win::kGuardMsgEntriesEdited); }) {}
+        model_(platform.files, fileName, [] { win::PostToGuard(kMsgEntriesEdited); }) {}
 
   bool Create() {
     if (!win::ui::RegisterPanelClass() || !RegisterClassOnce(kClassName, nullptr, RGB(255, 255, 255))) return false;

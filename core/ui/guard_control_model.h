@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/guard_protocol.h"
+
 namespace kv {
 class LanguageStrings;
 }
@@ -19,7 +21,6 @@ inline constexpr size_t kLineGuardStopped = 73;
 inline constexpr size_t kLineGuardNoWindow = 74;
 inline constexpr size_t kLineGuardDidNotStart = 75;
 
-inline constexpr char kGuardFile[] = "kvguard.exe";
 inline constexpr uint32_t kGuardTimerMs = 10000;
 inline constexpr uint32_t kGuardStartWaitMs = 500;
 

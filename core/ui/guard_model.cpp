@@ -146,23 +146,25 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
 
 // ---- Process alert ---------------------------------------------------------------
 
-bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, IFileSystem& files,
-                           const std::string& watchedPath, IPrompts& prompts) {
+bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched,
+                           IPrompts& prompts) {
   if (!removeTicked) return true;
-  std::string text;
-  if (!files.ReadWhole(watchedPath, text)) {
-    prompts.Error(CannotOpen(watchedPath).what());
-    return false;
-  }
-  std::vector<std::string> lines = ParseWatchedList(text);
   std::vector<std::string> remove;
   for (size_t i = 0; i < missing_.size() && i < ticked.size(); ++i) {
     if (ticked[i]) remove.push_back(missing_[i]);
   }
-  RemoveWatched(lines, remove);
-  if (!files.WriteWhole(watchedPath, SerializeWatchedList(lines))) {
-    prompts.Error(CannotCreate(watchedPath).what());
-    return false;
+  std::vector<std::string> remaining;
+  switch (watched.Remove(remove, remaining)) {
+    case SurvListFile::Outcome::Missing:
+    case SurvListFile::Outcome::ReadFailed:
+      prompts.Error(CannotOpen(watched.Path()).what());
+      return false;
+    case SurvListFile::Outcome::WriteFailed:
+      prompts.Error(CannotCreate(watched.Path()).what());
+      return false;
+    case SurvListFile::Outcome::Unchanged:
+    case SurvListFile::Outcome::Written:
+      break;
   }
   return true;
 }
@@ -285,7 +287,7 @@ bool GuardModel::ProcessCheck(IGuardView& view) {
   if (platform_.files.FileExists(path)) {
     std::string text;
     if (!platform_.files.ReadWhole(path, text)) throw CannotOpen(path);
-    watched_ = ParseWatchedList(text);
+    watched_ = ParseSurvList(text);
   }
   if (watched_.empty()) return false;
   std::vector<std::string> names;

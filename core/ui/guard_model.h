@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/guard_protocol.h"
 #include "core/platform.h"
+#include "core/procsurv.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"
 
@@ -20,15 +22,6 @@ class LanguageStrings;
 namespace kv::ui {
 
 class IPrompts;
-
-// The guard's window caption; kv6 finds it by this text.
-inline constexpr char kGuardCaption[] = "Kelvane 6 Guard";
-
-// Messages kv6 posts to the guard, both parameters 0.
-inline constexpr uint32_t kMsgStopGuard = 3024;
-inline constexpr uint32_t kMsgDatabaseChanged = 3025;
-inline constexpr uint32_t kMsgReserved = 3026;
-inline constexpr uint32_t kMsgEntriesEdited = 3027;
 
 // Settings under HKEY_LOCAL_MACHINE.
 inline constexpr char kRunKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -50,10 +43,6 @@ inline constexpr size_t kLineStartWithWindows = 148;
 inline constexpr size_t kLineMenuShow = 149;
 inline constexpr size_t kLineMenuQuit = 150;
 inline constexpr size_t kLineMenuOpenKv6 = 169;
-
-// The guard's programs, by file name in its folder.
-inline constexpr char kKv6File[] = "kv6.exe";
-inline constexpr char kUpdaterFile[] = "update.exe";
 
 // What the guard needs beyond the platform's interfaces.
 class IGuardServices {
@@ -134,10 +123,10 @@ class ProcAlertModel {
   const std::vector<std::string>& Lines() const { return missing_; }
 
   // The close button. With removeTicked, the ticked lines leave procsurv.dat
-  // (rewritten whole, order kept). True when the window may close; false when
-  // the file could not be read or written (error shown, nothing removed).
-  bool Close(bool removeTicked, const std::vector<bool>& ticked, IFileSystem& files,
-             const std::string& watchedPath, IPrompts& prompts);
+  // by the one removal rule of SurvListFile::Remove. True when the window may
+  // close; false when the file is missing or could not be read or written
+  // (error shown, nothing removed).
+  bool Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched, IPrompts& prompts);
 
  private:
   std::vector<std::string> missing_;
@@ -171,7 +160,11 @@ class GuardModel {
   const std::string& AppPath() const { return paths_.AppPath; }
   const std::string& ProgramPath() const { return programPath_; }
   std::string SnapshotPath() const { return paths_.AppPath + kSnapshotFileName; }
-  std::string WatchedPath() const { return paths_.AppPath + kWatchedFileName; }
+  std::string WatchedPath() const { return paths_.AppPath + kSurvFileName; }
+  // procsurv.dat with the system's comparison of texts without case.
+  SurvListFile WatchedFile(TextCompare compare) const {
+    return SurvListFile(platform_.files, WatchedPath(), std::move(compare));
+  }
 
   // Start: the Run value (ticked only when it names this program exactly),
   // the two switches (a missing or unreadable value is off). Creates the

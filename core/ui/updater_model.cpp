@@ -4,6 +4,7 @@
 
 #include "core/crypto.h"
 #include "core/file_swap.h"
+#include "core/guard_protocol.h"
 #include "core/trusted_keys.h"
 #include "core/update_check.h"
 
@@ -105,7 +106,7 @@ UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
   if (targetAppPath.empty()) return End(kNoAppPath);
   if (baseUrl.empty()) return End(kNoBaseUrl);
   // update.ini is not signed: it may only name this program's own folder and kv6 in it.
-  const std::string kv6 = appPath_ + "kv6.exe";
+  const std::string kv6 = appPath_ + kKv6File;
   if (Key(WithTrailingBackslash(targetAppPath)) != Key(appPath_))
     return Fail("update.ini names another folder (" + targetAppPath + "); the updater installs only into its own (" +
                     appPath_ + ").",
@@ -215,7 +216,7 @@ UpdaterModel::Outcome UpdaterModel::RunSteps(IUpdaterView& view) {
   if (self) items.push_back(std::move(*self));
 
   // Only the programs of this folder: kv6 and its guard.
-  const std::vector<std::string> programs = {kv6, appPath_ + "kvguard.exe"};
+  const std::vector<std::string> programs = {kv6, appPath_ + kGuardFile};
   if (!deps_.processes.WaitUntilEnded(programs, kProgramsEndTimeoutMs))
     return Fail("Kelvane 6 or its guard is still running, or the running programs cannot be listed. Close them "
                 "and start the update again.", view);
@@ -277,7 +278,7 @@ void UpdaterModel::RestartGuardIfAsked() {
       value != "1")
     return;
   guardRestarted_ = true;
-  const std::string guard = appPath_ + "kvguard.exe";
+  const std::string guard = appPath_ + kGuardFile;
   if (deps_.platform.files.FileExists(guard)) deps_.platform.shell.RunFile(guard);
 }
 

@@ -8,12 +8,16 @@
 
 #include "core/language.h"
 #include "core/scanner.h"
+#include "core/text.h"
 #include "core/ui/guard_services.h"
 #include "core/ui/prompts.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace kv::ui {
 namespace {
+
+// ASCII letters fold: enough to stand in for the system's comparison here.
+int CompareAsciiNoCase(std::string_view a, std::string_view b) { return AsciiLower(a).compare(AsciiLower(b)); }
 
 constexpr RootKey HKCU = RootKey::CurrentUser;
 constexpr RootKey HKLM = RootKey::LocalMachine;
@@ -391,18 +395,19 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
   view.autostart = false;
   view.processes = true;
   const std::string watched = std::string(kApp) + "procsurv.dat";
+  SurvListFile file = model.WatchedFile(CompareAsciiNoCase);
   pc.files.AddFile(watched, "C:\\A.EXE\r\nc:\\windows\\explorer.exe\r\nC:\\B.EXE\r\nC:\\C.EXE\r\n");
   view.onProcess.push_back([&](ProcAlertModel& alert) {
     EXPECT_EQ(alert.Lines(), (std::vector<std::string>{"C:\\A.EXE", "C:\\B.EXE", "C:\\C.EXE"}));
     // Ticks without the removal box do nothing.
-    EXPECT_TRUE(alert.Close(false, {true, true, true}, pc.files, watched, prompts));
+    EXPECT_TRUE(alert.Close(false, {true, true, true}, file, prompts));
   });
   view.onProcess.push_back([&](ProcAlertModel& alert) {
-    EXPECT_TRUE(alert.Close(true, {true, false, true}, pc.files, watched, prompts));
+    EXPECT_TRUE(alert.Close(true, {true, false, true}, file, prompts));
   });
   view.onProcess.push_back([&](ProcAlertModel& alert) {
     EXPECT_EQ(alert.Lines(), (std::vector<std::string>{"C:\\B.EXE"}));
-    EXPECT_TRUE(alert.Close(true, {true}, pc.files, watched, prompts));
+    EXPECT_TRUE(alert.Close(true, {true}, file, prompts));
   });
   model.Tick(view, prompts);
   EXPECT_TRUE(view.onProcess.empty());
@@ -416,8 +421,14 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
 
   // A removal that cannot read the file keeps the window open.
   ProcAlertModel alert({"C:\\X.EXE"});
-  EXPECT_FALSE(alert.Close(true, {true}, pc.files, watched, prompts));
+  EXPECT_FALSE(alert.Close(true, {true}, file, prompts));
   EXPECT_EQ(prompts.log.size(), 1u);
+
+  // A program watched twice (the file is open to edits) is no longer watched
+  // once ticked: the alert would otherwise come straight back for it.
+  pc.files.AddFile(watched, "C:\\X.EXE\r\nC:\\Y.EXE\r\nc:\\x.exe\r\n");
+  EXPECT_TRUE(alert.Close(true, {true}, file, prompts));
+  EXPECT_EQ(pc.files.Find(watched)->content, "C:\\Y.EXE\r\n");
 }
 
 // ---- Undo ----
