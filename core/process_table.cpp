@@ -28,34 +28,59 @@ std::string AsciiUpper(std::string_view text) {
 }
 
 void ReadProcesses(IProcesses& processes, ProcessTable& table) {
-  table.ProcPaths.clear();
-  table.Rows.clear();
-
-  std::vector<uint32_t> ids;
-  if (!processes.ProcessIds(ids) || ids.empty()) return;
-
-  std::vector<TProc> paths(ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) {
-    paths[i].PID = ids[i];
-    if (ids[i] != 0) paths[i].Path = AsciiUpper(processes.ProcessPath(ids[i]));
-  }
-
-  std::vector<ProcessRow> rows(ids.size());
   std::vector<ProcessRecord> records;
-  if (processes.Snapshot(records)) {
-    const size_t taken = std::min(records.size(), rows.size());
-    std::copy_n(records.begin(), taken, rows.begin());
-  }
+  if (!processes.Snapshot(records)) records.clear();
+  FillProcessTable(std::move(records), table);
+}
 
-  for (const TProc& proc : paths) {
-    const auto row = std::find_if(rows.begin(), rows.end(),
-                                  [&](const ProcessRow& r) { return r.th32ProcessID == proc.PID; });
-    if (row != rows.end() && !BlankAfterTrim(proc.Path)) row->szExeFile = proc.Path;
+void FillProcessTable(std::vector<ProcessRecord> records, ProcessTable& table) {
+  std::vector<TProc> paths(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    ProcessRecord& record = records[i];
+    paths[i].PID = record.th32ProcessID;
+    if (record.th32ProcessID == 0) continue;
+    paths[i].Path = AsciiUpper(record.path);
+    if (!BlankAfterTrim(paths[i].Path)) record.szExeFile = paths[i].Path;
   }
-
-  SortProcessTable(rows);
+  SortProcessTable(records);
   table.ProcPaths = std::move(paths);
-  table.Rows = std::move(rows);
+  table.Rows = std::move(records);
+}
+
+namespace {
+
+// Windows-1252: ASCII letters, the accented small letters 32 above their
+// capitals (except the division sign), and the letters of the 0x8x/0x9x rows.
+// TODO(text): moves to core/text.h with the other case rules.
+char FoldAnsi(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<char>(c - 16);  // š œ ž
+  if (c == 0xFF) return static_cast<char>(0x9F);                            // ÿ
+  return static_cast<char>(c);
+}
+
+}  // namespace
+
+bool SameProgramFile(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool ProgramRuns(std::string_view programPath, const std::vector<ProcessRecord>& records) {
+  return std::any_of(records.begin(), records.end(), [&](const ProcessRecord& record) {
+    return !record.path.empty() && SameProgramFile(record.path, programPath);
+  });
+}
+
+std::vector<std::string> RowNames(const ProcessTable& table) {
+  std::vector<std::string> names;
+  names.reserve(table.Rows.size());
+  for (const ProcessRow& row : table.Rows) names.push_back(row.szExeFile);
+  return names;
 }
 
 void SortProcessTable(std::vector<ProcessRow>& rows) { std::stable_sort(rows.begin(), rows.end(), NameLess); }

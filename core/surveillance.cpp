@@ -323,12 +323,4 @@ std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
   return missing;
 }
 
-bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames) {
-  const std::string target = UpperAscii(programPath);
-  for (const std::string& name : processNames) {
-    if (ProcessKey(name) == target) return true;
-  }
-  return false;
-}
-
 }  // namespace kv

@@ -100,8 +100,4 @@ std::string UpperAscii(std::string_view text);
 std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
                                          std::span<const std::string> processNames);
 
-// Whether a process of the program `programPath` runs: its name in the
-// process table (ASCII upper case) equals the path in ASCII upper case.
-bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames);
-
 }  // namespace kv

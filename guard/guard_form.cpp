@@ -69,7 +69,7 @@ bool GuardForm::Create() {
   } catch (const std::exception& error) {
     win::ui::ShowErrorBox(Handle(), error.what());
   }
-  platform_.processes.SetOwnPriorityClass(priority::Idle);
+  platform_.ownPriority.Set(priority::Idle);
   SetTimer(true);
   ready_ = true;
   // Created minimized: the tray icon takes its place.

@@ -8,7 +8,6 @@
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "main/guard_control.h"
-#include "win32/guard_messages.h"
 #include "win32/ui/window.h"
 #include "main/report_form.h"
 #include "main/resource.h"
@@ -248,9 +247,8 @@ void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
   if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
 }
 
-// 3025, only to a guard that runs.
 void AutostartPage::NotifyGuardDatabaseChanged() {
-  if (IsGuardRunning(host_.PlatformBundle(), host_.AppPath())) win::PostToGuard(kMsgDatabaseChanged);
+  if (GuardControl* guard = host_.Guard()) guard->DatabaseChanged();
 }
 
 void AutostartPage::ASEditBtnClick() {
@@ -259,7 +257,7 @@ void AutostartPage::ASEditBtnClick() {
   if (!selected || !model_->ConfirmEdit(*row)) return;
   const TAutostartEntry entry = *selected;  // the rescan below replaces the table
   if (!ShowASEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), entry)) return;
-  win::PostToGuard(kMsgEntriesEdited);
+  if (GuardControl* guard = host_.Guard()) guard->EntryEdited();
   Refresh(true);  // a new scan, listed for the same group
 }
 

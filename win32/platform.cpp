@@ -24,6 +24,7 @@ struct Win32Platform::Parts {
   Win32Processes processes;
   Win32TaskScheduler tasks;
   Win32Services services;
+  Win32OwnPriority ownPriority;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -34,7 +35,8 @@ Win32Platform::~Win32Platform() = default;
 
 Platform Win32Platform::Get() {
   return Platform{parts_->registry, parts_->profiles, parts_->files,     parts_->shell,
-                  parts_->system,   parts_->processes, parts_->tasks, parts_->services};
+                  parts_->system,   parts_->processes, parts_->tasks, parts_->services,
+                  parts_->ownPriority};
 }
 
 }  // namespace kv::win

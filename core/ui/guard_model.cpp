@@ -5,6 +5,7 @@
 
 #include "core/language.h"
 #include "core/platform.h"
+#include "core/process_table.h"
 #include "core/scanner.h"
 #include "core/ui/prompts.h"
 
@@ -225,10 +226,10 @@ bool GuardModel::WriteSwitches(bool survAutostart, bool survProcesses) {
 
 bool GuardModel::AcceptsControlMessage(uint32_t message) {
   if (message != kMsgStopGuard && message != kMsgEntriesEdited) return true;
-  std::vector<std::string> names;
-  if (!services_.ReadProcessNames(names)) return false;
-  if (ProgramRuns(paths_.AppPath + kKv6File, names)) return true;
-  return message == kMsgStopGuard && ProgramRuns(paths_.AppPath + kUpdaterFile, names);
+  std::vector<ProcessRecord> records;
+  if (!services_.ReadProcesses(records)) return false;
+  if (ProgramRuns(paths_.AppPath + kKv6File, records)) return true;
+  return message == kMsgStopGuard && ProgramRuns(paths_.AppPath + kUpdaterFile, records);
 }
 
 void GuardModel::Scan(AutostartTable& table) { ScanAutostart(platform_, paths_, table, language_); }
@@ -290,9 +291,11 @@ bool GuardModel::ProcessCheck(IGuardView& view) {
     watched_ = ParseSurvList(text);
   }
   if (watched_.empty()) return false;
-  std::vector<std::string> names;
-  if (!services_.ReadProcessNames(names) || names.empty()) return false;
-  std::vector<std::string> missing = MissingPrograms(watched_, names);
+  std::vector<ProcessRecord> records;
+  if (!services_.ReadProcesses(records) || records.empty()) return false;
+  ProcessTable table;
+  FillProcessTable(std::move(records), table);
+  std::vector<std::string> missing = MissingPrograms(watched_, RowNames(table));
   if (missing.empty()) return false;
   ProcAlertModel model(std::move(missing));
   view.ShowProcessAlert(model);

@@ -48,10 +48,8 @@ inline constexpr size_t kLineMenuOpenKv6 = 169;
 class IGuardServices {
  public:
   virtual ~IGuardServices() = default;
-  // Names of the running processes as the process table holds them (full
-  // paths with a to z in upper case, or bare names); false when the
-  // enumeration fails.
-  virtual bool ReadProcessNames(std::vector<std::string>& names) = 0;
+  // The running processes (IProcesses::Snapshot); false when there is no snapshot.
+  virtual bool ReadProcesses(std::vector<ProcessRecord>& records) = 0;
   // The entry operations: a silent delete, and writing a vanished entry back
   // (a registry value with its exact form when known), which is tried only
   // where CanRestoreEntry says the old form comes back whole.

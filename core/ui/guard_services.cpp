@@ -1,20 +1,8 @@
 #include "core/ui/guard_services.h"
 
 #include "core/entry_ops.h"
-#include "core/process_table.h"
 
 namespace kv::ui {
-
-bool ReadProcessNames(IProcesses& processes, std::vector<std::string>& names) {
-  ProcessTable table;
-  ReadProcesses(processes, table);
-  if (table.Empty()) return false;
-  std::vector<std::string> out;
-  out.reserve(table.Rows.size());
-  for (const ProcessRow& row : table.Rows) out.push_back(row.szExeFile);
-  names = std::move(out);
-  return true;
-}
 
 GuardServices::GuardServices(const Platform& platform, std::string appPath, const LanguageStrings& language)
     : platform_(platform), language_(language) {
@@ -22,8 +10,8 @@ GuardServices::GuardServices(const Platform& platform, std::string appPath, cons
   ReadSystemDirs(platform_.system, paths_);
 }
 
-bool GuardServices::ReadProcessNames(std::vector<std::string>& names) {
-  return ui::ReadProcessNames(platform_.processes, names);
+bool GuardServices::ReadProcesses(std::vector<ProcessRecord>& records) {
+  return platform_.processes.Snapshot(records);
 }
 
 bool GuardServices::DeleteEntrySilent(const TAutostartEntry& entry) {

@@ -209,31 +209,35 @@ class FakeServices : public IServices {
   bool SetStartType(std::string_view name, uint32_t startType) override;
 };
 
-// Running processes. AddProcess puts a process into all three views (the
-// identifier list, the paths and the snapshot); tests then bend single views.
+// Running processes, in walk order.
 class FakeProcesses : public IProcesses {
  public:
-  std::vector<uint32_t> ids;                // what ProcessIds lists, in order
-  bool idsFail = false;
-  std::map<uint32_t, std::string> paths;    // identifier -> path; missing: empty
   std::vector<ProcessRecord> snapshot;      // in walk order
   bool snapshotFails = false;
   std::vector<uint32_t> refused;            // identifiers that Terminate refuses
   std::vector<uint32_t> terminated;         // every process ended, in order
-  uint32_t priorityClass = priority::Normal;
-  std::vector<uint32_t> prioritySets;       // every class set, in order
-  int pathCalls = 0;
 
+  // path empty: a process whose path cannot be had.
   ProcessRecord& AddProcess(uint32_t pid, std::string_view exeFile, std::string_view path,
                             uint64_t creationTime = 0);
 
-  bool ProcessIds(std::vector<uint32_t>& out) override;
-  std::string ProcessPath(uint32_t pid) override;
   bool Snapshot(std::vector<ProcessRecord>& records) override;
   // Ends a process of the snapshot whose identifier and creation time match.
   bool Terminate(uint32_t pid, uint64_t creationTime) override;
-  uint32_t OwnPriorityClass() override { return priorityClass; }
-  bool SetOwnPriorityClass(uint32_t value) override;
+};
+
+// A process record named as the process table names rows: a full path (the
+// record's path) or a bare file name (a process whose path cannot be had).
+ProcessRecord RecordNamed(std::string_view name);
+std::vector<ProcessRecord> RecordsNamed(const std::vector<std::string>& names);
+
+class FakeOwnPriority : public IOwnPriority {
+ public:
+  uint32_t priorityClass = priority::Normal;
+  std::vector<uint32_t> sets;  // every class set, in order
+
+  uint32_t Get() override { return priorityClass; }
+  bool Set(uint32_t value) override;
 };
 
 // A whole machine. Not copyable: platform() hands out references to the members.
@@ -246,12 +250,15 @@ struct FakePlatform {
   FakeProcesses processes;
   FakeTaskScheduler tasks;
   FakeServices services;
+  FakeOwnPriority ownPriority;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
-  Platform platform() { return Platform{registry, profiles, files, shell, system, processes, tasks, services}; }
+  Platform platform() {
+    return Platform{registry, profiles, files, shell, system, processes, tasks, services, ownPriority};
+  }
 };
 
 }  // namespace kv::fake

@@ -44,9 +44,9 @@ class FakeServices : public IGuardServices {
   FakeServices(fake::FakePlatform& pc, const LanguageStrings& language) : real_(pc.platform(), kApp, language) {
     real_.SetPrompts(&prompts_);
   }
-  bool ReadProcessNames(std::vector<std::string>& names) override {
+  bool ReadProcesses(std::vector<ProcessRecord>& records) override {
     if (processesFail) return false;
-    names = processes;
+    records = fake::RecordsNamed(processes);
     return true;
   }
   bool DeleteEntrySilent(const TAutostartEntry& e) override {
@@ -219,7 +219,8 @@ class ReadOnlyRegistry : public IRegistry {
 TEST_F(GuardModelTest, RunValueThatCannotBeWrittenUnticksTheBoxAndSaysSo) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ReadOnlyRegistry readOnly(pc.registry);
-  Platform limited{readOnly, pc.profiles, pc.files, pc.shell, pc.system, pc.processes, pc.tasks, pc.services};
+  Platform limited{readOnly, pc.profiles, pc.files, pc.shell, pc.system, pc.processes, pc.tasks, pc.services,
+                   pc.ownPriority};
   GuardModel guard(limited, services, kProgram);
   EXPECT_FALSE(guard.SetStartWithWindows(true, prompts));
   ASSERT_EQ(prompts.log.size(), 1u);
