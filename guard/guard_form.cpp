@@ -46,36 +46,31 @@ bool GuardForm::Create() {
   tray_->Model().SetHint(kGuardCaption);
   tray_->SetPopupMenu(menu_);
 
-  // FormCreate. The start-with-Windows box only shows the state here: it
-  // deletes nothing, so a snapshot from before survives the logon.
-  const ui::GuardSettings settings = model_.ReadSettings();
-  win::ui::SetChecked(Item(kIdAutostartChk), settings.startWithWindows);
-  win::ui::SetChecked(Item(kIdSurvASChk), settings.survAutostart);
-  win::ui::SetChecked(Item(kIdSurvProcChk), settings.survProcesses);
-  if (!platform_.files.FileExists(model_.AppPath() + kLanguageFile)) {
-    win::ui::ShowLanguageFileMissing();
-    return false;
-  }
-  try {
-    win::ui::LoadLanguageFile(platform_.files, model_.AppPath(), kLanguageFile, language_);
-  } catch (const std::exception& error) {
-    // There, but unreadable: the box names the file.
-    win::ui::ShowErrorBox(Handle(), error.what());
-    return false;
-  }
-  try {
-    ApplyLanguage();
-    model_.StartSurveillance(language_);
-  } catch (const std::exception& error) {
-    win::ui::ShowErrorBox(Handle(), error.what());
-  }
-  platform_.ownPriority.Set(priority::Idle);
-  SetTimer(true);
+  // FormCreate.
+  if (model_.RunStart(*this, language_) == ui::GuardStart::MustEnd) return false;
   ready_ = true;
   // Created minimized: the tray icon takes its place.
   ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
   return true;
 }
+
+// The start-with-Windows box only shows the state here: it deletes nothing,
+// so a snapshot from before survives the logon.
+void GuardForm::ShowSettings(const ui::GuardSettings& settings) {
+  win::ui::SetChecked(Item(kIdAutostartChk), settings.startWithWindows);
+  win::ui::SetChecked(Item(kIdSurvASChk), settings.survAutostart);
+  win::ui::SetChecked(Item(kIdSurvProcChk), settings.survProcesses);
+}
+
+bool GuardForm::LanguageFileExists() { return platform_.files.FileExists(model_.AppPath() + kLanguageFile); }
+
+void GuardForm::ReportMissingLanguageFile() { win::ui::ShowLanguageFileMissing(); }
+
+void GuardForm::LoadLanguage() {
+  win::ui::LoadLanguageFile(platform_.files, model_.AppPath(), kLanguageFile, language_);
+}
+
+void GuardForm::ShowError(const std::string& text) { win::ui::ShowErrorBox(Handle(), text); }
 
 void GuardForm::CreateControls() {
   using win::ui::LogicalRect;
@@ -188,8 +183,9 @@ void GuardForm::OnCommand(int id, int code) {
       break;
     case kIdSurvASChk:
     case kIdSurvProcChk:
-      if (code == BN_CLICKED && ready_ && !model_.WriteSwitches(SurvAutostartOn(), SurvProcessesOn())) {
-        win::ui::ShowErrorBox(Handle(), std::string("Failed to set data for '") + ui::kSurvAutostartValue + "'");
+      if (code == BN_CLICKED && ready_) {
+        win::ui::MessageBoxPrompts prompts(Handle());
+        model_.WriteSwitches(SurvAutostartOn(), SurvProcessesOn(), prompts);
       }
       break;
     case kIdAutostartChk:

@@ -36,12 +36,13 @@ bool ProcAlertForm::Create() {
   HWND close = AddControl(L"Button", "Schlie\xDF" "en", BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0, kIdCloseBtn,
                           LogicalRect{436, 314, 175, 28}, boldFont_.Get());
   hints_.Create(Handle());
-  win::ui::SetText(title, language_.At(159));
-  win::ui::SetText(text, language_.At(160));
-  win::ui::SetText(removeChk_, language_.At(161));
-  hints_.Set(removeChk_, language_.At(162));
-  win::ui::SetText(close, language_.At(163));
-  hints_.Set(close, language_.At(164));
+  const ui::ProcAlertTexts texts = ui::ProcAlertTextsOf(language_);
+  win::ui::SetText(title, texts.title);
+  win::ui::SetText(text, texts.explanation);
+  win::ui::SetText(removeChk_, texts.removeBox);
+  hints_.Set(removeChk_, texts.removeHint);
+  win::ui::SetText(close, texts.close);
+  hints_.Set(close, texts.closeHint);
   return true;
 }
 

@@ -170,6 +170,12 @@ bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, S
   return true;
 }
 
+ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language) {
+  return {language.At(kLineProcAlertTitle),  language.At(kLineProcAlertText),
+          language.At(kLineProcAlertRemove), language.At(kLineProcAlertRemoveHint),
+          language.At(kLineProcAlertClose),  language.At(kLineProcAlertCloseHint)};
+}
+
 // ---- Guard -----------------------------------------------------------------------
 
 GuardModel::GuardModel(const Platform& platform, IGuardServices& services, std::string programPath)
@@ -216,12 +222,39 @@ bool GuardModel::SetStartWithWindows(bool on, IPrompts& prompts) {
   return on;
 }
 
-bool GuardModel::WriteSwitches(bool survAutostart, bool survProcesses) {
+bool GuardModel::WriteSwitches(bool survAutostart, bool survProcesses, IPrompts& prompts) {
   auto key = platform_.registry.Open(RootKey::LocalMachine, kSettingsKey, RegAccess::Create);
-  if (!key) return false;
-  const bool first = key->WriteDword(kSurvAutostartValue, survAutostart ? 1 : 0);
-  const bool second = key->WriteDword(kSurvProcessesValue, survProcesses ? 1 : 0);
-  return first && second;
+  bool all = true;
+  for (const auto& [name, on] : {std::pair{kSurvAutostartValue, survAutostart}, std::pair{kSurvProcessesValue, survProcesses}}) {
+    if (key && key->WriteDword(name, on ? 1 : 0)) continue;
+    prompts.Error(std::string("Failed to set data for '") + name + "'");
+    all = false;
+  }
+  return all;
+}
+
+GuardStart GuardModel::RunStart(IGuardStartSteps& steps, const LanguageStrings& language) {
+  try {
+    steps.ShowSettings(ReadSettings());
+    if (!steps.LanguageFileExists()) {
+      steps.ReportMissingLanguageFile();
+      return GuardStart::MustEnd;
+    }
+    // There, but unreadable: the box names the file.
+    steps.LoadLanguage();
+  } catch (const std::exception& error) {
+    steps.ShowError(error.what());
+    return GuardStart::MustEnd;
+  }
+  try {
+    steps.ApplyLanguage();
+    StartSurveillance(language);
+  } catch (const std::exception& error) {
+    steps.ShowError(error.what());
+  }
+  platform_.ownPriority.Set(priority::Idle);
+  steps.StartTimer();
+  return GuardStart::Running;
 }
 
 bool GuardModel::AcceptsControlMessage(uint32_t message) {

@@ -43,6 +43,13 @@ inline constexpr size_t kLineStartWithWindows = 148;
 inline constexpr size_t kLineMenuShow = 149;
 inline constexpr size_t kLineMenuQuit = 150;
 inline constexpr size_t kLineMenuOpenKv6 = 169;
+// The process alert.
+inline constexpr size_t kLineProcAlertTitle = 159;
+inline constexpr size_t kLineProcAlertText = 160;
+inline constexpr size_t kLineProcAlertRemove = 161;
+inline constexpr size_t kLineProcAlertRemoveHint = 162;
+inline constexpr size_t kLineProcAlertClose = 163;
+inline constexpr size_t kLineProcAlertCloseHint = 164;
 
 // What the guard needs beyond the platform's interfaces.
 class IGuardServices {
@@ -150,6 +157,31 @@ struct GuardSettings {
   bool survProcesses = false;
 };
 
+// The start of the guard's window, step by step; the window implements each step.
+class IGuardStartSteps {
+ public:
+  virtual ~IGuardStartSteps() = default;
+  virtual void ShowSettings(const GuardSettings& settings) = 0;
+  virtual bool LanguageFileExists() = 0;
+  virtual void ReportMissingLanguageFile() = 0;  // the box; the program then ends
+  virtual void LoadLanguage() = 0;               // throws when the file cannot be read
+  virtual void ApplyLanguage() = 0;
+  virtual void StartTimer() = 0;
+  // The application's error box.
+  virtual void ShowError(const std::string& text) = 0;
+};
+
+enum class GuardStart {
+  Running,  // the timer runs; errors of the surveillance's start were shown
+  MustEnd,  // no language: shown, the program ends
+};
+
+// The process alert's texts, lines 159 to 164.
+struct ProcAlertTexts {
+  std::string title, explanation, removeBox, removeHint, close, closeHint;
+};
+ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language);
+
 class GuardModel {
  public:
   // programPath: the guard's own program file.
@@ -173,14 +205,21 @@ class GuardModel {
   // there is none.
   void StartSurveillance(const LanguageStrings& language);
 
+  // The window's start in order: settings, language (missing or unreadable:
+  // shown, the program ends), texts and the surveillance's start (an error is
+  // shown, the guard still runs), idle priority, timer. Every error is caught
+  // here and shown once through steps.ShowError.
+  GuardStart RunStart(IGuardStartSteps& steps, const LanguageStrings& language);
+
   // The start-with-Windows box was clicked to `on`. Writes or deletes the Run
   // value; when that worked, deletes the snapshot so the guard's own change is
   // not reported. Returns the box's state afterwards: on failure the old
   // state, after an error message.
   bool SetStartWithWindows(bool on, IPrompts& prompts);
 
-  // Writes both switches; false when they cannot be written.
-  bool WriteSwitches(bool survAutostart, bool survProcesses);
+  // Writes both switches. Each value that cannot be written shows its own
+  // error, naming that value; false when one failed.
+  bool WriteSwitches(bool survAutostart, bool survProcesses, IPrompts& prompts);
 
   // 3024 and 3027 come only from our own programs: they are acted on while
   // kv6.exe from this folder runs, and 3024 also while update.exe does.

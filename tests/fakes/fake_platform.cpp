@@ -93,7 +93,7 @@ class FakeKeyHandle : public IRegistryKey {
     return true;
   }
   bool WriteDword(std::string_view name, uint32_t number) override {
-    if (!writable_) return false;
+    if (!writable_ || key_.refusedDwords.contains(Lower(name))) return false;
     key_.Set(name, RegValue{RegType::DWord, std::to_string(number)});
     return true;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ class FakeRegistry : public IRegistry {
     std::vector<std::pair<std::string, RegValue>> values;  // in the order set
     std::map<std::string, size_t> valueIndex;               // lower-case name -> position
     std::map<std::string, std::unique_ptr<Key>> subkeys;    // by lower-case name
+    std::set<std::string> refusedDwords;                    // lower-case names WriteDword fails for
 
     RegValue* Find(std::string_view name);
     void Set(std::string_view name, RegValue value);  // keeps the position of an existing value
