@@ -126,7 +126,7 @@ TEST(ProcessSnapshot, OneWalkCarriesEachProcesssPathAndCreationTime) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(SameProgramFile(started->path, win::Narrow(win::LongPath(win::Widen(ProbePath()))))) << started->path;
   EXPECT_NE(started->creationTime, 0u);
-  EXPECT_FALSE(ProgramRuns("C:\nowhere\" + std::string(FileNamePart(started->path)), records))
+  EXPECT_FALSE(ProgramRuns("C:\\nowhere\\" + std::string(FileNamePart(started->path)), records))
       << "the same file name in another folder is another program";
   const ProcessRecord* idle = RecordOf(records, 0);
   if (idle) EXPECT_EQ(idle->path, "");
