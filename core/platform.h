@@ -299,7 +299,8 @@ class IServices {
   virtual bool SetStartType(std::string_view name, uint32_t startType) = 0;
 };
 
-// One process as the system's process snapshot describes it, plus when it
+// One process as the system's process snapshot describes it, plus what was
+// read of it during the same walk: the path of its program file, and when it
 // started, which tells a process from a later one that got the same identifier.
 struct ProcessRecord {
   uint32_t cntUsage = 0;
@@ -311,6 +312,7 @@ struct ProcessRecord {
   int32_t pcPriClassBase = 0;
   uint32_t dwFlags = 0;
   std::string szExeFile;      // the bare file name, in the case the system reports
+  std::string path;           // full path of its program file; empty when it cannot be had
   uint64_t creationTime = 0;  // 100-ns units since 1601; 0 when it cannot be had
 };
 
@@ -325,18 +327,22 @@ constexpr uint32_t Realtime = 0x100;
 class IProcesses {
  public:
   virtual ~IProcesses() = default;
-  // The identifiers of every running process, in the system's order.
-  virtual bool ProcessIds(std::vector<uint32_t>& ids) = 0;
-  // Full path of the process's program file; empty when it cannot be had.
-  virtual std::string ProcessPath(uint32_t pid) = 0;
-  // Every process in the order of the snapshot walk. False when there is no snapshot.
+  // Every running process, in the order of one walk of the system's snapshot,
+  // each with its path and creation time read in that walk. False when there
+  // is no snapshot; records is then untouched.
   virtual bool Snapshot(std::vector<ProcessRecord>& records) = 0;
   // Ends the process with exit code 0, but only while its creation time still
   // equals creationTime: an identifier alone may name a later process by now.
   virtual bool Terminate(uint32_t pid, uint64_t creationTime) = 0;
-  // Of this program's own process; 0 when it cannot be read.
-  virtual uint32_t OwnPriorityClass() = 0;
-  virtual bool SetOwnPriorityClass(uint32_t priorityClass) = 0;
+};
+
+// The priority class of this program's own process.
+class IOwnPriority {
+ public:
+  virtual ~IOwnPriority() = default;
+  // 0 when it cannot be read.
+  virtual uint32_t Get() = 0;
+  virtual bool Set(uint32_t priorityClass) = 0;
 };
 
 // What the core needs of the machine, passed by reference to every operation.
@@ -350,6 +356,7 @@ struct Platform {
   ITaskScheduler& tasks;
   IServices& services;
   IExactNames& exact;
+  IOwnPriority& ownPriority;
 };
 
 }  // namespace kv

@@ -22,34 +22,39 @@ bool NameLess(const ProcessRow& a, const ProcessRow& b) {
 }  // namespace
 
 void ReadProcesses(IProcesses& processes, ProcessTable& table) {
-  table.ProcPaths.clear();
-  table.Rows.clear();
-
-  std::vector<uint32_t> ids;
-  if (!processes.ProcessIds(ids) || ids.empty()) return;
-
-  std::vector<TProc> paths(ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) {
-    paths[i].PID = ids[i];
-    if (ids[i] != 0) paths[i].Path = AsciiUpper(processes.ProcessPath(ids[i]));
-  }
-
-  std::vector<ProcessRow> rows(ids.size());
   std::vector<ProcessRecord> records;
-  if (processes.Snapshot(records)) {
-    const size_t taken = std::min(records.size(), rows.size());
-    std::copy_n(records.begin(), taken, rows.begin());
-  }
+  if (!processes.Snapshot(records)) records.clear();
+  FillProcessTable(std::move(records), table);
+}
 
-  for (const TProc& proc : paths) {
-    const auto row = std::find_if(rows.begin(), rows.end(),
-                                  [&](const ProcessRow& r) { return r.th32ProcessID == proc.PID; });
-    if (row != rows.end() && !BlankAfterTrim(proc.Path)) row->szExeFile = proc.Path;
+void FillProcessTable(std::vector<ProcessRecord> records, ProcessTable& table) {
+  std::vector<TProc> paths(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    ProcessRecord& record = records[i];
+    paths[i].PID = record.th32ProcessID;
+    if (record.th32ProcessID == 0) continue;
+    paths[i].Path = AsciiUpper(record.path);
+    if (!BlankAfterTrim(paths[i].Path)) record.szExeFile = paths[i].Path;
   }
-
-  SortProcessTable(rows);
+  SortProcessTable(records);
   table.ProcPaths = std::move(paths);
-  table.Rows = std::move(rows);
+  table.Rows = std::move(records);
+}
+
+
+bool SameProgramFile(std::string_view a, std::string_view b) { return EqualsNoCaseAnsi(a, b); }
+
+bool ProgramRuns(std::string_view programPath, const std::vector<ProcessRecord>& records) {
+  return std::any_of(records.begin(), records.end(), [&](const ProcessRecord& record) {
+    return !record.path.empty() && SameProgramFile(record.path, programPath);
+  });
+}
+
+std::vector<std::string> RowNames(const ProcessTable& table) {
+  std::vector<std::string> names;
+  names.reserve(table.Rows.size());
+  for (const ProcessRow& row : table.Rows) names.push_back(row.szExeFile);
+  return names;
 }
 
 void SortProcessTable(std::vector<ProcessRow>& rows) { std::stable_sort(rows.begin(), rows.end(), NameLess); }

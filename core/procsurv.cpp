@@ -35,6 +35,11 @@ bool ContainsEntry(const std::vector<std::string>& entries, std::string_view ent
   return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return compare(e, entry) == 0; });
 }
 
+size_t RemoveEntries(std::vector<std::string>& lines, const std::vector<std::string>& ticked,
+                     const TextCompare& compare) {
+  return std::erase_if(lines, [&](const std::string& line) { return ContainsEntry(ticked, line, compare); });
+}
+
 bool SurvListFile::Load(std::vector<std::string>& entries) {
   if (!files_.FileExists(path_)) {
     entries.clear();
@@ -61,14 +66,17 @@ SurvListFile::Outcome SurvListFile::Add(const std::vector<std::string>& paths, s
 }
 
 SurvListFile::Outcome SurvListFile::Remove(const std::vector<std::string>& ticked, std::vector<std::string>& entries) {
-  std::vector<std::string> list;
-  if (!Load(list)) return Outcome::ReadFailed;
-  const size_t before = list.size();
-  std::erase_if(list, [&](const std::string& entry) { return ContainsEntry(ticked, entry, compare_); });
-  const bool removed = list.size() != before;
-  entries = list;
+  if (!files_.FileExists(path_)) {
+    entries.clear();
+    return Outcome::Missing;
+  }
+  std::string text;
+  if (!files_.ReadWhole(path_, text)) return Outcome::ReadFailed;
+  std::vector<std::string> lines = ParseSurvList(text);
+  const bool removed = RemoveEntries(lines, ticked, compare_) != 0;
+  entries = SortedLikeListBox(lines, compare_);
   if (!removed) return Outcome::Unchanged;
-  return files_.WriteWhole(path_, FormatSurvList(list)) ? Outcome::Written : Outcome::WriteFailed;
+  return files_.WriteWhole(path_, FormatSurvList(lines)) ? Outcome::Written : Outcome::WriteFailed;
 }
 
 }  // namespace kv

@@ -2,10 +2,11 @@
 // kv6 writes CR LF after every line and keeps the lines in the order of its
 // sorted list; readers accept CR LF, a lone CR or a lone LF.
 //
-// The guard rewrites the file too (when the user stops watching a program in
-// its alert), so every change made in kv6 reads the file again, applies only
-// that change and writes the result: a line the guard dropped meanwhile stays
-// dropped.
+// Both programs write it: kv6 from its list, the guard when the user stops
+// watching programs in its alert. Every change, in either program, goes
+// through SurvListFile: it reads the file again, applies only that change and
+// writes the result whole, so a line the other program dropped or added
+// meanwhile stays so.
 #pragma once
 
 #include <functional>
@@ -31,12 +32,17 @@ void InsertSorted(std::vector<std::string>& entries, std::string entry, const Te
 // The lines in the order a sorted list box shows them after adding them one by one.
 std::vector<std::string> SortedLikeListBox(const std::vector<std::string>& lines, const TextCompare& compare);
 bool ContainsEntry(const std::vector<std::string>& entries, std::string_view entry, const TextCompare& compare);
+// The one removal rule: every line equal to one of `ticked` goes (a line
+// written twice goes as a whole), the others keep their order. The count removed.
+size_t RemoveEntries(std::vector<std::string>& lines, const std::vector<std::string>& ticked,
+                     const TextCompare& compare);
 
 class SurvListFile {
  public:
   enum class Outcome {
     Unchanged,    // nothing to do: the file was not written
     Written,      // the change was applied and written
+    Missing,      // Remove only: there is no file to remove from; nothing written
     ReadFailed,   // the file exists but could not be read: nothing changed
     WriteFailed,  // applied, but the file could not be replaced
   };
@@ -55,8 +61,8 @@ class SurvListFile {
   // entries receives the list as it now is, also after a failed write.
   Outcome Add(const std::vector<std::string>& paths, std::vector<std::string>& entries);
 
-  // Removes every entry equal to one of `ticked` without regard to case and
-  // writes once when one was removed.
+  // RemoveEntries on the file's lines, in file order; writes once when one was
+  // removed. entries receives the remaining lines in list box order.
   Outcome Remove(const std::vector<std::string>& ticked, std::vector<std::string>& entries);
 
  private:

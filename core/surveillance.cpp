@@ -97,16 +97,6 @@ class EntrySet {
   size_t mask_ = 0;
 };
 
-char FoldAnsi(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-  // Windows-1252: the accented small letters sit 32 above their capitals
-  // (except the division sign), and the three letters of the 0x8x/0x9x rows.
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<char>(c - 16);  // š œ ž
-  if (c == 0xFF) return static_cast<char>(0x9F);                            // ÿ
-  return static_cast<char>(c);
-}
-
 // Appends to `out` every entry of `from` that has no equal in `in`. A scan and
 // its snapshot are mostly the same lists in the same order, so the entry after
 // the last match is tried first; the hashed set is built at the first miss.
@@ -301,14 +291,6 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
          SameText(a.ValueName, b.ValueName);
 }
 
-bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 namespace {
 constexpr size_t kMaxProcessName = 260;
 
@@ -330,29 +312,7 @@ std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
   return missing;
 }
 
-std::vector<std::string> ParseWatchedList(std::string_view text) { return ParseSurvList(text); }
 
-std::string SerializeWatchedList(std::span<const std::string> lines) {
-  return FormatSurvList(std::vector<std::string>(lines.begin(), lines.end()));
-}
 
-void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::string> ticked) {
-  for (const std::string& item : ticked) {
-    for (auto it = fileLines.begin(); it != fileLines.end(); ++it) {
-      if (EqualIgnoreCaseAnsi(*it, item)) {
-        fileLines.erase(it);
-        break;
-      }
-    }
-  }
-}
-
-bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames) {
-  const std::string target = AsciiUpper(programPath);
-  for (const std::string& name : processNames) {
-    if (ProcessKey(name) == target) return true;
-  }
-  return false;
-}
 
 }  // namespace kv

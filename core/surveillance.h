@@ -18,7 +18,6 @@ class IFileSystem;
 struct Platform;
 
 inline constexpr char kSnapshotFileName[] = "asesurv.dat";
-inline constexpr char kWatchedFileName[] = "procsurv.dat";  // format: core/procsurv.h
 
 // Two entries are the same when FileName, RootOrSection, KeyPath, ValueName and
 // Value are equal byte for byte and Checksum is equal. Kind, WarnOnDelete,
@@ -88,9 +87,6 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b);
 
 // ---- Watched programs ------------------------------------------------------------
 
-// The system's case-insensitive comparison of two ANSI (Windows-1252) texts:
-// ASCII letters and the accented letters of the code page fold.
-bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b);
 
 // The watched lines (as written in the file) whose program is not among the
 // process names, in watched order. Both sides compare after AsciiUpper; a
@@ -98,17 +94,5 @@ bool EqualIgnoreCaseAnsi(std::string_view a, std::string_view b);
 // enumeration failed) reports nothing.
 std::vector<std::string> MissingPrograms(std::span<const std::string> watched,
                                          std::span<const std::string> processNames);
-
-// procsurv.dat as core/procsurv.h reads and writes it, in file order.
-std::vector<std::string> ParseWatchedList(std::string_view text);
-std::string SerializeWatchedList(std::span<const std::string> lines);
-
-// Drops from `fileLines`, for each ticked line in order, the first line equal
-// to it without regard to case; a line no longer there is skipped.
-void RemoveWatched(std::vector<std::string>& fileLines, std::span<const std::string> ticked);
-
-// Whether a process of the program `programPath` runs: its name in the
-// process table (ASCII upper case) equals the path in ASCII upper case.
-bool ProgramRuns(std::string_view programPath, std::span<const std::string> processNames);
 
 }  // namespace kv

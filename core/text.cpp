@@ -42,4 +42,26 @@ bool ParseDecimal32(std::string_view text, uint32_t& value) {
   return true;
 }
 
+namespace {
+
+// Windows-1252: ASCII letters, the accented small letters 32 above their
+// capitals (except the division sign), and the letters of the 0x8x/0x9x rows.
+char FoldAnsi(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char>(c - 32);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<char>(c - 16);  // š œ ž
+  if (c == 0xFF) return static_cast<char>(0x9F);                            // ÿ
+  return static_cast<char>(c);
+}
+
+}  // namespace
+
+bool EqualsNoCaseAnsi(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace kv

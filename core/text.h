@@ -20,6 +20,11 @@ bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 bool StartsWithNoCaseAscii(std::string_view text, std::string_view prefix);
 bool EndsWithNoCaseAscii(std::string_view text, std::string_view suffix);
 
+// The system's case-insensitive comparison of two Windows-1252 texts, as the
+// file system compares names: ASCII letters, the accented letters and the
+// letters of the 0x8x/0x9x rows fold.
+bool EqualsNoCaseAnsi(std::string_view a, std::string_view b);
+
 // Decimal digits only (no sign, no blank), of a value that fits in 32 bits;
 // leading zeros are allowed. False leaves value untouched.
 bool ParseDecimal32(std::string_view text, uint32_t& value);

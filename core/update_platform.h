@@ -76,7 +76,7 @@ class IGuardLink {
  public:
   virtual ~IGuardLink() = default;
   virtual bool IsGuardRunning() = 0;
-  // Posts the stop message (3024) to the guard's window; its ending is not awaited.
+  // Posts kMsgStopGuard (core/guard_protocol.h) to the guard's window; its ending is not awaited.
   virtual void StopGuard() = 0;
 };
 

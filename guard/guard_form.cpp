@@ -1,5 +1,6 @@
 #include "guard/guard_form.h"
 
+#include "core/guard_protocol.h"
 #include "guard/ase_alert_form.h"
 #include "guard/guard_ids.h"
 #include "guard/proc_alert_form.h"
@@ -12,7 +13,6 @@
 namespace kv::guard {
 
 namespace {
-constexpr wchar_t kClassName[] = L"TKVGuardForm";
 constexpr int kWidth = 309;
 constexpr int kHeight = 123;
 }  // namespace
@@ -29,51 +29,45 @@ GuardForm::~GuardForm() {
 
 bool GuardForm::Create() {
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-  if (!RegisterClassOnce(kClassName, icon, RGB(255, 255, 255))) return false;
+  if (!RegisterClassOnce(win::Widen(kGuardWindowClass).c_str(), icon, RGB(255, 255, 255))) return false;
   dpi_ = win::ui::Dpi::ForWindow(nullptr);
   // The caption is what kv6 finds the guard by; it never changes.
-  if (!CreateTopLevel(kClassName, L"Kelvane 6 Guard", WS_POPUP | WS_SYSMENU,
+  if (!CreateTopLevel(win::Widen(kGuardWindowClass).c_str(), win::Widen(kGuardCaption).c_str(), WS_POPUP | WS_SYSMENU,
                       dpi_.Scale(kWidth), dpi_.Scale(kHeight))) {
     return false;
   }
   CreateControls();
   prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(Handle());
   services_.SetPrompts(prompts_.get());
-  tray_ = std::make_unique<win::ui::TrayIcon>(Handle(), icon, std::string(ui::kGuardCaption));
-  tray_->Model().SetHint(ui::kGuardCaption);
+  tray_ = std::make_unique<win::ui::TrayIcon>(Handle(), icon, std::string(kGuardCaption));
+  tray_->Model().SetHint(kGuardCaption);
   tray_->SetPopupMenu(menu_);
 
-  // FormCreate. The start-with-Windows box only shows the state here: it
-  // deletes nothing, so a snapshot from before survives the logon.
-  const ui::GuardSettings settings = model_.ReadSettings();
-  win::ui::SetChecked(Item(kIdAutostartChk), settings.startWithWindows);
-  win::ui::SetChecked(Item(kIdSurvASChk), settings.survAutostart);
-  win::ui::SetChecked(Item(kIdSurvProcChk), settings.survProcesses);
-  if (!platform_.files.FileExists(model_.AppPath() + "kv6.lng")) {
-    win::ui::ShowLanguageFileMissing();
-    return false;
-  }
-  try {
-    win::ui::LoadLanguageFile(platform_.files, model_.AppPath(), "kv6.lng", language_);
-  } catch (const std::exception& error) {
-    // There, but unreadable: the box names the file.
-    win::ui::ShowErrorBox(Handle(), error.what());
-    return false;
-  }
-  try {
-    ApplyLanguage();
-    std::string error;
-    if (!model_.StartSurveillance(language_, error)) win::ui::ShowErrorBox(Handle(), error);
-  } catch (const std::exception& error) {
-    win::ui::ShowErrorBox(Handle(), error.what());
-  }
-  platform_.processes.SetOwnPriorityClass(priority::Idle);
-  SetTimer(true);
+  // FormCreate.
+  if (model_.RunStart(*this, language_) == ui::GuardStart::MustEnd) return false;
   ready_ = true;
   // Created minimized: the tray icon takes its place.
   ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
   return true;
 }
+
+// The start-with-Windows box only shows the state here: it deletes nothing,
+// so a snapshot from before survives the logon.
+void GuardForm::ShowSettings(const ui::GuardSettings& settings) {
+  win::ui::SetChecked(Item(kIdAutostartChk), settings.startWithWindows);
+  win::ui::SetChecked(Item(kIdSurvASChk), settings.survAutostart);
+  win::ui::SetChecked(Item(kIdSurvProcChk), settings.survProcesses);
+}
+
+bool GuardForm::LanguageFileExists() { return platform_.files.FileExists(model_.AppPath() + kLanguageFile); }
+
+void GuardForm::ReportMissingLanguageFile() { win::ui::ShowLanguageFileMissing(); }
+
+void GuardForm::LoadLanguage() {
+  win::ui::LoadLanguageFile(platform_.files, model_.AppPath(), kLanguageFile, language_);
+}
+
+void GuardForm::ShowError(const std::string& text) { win::ui::ShowErrorBox(Handle(), text); }
 
 void GuardForm::CreateControls() {
   using win::ui::LogicalRect;
@@ -88,7 +82,7 @@ void GuardForm::CreateControls() {
     win::ui::SetFont(control, font);
     return control;
   };
-  add(L"Static", "Kelvane 6 Guard", SS_NOPREFIX, kIdTitleLbl, {8, 6, 200, 20}, titleFont_.Get());
+  add(L"Static", kGuardCaption, SS_NOPREFIX, kIdTitleLbl, {8, 6, 200, 20}, titleFont_.Get());
   add(L"Static", "Minimieren", SS_NOTIFY | SS_RIGHT | SS_NOPREFIX, kIdMinimizeLbl, {220, 8, 82, 16},
       linkFont_.Get());
   add(L"Static", "", SS_ETCHEDFRAME, kIdBevel, {8, 32, 293, 56}, nullptr);
@@ -168,9 +162,9 @@ void GuardForm::Quit() {
 
 void GuardForm::OnControlMessage(UINT msg) {
   if (!model_.AcceptsControlMessage(msg)) return;
-  if (msg == ui::kMsgStopGuard) {
+  if (msg == kMsgStopGuard) {
     Quit();
-  } else if (msg == ui::kMsgEntriesEdited) {
+  } else if (msg == kMsgEntriesEdited) {
     std::string error;
     if (!model_.TakeSnapshot(error)) win::ui::ShowErrorBox(Handle(), error);
   }
@@ -183,8 +177,9 @@ void GuardForm::OnCommand(int id, int code) {
       break;
     case kIdSurvASChk:
     case kIdSurvProcChk:
-      if (code == BN_CLICKED && ready_ && !model_.WriteSwitches(SurvAutostartOn(), SurvProcessesOn())) {
-        win::ui::ShowErrorBox(Handle(), std::string("Failed to set data for '") + ui::kSurvAutostartValue + "'");
+      if (code == BN_CLICKED && ready_) {
+        win::ui::MessageBoxPrompts prompts(Handle());
+        model_.WriteSwitches(SurvAutostartOn(), SurvProcessesOn(), prompts);
       }
       break;
     case kIdAutostartChk:
@@ -201,7 +196,7 @@ void GuardForm::OnCommand(int id, int code) {
       SetForegroundWindow(Handle());
       break;
     case kIdOpenKVMenu:
-      platform_.shell.Open(model_.AppPath() + ui::kKv6File);
+      platform_.shell.Open(model_.AppPath() + kKv6File);
       break;
     case kIdQuitMenu:
       Quit();
@@ -214,10 +209,10 @@ void GuardForm::OnCommand(int id, int code) {
 LRESULT GuardForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (tray_) tray_->HandleMessage(msg, wParam, lParam);
   switch (msg) {
-    case ui::kMsgStopGuard:
-    case ui::kMsgDatabaseChanged:
-    case ui::kMsgReserved:
-    case ui::kMsgEntriesEdited:
+    case kMsgStopGuard:
+    case kMsgDatabaseChanged:
+    case kMsgReserved:
+    case kMsgEntriesEdited:
       OnControlMessage(msg);
       return 0;
     case WM_TIMER:

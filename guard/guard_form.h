@@ -18,7 +18,7 @@
 
 namespace kv::guard {
 
-class GuardForm final : public win::ui::Window, private ui::IGuardView {
+class GuardForm final : public win::ui::Window, private ui::IGuardView, private ui::IGuardStartSteps {
  public:
   GuardForm(const Platform& platform, std::string programPath);
   ~GuardForm() override;
@@ -29,7 +29,6 @@ class GuardForm final : public win::ui::Window, private ui::IGuardView {
  private:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void CreateControls();
-  void ApplyLanguage();
   void OnCommand(int id, int code);
   void OnControlMessage(UINT msg);
   void SurvTimerTimer();
@@ -43,6 +42,14 @@ class GuardForm final : public win::ui::Window, private ui::IGuardView {
   void ShowAutostartAlert(ui::AseAlertModel& alert) override;
   void ShowProcessAlert(ui::ProcAlertModel& alert) override;
   bool Ending() override { return mayClose_; }
+  // IGuardStartSteps
+  void ShowSettings(const ui::GuardSettings& settings) override;
+  bool LanguageFileExists() override;
+  void ReportMissingLanguageFile() override;
+  void LoadLanguage() override;
+  void ApplyLanguage() override;
+  void StartTimer() override { SetTimer(true); }
+  void ShowError(const std::string& text) override;
 
   HWND Item(int id) const { return GetDlgItem(Handle(), id); }
 

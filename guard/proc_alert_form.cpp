@@ -4,6 +4,7 @@
 
 #include "core/language.h"
 #include "guard/guard_ids.h"
+#include "win32/collation.h"
 #include "win32/ui/message_box.h"
 
 namespace kv::guard {
@@ -33,12 +34,13 @@ bool ProcAlertForm::Create() {
                           boldFont_.Get());
   HWND close = AddControl(L"Button", "Schlie\xDF" "en", BS_PUSHBUTTON | BS_FLAT | WS_TABSTOP, 0, kIdCloseBtn,
                           LogicalRect{436, 314, 175, 28}, boldFont_.Get());
-  win::ui::SetText(title, language_.At(159));
-  win::ui::SetText(text, language_.At(160));
-  win::ui::SetText(removeChk_, language_.At(161));
-  hints_.Set(removeChk_, language_.At(162));
-  win::ui::SetText(close, language_.At(163));
-  hints_.Set(close, language_.At(164));
+  const ui::ProcAlertTexts texts = ui::ProcAlertTextsOf(language_);
+  win::ui::SetText(title, texts.title);
+  win::ui::SetText(text, texts.explanation);
+  win::ui::SetText(removeChk_, texts.removeBox);
+  hints_.Set(removeChk_, texts.removeHint);
+  win::ui::SetText(close, texts.close);
+  hints_.Set(close, texts.closeHint);
   return true;
 }
 
@@ -46,7 +48,8 @@ void ProcAlertForm::OnCommand(int id, int code) {
   if (id != kIdCloseBtn || code != BN_CLICKED) return;
   const std::vector<bool> ticked = win::ui::ListViewCheckedRows(list_);
   win::ui::MessageBoxPrompts prompts(Handle());
-  if (model_.Close(win::ui::IsChecked(removeChk_), ticked, platform_.files, guard_.WatchedPath(), prompts)) {
+  SurvListFile watched = guard_.WatchedFile(&win::CompareTextNoCase);
+  if (model_.Close(win::ui::IsChecked(removeChk_), ticked, watched, prompts)) {
     Finish();
   }
 }

@@ -8,12 +8,10 @@
 #include "main/control_ids.h"
 #include "main/form_styles.h"
 #include "main/guard_control.h"
-#include "win32/guard_messages.h"
 #include "win32/ui/window.h"
 #include "main/report_form.h"
 #include "main/resource.h"
 #include "main/textfile_edit_form.h"
-#include "win32/guard_messages.h"
 #include "win32/strconv.h"
 
 namespace kv {
@@ -251,9 +249,8 @@ void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
   if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
 }
 
-// 3025, only to a guard that runs.
 void AutostartPage::NotifyGuardDatabaseChanged() {
-  if (IsGuardRunning(host_.PlatformBundle(), host_.AppPath())) win::PostToGuard(win::kGuardMsgDatabaseChanged);
+  if (GuardControl* guard = host_.Guard()) guard->DatabaseChanged();
 }
 
 void AutostartPage::ASEditBtnClick() {
@@ -262,7 +259,7 @@ void AutostartPage::ASEditBtnClick() {
   if (!selected || !model_->ConfirmEdit(*row)) return;
   const TAutostartEntry entry = *selected;  // the rescan below replaces the table
   if (!ShowASEditForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), entry)) return;
-  win::PostToGuard(win::kGuardMsgEntriesEdited);
+  if (GuardControl* guard = host_.Guard()) guard->EntryEdited();
   Refresh(true);  // a new scan, listed for the same group
 }
 

@@ -1,7 +1,5 @@
 #include "main/guard_control.h"
 
-#include "core/surveillance.h"
-#include "core/ui/guard_services.h"
 #include "win32/guard_messages.h"
 #include "win32/ui/controls.h"
 
@@ -11,8 +9,8 @@ GuardControl::GuardControl(const Platform& platform, HWND button, HWND label, ui
                            const LanguageStrings& language, const std::string& appPath)
     : platform_(platform), button_(button), label_(label), model_(*this, prompts, language, appPath) {}
 
-bool GuardControl::ReadProcessNames(std::vector<std::string>& names) {
-  return ui::ReadProcessNames(platform_.processes, names);
+bool GuardControl::ReadProcesses(std::vector<ProcessRecord>& records) {
+  return platform_.processes.Snapshot(records);
 }
 
 bool GuardControl::PostToGuard(uint32_t message) { return win::PostToGuard(message); }
@@ -30,12 +28,6 @@ void GuardControl::SetLabel(const std::string& text) {
   GetWindowRect(label_, &rc);
   MapWindowPoints(nullptr, GetParent(label_), reinterpret_cast<POINT*>(&rc), 2);
   InvalidateRect(GetParent(label_), &rc, TRUE);
-}
-
-bool IsGuardRunning(const Platform& platform, const std::string& appPath) {
-  std::vector<std::string> names;
-  if (!ui::ReadProcessNames(platform.processes, names)) return false;
-  return ProgramRuns(appPath + ui::kGuardFile, names);
 }
 
 }  // namespace kv

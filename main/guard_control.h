@@ -31,7 +31,7 @@ class GuardControl final : private ui::IGuardControlHost {
   void EntryEdited() { model_.EntryEdited(); }
 
  private:
-  bool ReadProcessNames(std::vector<std::string>& names) override;
+  bool ReadProcesses(std::vector<ProcessRecord>& records) override;
   bool PostToGuard(uint32_t message) override;
   void RunFile(const std::string& path) override;
   void Wait(uint32_t milliseconds) override;
@@ -43,8 +43,5 @@ class GuardControl final : private ui::IGuardControlHost {
   HWND label_;
   ui::GuardControlModel model_;
 };
-
-// For code that has no GuardControl at hand: IsGuardRunning for kv6 in appPath.
-bool IsGuardRunning(const Platform& platform, const std::string& appPath);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "core/guard_protocol.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/ui/single_copy_model.h"
@@ -20,7 +21,7 @@ namespace {
 void ShowAnotherCopyRuns(const kv::Platform& platform, const std::string& appPath) {
   std::string text = "Another copy of Kelvane 6 is running for this program folder. This copy ends now.";
   kv::LanguageStrings language;
-  if (kv::win::ui::ReadLanguageFile(platform.files, appPath, "kv6.lng", language) &&
+  if (kv::win::ui::ReadLanguageFile(platform.files, appPath, kv::kLanguageFile, language) &&
       language.Count() > kv::ui::single_copy_lines::kAnotherCopyRuns) {
     text = language.At(kv::ui::single_copy_lines::kAnotherCopyRuns);
   }

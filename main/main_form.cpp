@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/paths.h"
+#include "core/guard_protocol.h"
 #include "core/ui/maker.h"
 #include "main/control_ids.h"
 #include "main/form_styles.h"
@@ -32,7 +33,7 @@ constexpr int kHelpBtnWidth = 161;
 constexpr int kHelpBtnHeight = 22;
 
 // Default texts of the window (Windows-1252), before the language file is applied.
-constexpr char kGuardCaption[] = "Kelvane W\xE4" "chter";
+constexpr char kGuardButtonCaption[] = "Kelvane W\xE4" "chter";
 constexpr char kHelpCaption[] = "Handbuch anzeigen (F1)";
 
 struct LanguageControl {
@@ -144,7 +145,7 @@ void MainForm::CreateControls() {
   HWND banner = Add(bottom, kIdKVBanner, L"Static", "", SS_BITMAP | kVisible);
   SendMessageW(banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bannerBitmap_.Get()));
   Add(bottom, kIdStatusLbl, L"Static", "", kLabel);
-  Add(bottom, kIdKVGuardBtn, L"Button", kGuardCaption, kToggle);
+  Add(bottom, kIdKVGuardBtn, L"Button", kGuardButtonCaption, kToggle);
   Add(bottom, kIdKVGuardLbl, L"Static", "", SS_RIGHT | SS_NOPREFIX | kVisible);
 
   // The tab control draws only the buttons; the pages and the help button are
@@ -348,7 +349,7 @@ void MainForm::TabChange(bool force) {
 
 void MainForm::SetAppPath() { appPath_ = FolderOf(platform_.system.ModuleFileName()); }
 
-bool MainForm::LanguageFileExists() { return platform_.files.FileExists(appPath_ + "kv6.lng"); }
+bool MainForm::LanguageFileExists() { return platform_.files.FileExists(appPath_ + kLanguageFile); }
 
 void MainForm::ReportMissingLanguageFile() {
   ShowWindow(Handle(), SW_HIDE);
@@ -356,7 +357,7 @@ void MainForm::ReportMissingLanguageFile() {
 }
 
 void MainForm::LoadLanguage() {
-  win::ui::LoadLanguageFile(platform_.files, appPath_, "kv6.lng", language_);
+  win::ui::LoadLanguageFile(platform_.files, appPath_, kLanguageFile, language_);
 }
 
 void MainForm::ApplyLanguage() { ui::ApplyLanguage(language_, *this); }

@@ -64,6 +64,7 @@ class MainForm final : public win::ui::Window,
   const kv::Platform& PlatformBundle() const override;
   const LanguageStrings& Language() const override;
   const std::string& AppPath() const override;
+  GuardControl* Guard() override { return guard_.get(); }
 
   // Events.
   void OnCommand(int id, int code);

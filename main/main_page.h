@@ -13,6 +13,7 @@ namespace kv {
 
 struct Platform;
 class LanguageStrings;
+class GuardControl;
 namespace win::ui {
 class Dpi;
 }
@@ -36,6 +37,8 @@ class PageHost {
   virtual void Status(std::string_view text) = 0;
   // The application's error box.
   virtual void ShowError(const std::string& text) = 0;
+  // kv6's control of the guard; nullptr until the window's creation has ended.
+  virtual GuardControl* Guard() = 0;
 };
 
 class MainPage {

@@ -42,7 +42,7 @@ ui::ProcessPageModel& ProcessPage::Model() {
     prompts_ = std::make_unique<win::ui::MessageBoxPrompts>(host_.Frame());
     const Platform& platform = host_.PlatformBundle();
     ui::IProcessPageView& view = *this;
-    model_ = std::make_unique<ui::ProcessPageModel>(platform.processes, platform.files, *prompts_, host_.Language(),
+    model_ = std::make_unique<ui::ProcessPageModel>(platform.processes, platform.ownPriority, platform.files, *prompts_, host_.Language(),
                                                     view, host_.AppPath(), &win::CompareTextNoCase);
   }
   return *model_;

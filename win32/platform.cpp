@@ -26,6 +26,7 @@ struct Win32Platform::Parts {
   Win32TaskScheduler tasks;
   Win32Services services;
   Win32ExactNames exact;
+  Win32OwnPriority ownPriority;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -37,7 +38,8 @@ Win32Platform::~Win32Platform() = default;
 Platform Win32Platform::Get() {
   return Platform{parts_->registry, parts_->profiles, parts_->files,     parts_->shell,
                   parts_->system,   parts_->processes, parts_->tasks, parts_->services,
-                  parts_->exact};
+                  parts_->exact,
+                  parts_->ownPriority};
 }
 
 }  // namespace kv::win

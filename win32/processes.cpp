@@ -3,8 +3,9 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <iterator>
+
 #include "win32/handles.h"
-#include "win32/process_library.h"
 #include "win32/strconv.h"
 
 namespace kv::win {
@@ -13,31 +14,35 @@ namespace {
 
 using UniqueProcess = UniqueHandle<ProcessHandleTraits>;
 
+ProcessListFaultHook g_listFault = nullptr;
+
 uint64_t CreationTimeOf(HANDLE process) {
   FILETIME created{}, exited{}, kernel{}, user{};
   if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
   return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-}  // namespace
-
-uint64_t ProcessCreationTime(uint32_t pid) {
-  if (pid == 0) return 0;
-  UniqueProcess process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  return process ? CreationTimeOf(process.Get()) : 0;
+std::string ImagePathOf(HANDLE process) {
+  wchar_t image[MAX_PATH * 4];
+  DWORD length = static_cast<DWORD>(std::size(image));
+  if (!QueryFullProcessImageNameW(process, 0, image, &length)) return {};
+  return Narrow(std::wstring_view(image, length));
 }
 
-bool Win32Processes::ProcessIds(std::vector<uint32_t>& ids) { return procs::GetProcessIDList(ids); }
+}  // namespace
 
-std::string Win32Processes::ProcessPath(uint32_t pid) { return procs::GetProcessPath(pid); }
+void SetProcessListFaultHook(ProcessListFaultHook hook) { g_listFault = hook; }
 
-bool Win32Processes::Snapshot(std::vector<ProcessRecord>& records) {
+bool TakeProcessSnapshot(std::vector<ProcessRecord>& records) {
+  if (g_listFault && g_listFault()) return false;
   UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return false;
-  std::vector<ProcessRecord> out;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
+  // A walk that cannot start lists nothing, which is not "nothing runs".
+  if (!Process32FirstW(snapshot.Get(), &entry)) return false;
+  std::vector<ProcessRecord> out;
+  do {
     ProcessRecord record;
     record.cntUsage = entry.cntUsage;
     record.th32ProcessID = entry.th32ProcessID;
@@ -49,10 +54,18 @@ bool Win32Processes::Snapshot(std::vector<ProcessRecord>& records) {
     record.dwFlags = entry.dwFlags;
     entry.szExeFile[MAX_PATH - 1] = L'\0';
     record.szExeFile = Narrow(entry.szExeFile);
-    record.creationTime = ProcessCreationTime(entry.th32ProcessID);
+    // Path and start time from one opening, in the same walk: both belong to
+    // the process the entry lists.
+    if (entry.th32ProcessID != 0) {
+      UniqueProcess process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+      if (process) {
+        record.path = ImagePathOf(process.Get());
+        record.creationTime = CreationTimeOf(process.Get());
+      }
+    }
     out.push_back(std::move(record));
     entry.dwSize = sizeof entry;
-  }
+  } while (Process32NextW(snapshot.Get(), &entry));
   records = std::move(out);
   return true;
 }
@@ -70,9 +83,9 @@ bool Win32Processes::Terminate(uint32_t pid, uint64_t creationTime) {
   return TerminateProcess(process.Get(), 0) != FALSE;
 }
 
-uint32_t Win32Processes::OwnPriorityClass() { return GetPriorityClass(GetCurrentProcess()); }
+uint32_t Win32OwnPriority::Get() { return GetPriorityClass(GetCurrentProcess()); }
 
-bool Win32Processes::SetOwnPriorityClass(uint32_t priorityClass) {
+bool Win32OwnPriority::Set(uint32_t priorityClass) {
   return SetPriorityClass(GetCurrentProcess(), priorityClass) != FALSE;
 }
 

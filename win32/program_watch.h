@@ -1,5 +1,5 @@
-// Which program files run, by the image path of every process (Toolhelp and
-// QueryFullProcessImageNameW). Kept small: the process page has its own table.
+// Which program files run: the process snapshot (win32/processes.h) asked by
+// the one rule of core/process_table.h (ProgramRuns).
 #pragma once
 
 #include <string>
@@ -22,10 +22,5 @@ class Win32ProcessWatch final : public IProcessWatch {
  public:
   bool WaitUntilEnded(const std::vector<std::string>& programFiles, uint32_t timeoutMs) override;
 };
-
-// Test hook: while set and returning true, taking the process snapshot fails
-// as if the system had refused it. Not for use by the programs.
-using ProcessListFaultHook = bool (*)();
-void SetProcessListFaultHook(ProcessListFaultHook hook);
 
 }  // namespace kv::win

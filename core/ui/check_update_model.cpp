@@ -1,6 +1,7 @@
 #include "core/ui/check_update_model.h"
 
 #include "core/crypto.h"
+#include "core/guard_protocol.h"
 #include "core/language.h"
 #include "core/trusted_keys.h"
 #include "core/update_check.h"
@@ -149,7 +150,7 @@ void CheckUpdateModel::AcceptUpdate() {
     return;
   }
   // Only a started updater may take over: otherwise kv6 and the guard keep running.
-  const std::string updater = deps_.appPath + "update.exe";
+  const std::string updater = deps_.appPath + kUpdaterFile;
   if (!deps_.platform.shell.Open(updater)) {
     deps_.prompts.Error("The updater cannot be started: " + updater);
     return;

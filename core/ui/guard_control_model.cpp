@@ -1,16 +1,15 @@
 #include "core/ui/guard_control_model.h"
 
 #include "core/language.h"
-#include "core/surveillance.h"
-#include "core/ui/guard_model.h"
+#include "core/process_table.h"
 #include "core/ui/prompts.h"
 
 namespace kv::ui {
 
 bool GuardControlModel::IsGuardRunning() {
-  std::vector<std::string> names;
-  if (!host_.ReadProcessNames(names)) return false;
-  return ProgramRuns(appPath_ + kGuardFile, names);
+  std::vector<ProcessRecord> records;
+  if (!host_.ReadProcesses(records)) return false;
+  return ProgramRuns(appPath_ + kGuardFile, records);
 }
 
 void GuardControlModel::SetButton(bool down) {

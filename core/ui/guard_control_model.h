@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/guard_protocol.h"
+#include "core/platform.h"
+
 namespace kv {
 class LanguageStrings;
 }
@@ -19,15 +22,14 @@ inline constexpr size_t kLineGuardStopped = 73;
 inline constexpr size_t kLineGuardNoWindow = 74;
 inline constexpr size_t kLineGuardDidNotStart = 75;
 
-inline constexpr char kGuardFile[] = "kvguard.exe";
 inline constexpr uint32_t kGuardTimerMs = 10000;
 inline constexpr uint32_t kGuardStartWaitMs = 500;
 
 class IGuardControlHost {
  public:
   virtual ~IGuardControlHost() = default;
-  // The process table's names; false when the enumeration fails.
-  virtual bool ReadProcessNames(std::vector<std::string>& names) = 0;
+  // The running processes (IProcesses::Snapshot); false when there is no snapshot.
+  virtual bool ReadProcesses(std::vector<ProcessRecord>& records) = 0;
   // Posts to the window captioned "Kelvane 6 Guard"; false when there is none.
   virtual bool PostToGuard(uint32_t message) = 0;
   virtual void RunFile(const std::string& path) = 0;
@@ -43,8 +45,8 @@ class GuardControlModel {
                     std::string appPath)
       : host_(host), prompts_(prompts), language_(language), appPath_(std::move(appPath)) {}
 
-  // A process runs whose program path is AppPath + "kvguard.exe" (a to z in
-  // upper case on both sides). A failing enumeration counts as not running.
+  // A process runs AppPath + "kvguard.exe" (ProgramRuns). A failing
+  // enumeration counts as not running.
   bool IsGuardRunning();
   // Button down and line 72 while the guard runs, else up and line 73.
   void UpdateGuardState();

@@ -6,6 +6,7 @@
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/process_table.h"
 #include "core/scanner.h"
 #include "core/ui/prompts.h"
 
@@ -140,25 +141,33 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
 
 // ---- Process alert ---------------------------------------------------------------
 
-bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, IFileSystem& files,
-                           const std::string& watchedPath, IPrompts& prompts) {
+bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched,
+                           IPrompts& prompts) {
   if (!removeTicked) return true;
-  std::string text;
-  if (!files.ReadWhole(watchedPath, text)) {
-    prompts.Error(CannotOpen(watchedPath));
-    return false;
-  }
-  std::vector<std::string> lines = ParseWatchedList(text);
   std::vector<std::string> remove;
   for (size_t i = 0; i < missing_.size() && i < ticked.size(); ++i) {
     if (ticked[i]) remove.push_back(missing_[i]);
   }
-  RemoveWatched(lines, remove);
-  if (!files.WriteWhole(watchedPath, SerializeWatchedList(lines))) {
-    prompts.Error(CannotCreate(watchedPath));
-    return false;
+  std::vector<std::string> remaining;
+  switch (watched.Remove(remove, remaining)) {
+    case SurvListFile::Outcome::Missing:
+    case SurvListFile::Outcome::ReadFailed:
+      prompts.Error(CannotOpen(watched.Path()));
+      return false;
+    case SurvListFile::Outcome::WriteFailed:
+      prompts.Error(CannotCreate(watched.Path()));
+      return false;
+    case SurvListFile::Outcome::Unchanged:
+    case SurvListFile::Outcome::Written:
+      break;
   }
   return true;
+}
+
+ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language) {
+  return {language.At(kLineProcAlertTitle),  language.At(kLineProcAlertText),
+          language.At(kLineProcAlertRemove), language.At(kLineProcAlertRemoveHint),
+          language.At(kLineProcAlertClose),  language.At(kLineProcAlertCloseHint)};
 }
 
 // ---- Guard -----------------------------------------------------------------------
@@ -208,20 +217,48 @@ bool GuardModel::SetStartWithWindows(bool on, IPrompts& prompts) {
   return on;
 }
 
-bool GuardModel::WriteSwitches(bool survAutostart, bool survProcesses) {
+bool GuardModel::WriteSwitches(bool survAutostart, bool survProcesses, IPrompts& prompts) {
   auto key = platform_.registry.Open(RootKey::LocalMachine, kSettingsKey, RegAccess::Create);
-  if (!key) return false;
-  const bool first = key->WriteDword(kSurvAutostartValue, survAutostart ? 1 : 0);
-  const bool second = key->WriteDword(kSurvProcessesValue, survProcesses ? 1 : 0);
-  return first && second;
+  bool all = true;
+  for (const auto& [name, on] : {std::pair{kSurvAutostartValue, survAutostart}, std::pair{kSurvProcessesValue, survProcesses}}) {
+    if (key && key->WriteDword(name, on ? 1 : 0)) continue;
+    prompts.Error(std::string("Failed to set data for '") + name + "'");
+    all = false;
+  }
+  return all;
+}
+
+GuardStart GuardModel::RunStart(IGuardStartSteps& steps, const LanguageStrings& language) {
+  try {
+    steps.ShowSettings(ReadSettings());
+    if (!steps.LanguageFileExists()) {
+      steps.ReportMissingLanguageFile();
+      return GuardStart::MustEnd;
+    }
+    // There, but unreadable: the box names the file.
+    steps.LoadLanguage();
+  } catch (const std::exception& error) {
+    steps.ShowError(error.what());
+    return GuardStart::MustEnd;
+  }
+  try {
+    steps.ApplyLanguage();
+    std::string error;
+    if (!StartSurveillance(language, error)) steps.ShowError(error);
+  } catch (const std::exception& error) {
+    steps.ShowError(error.what());
+  }
+  platform_.ownPriority.Set(priority::Idle);
+  steps.StartTimer();
+  return GuardStart::Running;
 }
 
 bool GuardModel::AcceptsControlMessage(uint32_t message) {
   if (message != kMsgStopGuard && message != kMsgEntriesEdited) return true;
-  std::vector<std::string> names;
-  if (!services_.ReadProcessNames(names)) return false;
-  if (ProgramRuns(paths_.AppPath + kKv6File, names)) return true;
-  return message == kMsgStopGuard && ProgramRuns(paths_.AppPath + kUpdaterFile, names);
+  std::vector<ProcessRecord> records;
+  if (!services_.ReadProcesses(records)) return false;
+  if (ProgramRuns(paths_.AppPath + kKv6File, records)) return true;
+  return message == kMsgStopGuard && ProgramRuns(paths_.AppPath + kUpdaterFile, records);
 }
 
 void GuardModel::Scan(AutostartTable& table) { ScanAutostart(platform_, paths_, table, language_); }
@@ -292,12 +329,14 @@ GuardModel::Check GuardModel::ProcessCheck(IGuardView& view, IPrompts& prompts) 
       prompts.Error(CannotOpen(path));
       return Check::Failed;
     }
-    watched_ = ParseWatchedList(text);
+    watched_ = ParseSurvList(text);
   }
   if (watched_.empty()) return Check::Quiet;
-  std::vector<std::string> names;
-  if (!services_.ReadProcessNames(names) || names.empty()) return Check::Quiet;
-  std::vector<std::string> missing = MissingPrograms(watched_, names);
+  std::vector<ProcessRecord> records;
+  if (!services_.ReadProcesses(records) || records.empty()) return Check::Quiet;
+  ProcessTable table;
+  FillProcessTable(std::move(records), table);
+  std::vector<std::string> missing = MissingPrograms(watched_, RowNames(table));
   if (missing.empty()) return Check::Quiet;
   ProcAlertModel model(std::move(missing));
   view.ShowProcessAlert(model);

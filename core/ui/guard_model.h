@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/guard_protocol.h"
 #include "core/platform.h"
+#include "core/procsurv.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"
 
@@ -20,15 +22,6 @@ class LanguageStrings;
 namespace kv::ui {
 
 class IPrompts;
-
-// The guard's window caption; kv6 finds it by this text.
-inline constexpr char kGuardCaption[] = "Kelvane 6 Guard";
-
-// Messages kv6 posts to the guard, both parameters 0.
-inline constexpr uint32_t kMsgStopGuard = 3024;
-inline constexpr uint32_t kMsgDatabaseChanged = 3025;
-inline constexpr uint32_t kMsgReserved = 3026;
-inline constexpr uint32_t kMsgEntriesEdited = 3027;
 
 // Settings under HKEY_LOCAL_MACHINE.
 inline constexpr char kRunKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -50,19 +43,20 @@ inline constexpr size_t kLineStartWithWindows = 148;
 inline constexpr size_t kLineMenuShow = 149;
 inline constexpr size_t kLineMenuQuit = 150;
 inline constexpr size_t kLineMenuOpenKv6 = 169;
-
-// The guard's programs, by file name in its folder.
-inline constexpr char kKv6File[] = "kv6.exe";
-inline constexpr char kUpdaterFile[] = "update.exe";
+// The process alert.
+inline constexpr size_t kLineProcAlertTitle = 159;
+inline constexpr size_t kLineProcAlertText = 160;
+inline constexpr size_t kLineProcAlertRemove = 161;
+inline constexpr size_t kLineProcAlertRemoveHint = 162;
+inline constexpr size_t kLineProcAlertClose = 163;
+inline constexpr size_t kLineProcAlertCloseHint = 164;
 
 // What the guard needs beyond the platform's interfaces.
 class IGuardServices {
  public:
   virtual ~IGuardServices() = default;
-  // Names of the running processes as the process table holds them (full
-  // paths with a to z in upper case, or bare names); false when the
-  // enumeration fails.
-  virtual bool ReadProcessNames(std::vector<std::string>& names) = 0;
+  // The running processes (IProcesses::Snapshot); false when there is no snapshot.
+  virtual bool ReadProcesses(std::vector<ProcessRecord>& records) = 0;
   // The entry operations: a silent delete, and writing a vanished entry back
   // (a registry value with its exact form when known), which is tried only
   // where CanRestoreEntry says the old form comes back whole.
@@ -135,10 +129,10 @@ class ProcAlertModel {
   const std::vector<std::string>& Lines() const { return missing_; }
 
   // The close button. With removeTicked, the ticked lines leave procsurv.dat
-  // (rewritten whole, order kept). True when the window may close; false when
-  // the file could not be read or written (error shown, nothing removed).
-  bool Close(bool removeTicked, const std::vector<bool>& ticked, IFileSystem& files,
-             const std::string& watchedPath, IPrompts& prompts);
+  // by the one removal rule of SurvListFile::Remove. True when the window may
+  // close; false when the file is missing or could not be read or written
+  // (error shown, nothing removed).
+  bool Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched, IPrompts& prompts);
 
  private:
   std::vector<std::string> missing_;
@@ -164,6 +158,31 @@ struct GuardSettings {
   bool survProcesses = false;
 };
 
+// The start of the guard's window, step by step; the window implements each step.
+class IGuardStartSteps {
+ public:
+  virtual ~IGuardStartSteps() = default;
+  virtual void ShowSettings(const GuardSettings& settings) = 0;
+  virtual bool LanguageFileExists() = 0;
+  virtual void ReportMissingLanguageFile() = 0;  // the box; the program then ends
+  virtual void LoadLanguage() = 0;               // throws when the file cannot be read
+  virtual void ApplyLanguage() = 0;
+  virtual void StartTimer() = 0;
+  // The application's error box.
+  virtual void ShowError(const std::string& text) = 0;
+};
+
+enum class GuardStart {
+  Running,  // the timer runs; errors of the surveillance's start were shown
+  MustEnd,  // no language: shown, the program ends
+};
+
+// The process alert's texts, lines 159 to 164.
+struct ProcAlertTexts {
+  std::string title, explanation, removeBox, removeHint, close, closeHint;
+};
+ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language);
+
 class GuardModel {
  public:
   // programPath: the guard's own program file.
@@ -172,7 +191,11 @@ class GuardModel {
   const std::string& AppPath() const { return paths_.AppPath; }
   const std::string& ProgramPath() const { return programPath_; }
   std::string SnapshotPath() const { return paths_.AppPath + kSnapshotFileName; }
-  std::string WatchedPath() const { return paths_.AppPath + kWatchedFileName; }
+  std::string WatchedPath() const { return paths_.AppPath + kSurvFileName; }
+  // procsurv.dat with the system's comparison of texts without case.
+  SurvListFile WatchedFile(TextCompare compare) const {
+    return SurvListFile(platform_.files, WatchedPath(), std::move(compare));
+  }
 
   // Start: the Run value (ticked only when it names this program exactly),
   // the two switches (a missing or unreadable value is off). Creates the
@@ -183,14 +206,21 @@ class GuardModel {
   // there is none. False, with the reason, when that snapshot cannot be written.
   bool StartSurveillance(const LanguageStrings& language, std::string& error);
 
+  // The window's start in order: settings, language (missing or unreadable:
+  // shown, the program ends), texts and the surveillance's start (an error is
+  // shown, the guard still runs), idle priority, timer. Every error is caught
+  // here and shown once through steps.ShowError.
+  GuardStart RunStart(IGuardStartSteps& steps, const LanguageStrings& language);
+
   // The start-with-Windows box was clicked to `on`. Writes or deletes the Run
   // value; when that worked, deletes the snapshot so the guard's own change is
   // not reported. Returns the box's state afterwards: on failure the old
   // state, after an error message.
   bool SetStartWithWindows(bool on, IPrompts& prompts);
 
-  // Writes both switches; false when they cannot be written.
-  bool WriteSwitches(bool survAutostart, bool survProcesses);
+  // Writes both switches. Each value that cannot be written shows its own
+  // error, naming that value; false when one failed.
+  bool WriteSwitches(bool survAutostart, bool survProcesses, IPrompts& prompts);
 
   // 3024 and 3027 come only from our own programs: they are acted on while
   // kv6.exe from this folder runs, and 3024 also while update.exe does.

@@ -16,10 +16,6 @@ namespace kv::ui {
 
 class IPrompts;
 
-// Names of the process table's rows (ReadProcesses); false when it is empty,
-// which is how a failed enumeration shows.
-bool ReadProcessNames(IProcesses& processes, std::vector<std::string>& names);
-
 class GuardServices final : public IGuardServices {
  public:
   // language and prompts serve the one question a silent delete still asks
@@ -27,7 +23,7 @@ class GuardServices final : public IGuardServices {
   GuardServices(const Platform& platform, std::string appPath, const LanguageStrings& language);
   void SetPrompts(IPrompts* prompts) { prompts_ = prompts; }
 
-  bool ReadProcessNames(std::vector<std::string>& names) override;
+  bool ReadProcesses(std::vector<ProcessRecord>& records) override;
   bool DeleteEntrySilent(const TAutostartEntry& entry) override;
   bool CanRestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) override;
   bool RestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) override;

@@ -16,17 +16,17 @@ std::string CountCaption(const LanguageStrings& language, size_t line, size_t co
 // Restores the priority class however the loop is left.
 class PriorityScope {
  public:
-  PriorityScope(IProcesses& processes, uint32_t raised) : processes_(processes), old_(processes.OwnPriorityClass()) {
-    processes_.SetOwnPriorityClass(raised);
+  PriorityScope(IOwnPriority& priority, uint32_t raised) : priority_(priority), old_(priority.Get()) {
+    priority_.Set(raised);
   }
   ~PriorityScope() {
-    if (old_ != 0) processes_.SetOwnPriorityClass(old_);
+    if (old_ != 0) priority_.Set(old_);
   }
   PriorityScope(const PriorityScope&) = delete;
   PriorityScope& operator=(const PriorityScope&) = delete;
 
  private:
-  IProcesses& processes_;
+  IOwnPriority& priority_;
   uint32_t old_;
 };
 
@@ -54,10 +54,11 @@ std::string KillFailureMessage(const std::string& heading, const std::vector<std
   return text;
 }
 
-ProcessPageModel::ProcessPageModel(IProcesses& processes, IFileSystem& files, IPrompts& prompts,
-                                   const LanguageStrings& language, IProcessPageView& view,
+ProcessPageModel::ProcessPageModel(IProcesses& processes, IOwnPriority& priority, IFileSystem& files,
+                                   IPrompts& prompts, const LanguageStrings& language, IProcessPageView& view,
                                    const std::string& appPath, TextCompare compare)
     : processes_(processes),
+      priority_(priority),
       prompts_(prompts),
       language_(language),
       view_(view),
@@ -102,7 +103,7 @@ void ProcessPageModel::KillTicked(const std::vector<bool>& ticked) {
   const std::vector<ProcessItem> listed = items_;
   std::vector<std::string> failures;
   {
-    PriorityScope realtime(processes_, priority::Realtime);
+    PriorityScope realtime(priority_, priority::Realtime);
     for (size_t i = 0; i < listed.size() && i < ticked.size(); ++i) {
       if (!ticked[i]) continue;
       const ProcessRow& row = listed[i].row;

@@ -58,8 +58,9 @@ class IProcessPageView {
 
 class ProcessPageModel {
  public:
-  ProcessPageModel(IProcesses& processes, IFileSystem& files, IPrompts& prompts, const LanguageStrings& language,
-                   IProcessPageView& view, const std::string& appPath, TextCompare compare);
+  ProcessPageModel(IProcesses& processes, IOwnPriority& priority, IFileSystem& files, IPrompts& prompts,
+                   const LanguageStrings& language, IProcessPageView& view, const std::string& appPath,
+                   TextCompare compare);
 
   // The tab switched to the page (force false) or the refresh button was
   // pressed (force true). Without force a filled list stays as it is.
@@ -88,6 +89,7 @@ class ProcessPageModel {
   void SetSurvCaption();
 
   IProcesses& processes_;
+  IOwnPriority& priority_;
   IPrompts& prompts_;
   const LanguageStrings& language_;
   IProcessPageView& view_;

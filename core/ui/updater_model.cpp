@@ -5,6 +5,7 @@
 #include "core/crypto.h"
 #include "core/file_swap.h"
 #include "core/paths.h"
+#include "core/guard_protocol.h"
 #include "core/trusted_keys.h"
 #include "core/update_check.h"
 
@@ -119,7 +120,7 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::ReadOrder(RunState& run, IUpd
   if (targetAppPath.empty()) return End(kNoAppPath);
   if (run.baseUrl.empty()) return End(kNoBaseUrl);
   // update.ini is not signed: it may only name this program's own folder and kv6 in it.
-  run.kv6 = appPath_ + "kv6.exe";
+  run.kv6 = appPath_ + kKv6File;
   if (Key(WithTrailingBackslash(targetAppPath)) != Key(appPath_))
     return Fail("update.ini names another folder (" + targetAppPath + "); the updater installs only into its own (" +
                     appPath_ + ").",
@@ -249,7 +250,7 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::KeepDescription(const RunStat
 
 UpdaterModel::Outcome UpdaterModel::Install(const RunState& run, IUpdaterView& view) {
   // Only the programs of this folder: kv6 and its guard.
-  const std::vector<std::string> programs = {run.kv6, appPath_ + "kvguard.exe"};
+  const std::vector<std::string> programs = {run.kv6, appPath_ + kGuardFile};
   if (!deps_.processes.WaitUntilEnded(programs, kProgramsEndTimeoutMs))
     return Fail("Kelvane 6 or its guard is still running, or the running programs cannot be listed. Close them "
                 "and start the update again.", view);
@@ -307,7 +308,7 @@ void UpdaterModel::RestartGuardIfAsked() {
       value != "1")
     return;
   guardRestarted_ = true;
-  const std::string guard = appPath_ + "kvguard.exe";
+  const std::string guard = appPath_ + kGuardFile;
   if (deps_.platform.files.FileExists(guard)) deps_.platform.shell.Open(guard);
 }
 

@@ -76,7 +76,7 @@ class FakeKeyHandle : public IRegistryKey {
     return true;
   }
   bool WriteDword(std::string_view name, uint32_t number) override {
-    if (!writable_) return false;
+    if (!writable_ || key_.refusedDwords.contains(Lower(name))) return false;
     key_.Set(name, RegValue{RegType::DWord, std::to_string(number)});
     return true;
   }
@@ -601,29 +601,33 @@ namespace kv::fake {
 
 ProcessRecord& FakeProcesses::AddProcess(uint32_t pid, std::string_view exeFile, std::string_view path,
                                          uint64_t creationTime) {
-  ids.push_back(pid);
-  if (!path.empty()) paths[pid] = std::string(path);
   ProcessRecord record;
   record.cntUsage = 1;
   record.th32ProcessID = pid;
   record.cntThreads = 1;
   record.pcPriClassBase = 8;
   record.szExeFile = std::string(exeFile);
+  record.path = std::string(path);
   record.creationTime = creationTime;
   snapshot.push_back(record);
   return snapshot.back();
 }
 
-bool FakeProcesses::ProcessIds(std::vector<uint32_t>& out) {
-  if (idsFail) return false;
-  out = ids;
-  return true;
+ProcessRecord RecordNamed(std::string_view name) {
+  ProcessRecord record;
+  const size_t slash = name.find_last_of('\\');
+  record.szExeFile = std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  if (slash != std::string_view::npos) record.path = std::string(name);
+  return record;
 }
 
-std::string FakeProcesses::ProcessPath(uint32_t pid) {
-  ++pathCalls;
-  const auto found = paths.find(pid);
-  return found == paths.end() ? std::string() : found->second;
+std::vector<ProcessRecord> RecordsNamed(const std::vector<std::string>& names) {
+  std::vector<ProcessRecord> records;
+  for (const std::string& name : names) {
+    records.push_back(RecordNamed(name));
+    records.back().th32ProcessID = static_cast<uint32_t>(records.size() * 4);  // 0 never has a path
+  }
+  return records;
 }
 
 bool FakeProcesses::Snapshot(std::vector<ProcessRecord>& records) {
@@ -639,15 +643,13 @@ bool FakeProcesses::Terminate(uint32_t pid, uint64_t creationTime) {
   });
   if (found == snapshot.end()) return false;
   snapshot.erase(found);
-  ids.erase(std::remove(ids.begin(), ids.end(), pid), ids.end());
-  paths.erase(pid);
   terminated.push_back(pid);
   return true;
 }
 
-bool FakeProcesses::SetOwnPriorityClass(uint32_t value) {
+bool FakeOwnPriority::Set(uint32_t value) {
   priorityClass = value;
-  prioritySets.push_back(value);
+  sets.push_back(value);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ class FakeRegistry : public IRegistry {
     std::vector<std::pair<std::string, RegValue>> values;  // in the order set
     std::map<std::string, size_t> valueIndex;               // lower-case name -> position
     std::map<std::string, std::unique_ptr<Key>> subkeys;    // by lower-case name
+    std::set<std::string> refusedDwords;                    // lower-case names WriteDword fails for
 
     RegValue* Find(std::string_view name);
     void Set(std::string_view name, RegValue value);  // keeps the position of an existing value
@@ -199,31 +201,35 @@ class FakeServices : public IServices {
   bool SetStartType(std::string_view name, uint32_t startType) override;
 };
 
-// Running processes. AddProcess puts a process into all three views (the
-// identifier list, the paths and the snapshot); tests then bend single views.
+// Running processes, in walk order.
 class FakeProcesses : public IProcesses {
  public:
-  std::vector<uint32_t> ids;                // what ProcessIds lists, in order
-  bool idsFail = false;
-  std::map<uint32_t, std::string> paths;    // identifier -> path; missing: empty
   std::vector<ProcessRecord> snapshot;      // in walk order
   bool snapshotFails = false;
   std::vector<uint32_t> refused;            // identifiers that Terminate refuses
   std::vector<uint32_t> terminated;         // every process ended, in order
-  uint32_t priorityClass = priority::Normal;
-  std::vector<uint32_t> prioritySets;       // every class set, in order
-  int pathCalls = 0;
 
+  // path empty: a process whose path cannot be had.
   ProcessRecord& AddProcess(uint32_t pid, std::string_view exeFile, std::string_view path,
                             uint64_t creationTime = 0);
 
-  bool ProcessIds(std::vector<uint32_t>& out) override;
-  std::string ProcessPath(uint32_t pid) override;
   bool Snapshot(std::vector<ProcessRecord>& records) override;
   // Ends a process of the snapshot whose identifier and creation time match.
   bool Terminate(uint32_t pid, uint64_t creationTime) override;
-  uint32_t OwnPriorityClass() override { return priorityClass; }
-  bool SetOwnPriorityClass(uint32_t value) override;
+};
+
+// A process record named as the process table names rows: a full path (the
+// record's path) or a bare file name (a process whose path cannot be had).
+ProcessRecord RecordNamed(std::string_view name);
+std::vector<ProcessRecord> RecordsNamed(const std::vector<std::string>& names);
+
+class FakeOwnPriority : public IOwnPriority {
+ public:
+  uint32_t priorityClass = priority::Normal;
+  std::vector<uint32_t> sets;  // every class set, in order
+
+  uint32_t Get() override { return priorityClass; }
+  bool Set(uint32_t value) override;
 };
 
 // The fake's names and texts are exact already: a registry value's name and
@@ -264,13 +270,14 @@ struct FakePlatform {
   FakeTaskScheduler tasks;
   FakeServices services;
   FakeExactNames exact{registry, profiles, files};
+  FakeOwnPriority ownPriority;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
   Platform platform() {
-    return Platform{registry, profiles, files, shell, system, processes, tasks, services, exact};
+    return Platform{registry, profiles, files, shell, system, processes, tasks, services, exact, ownPriority};
   }
 };
 

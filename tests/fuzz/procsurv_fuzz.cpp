@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> running;
   for (size_t i = 0; i < lines.size(); i += 2) running.push_back(std::string(kv::FileNameOf(lines[i])));
   kv::MissingPrograms(lines, running);
-  std::vector<std::string> kept = kv::ParseWatchedList(kv::SerializeWatchedList(lines));
-  KV_FUZZ_CHECK(kept == lines);
-  kv::RemoveWatched(kept, running);
-  KV_FUZZ_CHECK(kept.size() <= lines.size());
+  // Its removal of the running ones, as the alert's Close makes it.
+  std::vector<std::string> kept = lines;
+  const size_t removed = kv::RemoveEntries(kept, running, CompareFolded);
+  KV_FUZZ_CHECK(kept.size() + removed == lines.size());
+  for (const std::string& line : kept) KV_FUZZ_CHECK(!kv::ContainsEntry(running, line, CompareFolded));
   return 0;
 }

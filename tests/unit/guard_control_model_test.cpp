@@ -7,6 +7,7 @@
 
 #include "core/language.h"
 #include "core/ui/prompts.h"
+#include "tests/fakes/fake_platform.h"
 
 namespace kv::ui {
 namespace {
@@ -16,10 +17,11 @@ constexpr char kGuardRow[] = "C:\\PROGRAM FILES\\KELVANE\\KVGUARD.EXE";
 
 class FakeHost : public IGuardControlHost, public IPrompts {
  public:
-  bool ReadProcessNames(std::vector<std::string>& names) override {
+  bool ReadProcesses(std::vector<ProcessRecord>& records) override {
     if (enumerationFails) return false;
-    names = processes;
+    std::vector<std::string> names = processes;
     if (startsOnRun && !runs.empty()) names.push_back(kGuardRow);
+    records = fake::RecordsNamed(names);
     return true;
   }
   bool PostToGuard(uint32_t message) override {

@@ -8,12 +8,16 @@
 
 #include "core/language.h"
 #include "core/scanner.h"
+#include "core/text.h"
 #include "core/ui/guard_services.h"
 #include "core/ui/prompts.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace kv::ui {
 namespace {
+
+// ASCII letters fold: enough to stand in for the system's comparison here.
+int CompareAsciiNoCase(std::string_view a, std::string_view b) { return AsciiLower(a).compare(AsciiLower(b)); }
 
 constexpr RootKey HKCU = RootKey::CurrentUser;
 constexpr RootKey HKLM = RootKey::LocalMachine;
@@ -40,9 +44,9 @@ class FakeServices : public IGuardServices {
   FakeServices(fake::FakePlatform& pc, const LanguageStrings& language) : real_(pc.platform(), kApp, language) {
     real_.SetPrompts(&prompts_);
   }
-  bool ReadProcessNames(std::vector<std::string>& names) override {
+  bool ReadProcesses(std::vector<ProcessRecord>& records) override {
     if (processesFail) return false;
-    names = processes;
+    records = fake::RecordsNamed(processes);
     return true;
   }
   bool DeleteEntrySilent(const TAutostartEntry& e) override {
@@ -221,14 +225,89 @@ class ReadOnlyRegistry : public IRegistry {
 TEST_F(GuardModelTest, RunValueThatCannotBeWrittenUnticksTheBoxAndSaysSo) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ReadOnlyRegistry readOnly(pc.registry);
-  Platform limited{readOnly,     pc.profiles, pc.files,    pc.shell, pc.system,
-                   pc.processes, pc.tasks,    pc.services, pc.exact};
+  Platform limited{readOnly,    pc.profiles, pc.files,    pc.shell, pc.system,
+                   pc.processes, pc.tasks,   pc.services, pc.exact, pc.ownPriority};
   GuardModel guard(limited, services, kProgram);
   EXPECT_FALSE(guard.SetStartWithWindows(true, prompts));
   ASSERT_EQ(prompts.log.size(), 1u);
   EXPECT_EQ(prompts.log[0], "error: Failed to set data for 'Kelvane 6 Guard'");
   EXPECT_NE(pc.files.Find(model.SnapshotPath()), nullptr) << "nothing changed, nothing to forget";
-  EXPECT_FALSE(guard.WriteSwitches(true, true));
+  prompts.log.clear();
+  EXPECT_FALSE(guard.WriteSwitches(true, true, prompts));
+  EXPECT_EQ(prompts.log.size(), 2u) << "one error per switch";
+}
+
+// A failing switch is reported by its own name, the other one still written.
+TEST_F(GuardModelTest, EachSwitchThatCannotBeWrittenShowsItsOwnError) {
+  struct Case {
+    const char* refused;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"surveillance processes", {"error: Failed to set data for 'Surveillance Processes'"}},
+      {"surveillance autostart", {"error: Failed to set data for 'Surveillance Autostart'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    fake::FakeRegistry::Key& key = pc.registry.AddKey(HKLM, kSettingsKey);
+    key.refusedDwords = {c.refused};
+    prompts.log.clear();
+    EXPECT_EQ(model.WriteSwitches(true, true, prompts), c.errors.empty());
+    EXPECT_EQ(prompts.log, c.errors);
+    for (const char* name : {kSurvAutostartValue, kSurvProcessesValue}) {
+      const RegValue* value = pc.registry.FindValue(HKLM, kSettingsKey, name);
+      EXPECT_EQ(value != nullptr, fake::Lower(name) != c.refused) << name;
+    }
+    key.refusedDwords.clear();
+    for (const char* name : {kSurvAutostartValue, kSurvProcessesValue}) key.Erase(name);
+  }
+}
+
+// The window's start steps, recorded; LoadLanguage may fail.
+struct RecordedStart : IGuardStartSteps {
+  void ShowSettings(const GuardSettings&) override { steps.push_back("settings"); }
+  bool LanguageFileExists() override { return steps.push_back("exists?"), languageExists; }
+  void ReportMissingLanguageFile() override { steps.push_back("missing"); }
+  void LoadLanguage() override {
+    steps.push_back("load");
+    if (languageUnreadable) throw std::runtime_error("Cannot open file \"kv6.lng\".");
+  }
+  void ApplyLanguage() override { steps.push_back("apply"); }
+  void StartTimer() override { steps.push_back("timer"); }
+  void ShowError(const std::string& text) override { steps.push_back("error: " + text); }
+  bool languageExists = true;
+  bool languageUnreadable = false;
+  std::vector<std::string> steps;
+};
+
+TEST_F(GuardModelTest, StartRunsItsStepsAndShowsEachErrorOnce) {
+  using Steps = std::vector<std::string>;
+  RecordedStart start;
+  EXPECT_EQ(model.RunStart(start, language), GuardStart::Running);
+  EXPECT_EQ(start.steps, (Steps{"settings", "exists?", "load", "apply", "timer"}));
+  EXPECT_NE(pc.files.Find(model.SnapshotPath()), nullptr) << "a first snapshot";
+  EXPECT_EQ(pc.ownPriority.sets, std::vector<uint32_t>{priority::Idle});
+
+  RecordedStart missing;
+  missing.languageExists = false;
+  EXPECT_EQ(model.RunStart(missing, language), GuardStart::MustEnd);
+  EXPECT_EQ(missing.steps, (Steps{"settings", "exists?", "missing"}));
+
+  RecordedStart unreadable;
+  unreadable.languageUnreadable = true;
+  EXPECT_EQ(model.RunStart(unreadable, language), GuardStart::MustEnd);
+  EXPECT_EQ(unreadable.steps, (Steps{"settings", "exists?", "load", "error: Cannot open file \"kv6.lng\"."}));
+
+  // The first snapshot cannot be written: said once, and the guard still watches.
+  pc.files.Delete(model.SnapshotPath());
+  pc.files.failWrite = [](std::string_view path) { return path.find("asesurv") != std::string_view::npos; };
+  RecordedStart noSnapshot;
+  EXPECT_EQ(model.RunStart(noSnapshot, language), GuardStart::Running);
+  ASSERT_EQ(noSnapshot.steps.size(), 6u);
+  EXPECT_EQ(noSnapshot.steps[4].rfind("error: ", 0), 0u) << noSnapshot.steps[4];
+  EXPECT_EQ(noSnapshot.steps[5], "timer");
+  EXPECT_EQ(pc.ownPriority.sets.size(), 2u) << "idle only when the guard runs";
 }
 
 TEST_F(GuardModelTest, StopAndSnapshotMessagesComeOnlyFromOurOwnPrograms) {
@@ -439,18 +518,19 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
   view.autostart = false;
   view.processes = true;
   const std::string watched = std::string(kApp) + "procsurv.dat";
+  SurvListFile file = model.WatchedFile(CompareAsciiNoCase);
   pc.files.AddFile(watched, "C:\\A.EXE\r\nc:\\windows\\explorer.exe\r\nC:\\B.EXE\r\nC:\\C.EXE\r\n");
   view.onProcess.push_back([&](ProcAlertModel& alert) {
     EXPECT_EQ(alert.Lines(), (std::vector<std::string>{"C:\\A.EXE", "C:\\B.EXE", "C:\\C.EXE"}));
     // Ticks without the removal box do nothing.
-    EXPECT_TRUE(alert.Close(false, {true, true, true}, pc.files, watched, prompts));
+    EXPECT_TRUE(alert.Close(false, {true, true, true}, file, prompts));
   });
   view.onProcess.push_back([&](ProcAlertModel& alert) {
-    EXPECT_TRUE(alert.Close(true, {true, false, true}, pc.files, watched, prompts));
+    EXPECT_TRUE(alert.Close(true, {true, false, true}, file, prompts));
   });
   view.onProcess.push_back([&](ProcAlertModel& alert) {
     EXPECT_EQ(alert.Lines(), (std::vector<std::string>{"C:\\B.EXE"}));
-    EXPECT_TRUE(alert.Close(true, {true}, pc.files, watched, prompts));
+    EXPECT_TRUE(alert.Close(true, {true}, file, prompts));
   });
   model.Tick(view, prompts);
   EXPECT_TRUE(view.onProcess.empty());
@@ -464,8 +544,14 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
 
   // A removal that cannot read the file keeps the window open.
   ProcAlertModel alert({"C:\\X.EXE"});
-  EXPECT_FALSE(alert.Close(true, {true}, pc.files, watched, prompts));
+  EXPECT_FALSE(alert.Close(true, {true}, file, prompts));
   EXPECT_EQ(prompts.log.size(), 1u);
+
+  // A program watched twice (the file is open to edits) is no longer watched
+  // once ticked: the alert would otherwise come straight back for it.
+  pc.files.AddFile(watched, "C:\\X.EXE\r\nC:\\Y.EXE\r\nc:\\x.exe\r\n");
+  EXPECT_TRUE(alert.Close(true, {true}, file, prompts));
+  EXPECT_EQ(pc.files.Find(watched)->content, "C:\\Y.EXE\r\n");
 }
 
 // ---- Undo ----

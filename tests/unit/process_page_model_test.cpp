@@ -70,7 +70,7 @@ struct Page {
   fake::ScriptedPrompts prompts;
   RecordingView view;
   LanguageStrings language = Language();
-  ProcessPageModel model{machine.processes, machine.files, prompts, language, view, kApp, CompareFolded};
+  ProcessPageModel model{machine.processes, machine.ownPriority, machine.files, prompts, language, view, kApp, CompareFolded};
 
   Page() {
     prompts.answerWhenOut = false;
@@ -119,7 +119,7 @@ TEST(ProcessPageModel, EndsTickedProcessesInRealtimeAndReportsFailures) {
 
   EXPECT_EQ(page.prompts.Texts(Kind::Confirm), Lines{"Beenden?"});
   EXPECT_EQ(page.machine.processes.terminated, std::vector<uint32_t>{420});
-  EXPECT_EQ(page.machine.processes.prioritySets, (std::vector<uint32_t>{priority::Realtime, priority::Normal}));
+  EXPECT_EQ(page.machine.ownPriority.sets, (std::vector<uint32_t>{priority::Realtime, priority::Normal}));
   ASSERT_EQ(page.prompts.Texts(Kind::Inform).size(), 1u);
   EXPECT_EQ(page.prompts.Texts(Kind::Inform)[0], "Nicht beendet:\r\"System [PID:00000004]\"");
   EXPECT_EQ(page.view.log.front(), "status:Beende...");
@@ -150,14 +150,14 @@ TEST(ProcessPageModel, CancelOrNothingTicked) {
   page.prompts.answers = {false};
   page.model.KillTicked(page.Ticks({"System"}));
   EXPECT_TRUE(page.view.log.empty()) << "cancel: no status, no refresh";
-  EXPECT_TRUE(page.machine.processes.prioritySets.empty());
+  EXPECT_TRUE(page.machine.ownPriority.sets.empty());
 
   page.prompts.answers = {true};
   page.model.KillTicked(std::vector<bool>(3, false));
   EXPECT_EQ(page.view.log, (Lines{"status:Beende...", "pause:1000", "list", "surv", "survCaption", "status:"}));
   EXPECT_TRUE(page.prompts.Texts(Kind::Inform).empty());
 
-  ProcessPageModel empty{page.machine.processes, page.machine.files, page.prompts, page.language, page.view, kApp,
+  ProcessPageModel empty{page.machine.processes, page.machine.ownPriority, page.machine.files, page.prompts, page.language, page.view, kApp,
                          CompareFolded};
   page.prompts.shown.clear();
   empty.KillTicked({});
@@ -169,7 +169,6 @@ TEST(ProcessPageModel, InfoGetsTheRowAsListed) {
   page.model.Refresh(false);
   const int editor = page.IndexOf("C:\\TOOLS\\EDITOR.EXE");
   page.machine.processes.snapshot.clear();
-  page.machine.processes.ids.clear();
   const auto item = page.model.Item(editor);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->row.th32ProcessID, 420u);

@@ -18,9 +18,8 @@ std::vector<std::string> Names(const ProcessTable& table) {
 
 TEST(ReadProcesses, NamesRowsByUpperCasePathElseKeepsTheSnapshotName) {
   fake::FakeProcesses procs;
-  procs.AddProcess(0, "[System Process]", "");
-  procs.AddProcess(4, "System", "C:\\should\\not\\be\\asked.exe");  // listed, but its path is blank below
-  procs.paths[4] = " \t ";
+  procs.AddProcess(0, "[System Process]", "C:\\never\\used.exe");
+  procs.AddProcess(4, "System", " \t ");  // a blank path
   procs.AddProcess(88, "notepad.exe", "C:\\Windows\\notepad.exe");
   procs.AddProcess(90, "explorer.exe", "C:\\Windows\\Explorer.EXE");
   procs.AddProcess(91, "notepad.exe", "C:\\Windows\\notepad.exe");
@@ -37,8 +36,7 @@ TEST(ReadProcesses, NamesRowsByUpperCasePathElseKeepsTheSnapshotName) {
                               "C:\\WINDOWS\\NOTEPAD.EXE", "System", "[System Process]", "svchost.exe"}));
   ASSERT_EQ(table.ProcPaths.size(), 7u);
   EXPECT_EQ(table.ProcPaths[0].PID, 0u);
-  EXPECT_EQ(table.ProcPaths[0].Path, "") << "no path is asked for identifier 0";
-  EXPECT_EQ(procs.pathCalls, 6);
+  EXPECT_EQ(table.ProcPaths[0].Path, "") << "identifier 0 has no path";
   EXPECT_EQ(table.ProcPaths[1].Path, " \t ") << "kept untrimmed; only the row name falls back";
   EXPECT_EQ(table.Rows[1].th32ProcessID, 90u);
 }
@@ -57,7 +55,7 @@ TEST(ReadProcesses, TakesEveryProcessBeyondFiveHundred) {
   EXPECT_TRUE(last) << "the 700th process is in the table";
 }
 
-TEST(ReadProcesses, FailuresGiveAnEmptyTableOrZeroRows) {
+TEST(ReadProcesses, AFailedSnapshotGivesAnEmptyTable) {
   fake::FakeProcesses procs;
   procs.AddProcess(8, "a.exe", "C:\\A.EXE");
   procs.AddProcess(9, "b.exe", "C:\\B.EXE");
@@ -65,32 +63,54 @@ TEST(ReadProcesses, FailuresGiveAnEmptyTableOrZeroRows) {
   ReadProcesses(procs, table);
   ASSERT_EQ(table.ProcCount(), 2u);
 
-  procs.idsFail = true;
+  procs.snapshotFails = true;
   ReadProcesses(procs, table);
   EXPECT_TRUE(table.Empty()) << "the old table is replaced, not kept";
   EXPECT_TRUE(table.ProcPaths.empty());
-
-  // The snapshot has fewer records than identifiers: the rest stay zero.
-  procs.idsFail = false;
-  procs.snapshot.pop_back();
-  ReadProcesses(procs, table);
-  ASSERT_EQ(table.ProcCount(), 2u);
-  EXPECT_EQ(Names(table), (std::vector<std::string>{"", "C:\\A.EXE"}));
-  EXPECT_EQ(table.Rows[0].th32ProcessID, 0u);
-
-  procs.snapshotFails = true;
-  ReadProcesses(procs, table);
-  EXPECT_EQ(Names(table), (std::vector<std::string>{"", ""}));
 }
 
-TEST(ReadProcesses, EachIdentifierNamesOnlyTheFirstRowWithIt) {
+// Name and creation time come from one record: an identifier listed twice
+// (reused between two walks) can no longer lend one process's path to another.
+TEST(ReadProcesses, EachRowKeepsItsOwnPathAndCreationTime) {
   fake::FakeProcesses procs;
-  procs.AddProcess(7, "x.exe", "C:\\X.EXE");
-  procs.snapshot.push_back(procs.snapshot.front());  // the walk reported it twice
-  procs.ids.push_back(99);                           // a process that ended before the walk
+  procs.AddProcess(7, "x.exe", "C:\\X.EXE", 100);
+  procs.AddProcess(7, "y.exe", "C:\\Y.EXE", 200);
+  procs.AddProcess(7, "z.exe", "", 300);
   ProcessTable table;
   ReadProcesses(procs, table);
-  EXPECT_EQ(Names(table), (std::vector<std::string>{"C:\\X.EXE", "x.exe"}));
+  ASSERT_EQ(Names(table), (std::vector<std::string>{"C:\\X.EXE", "C:\\Y.EXE", "z.exe"}));
+  EXPECT_EQ(table.Rows[0].creationTime, 100u);
+  EXPECT_EQ(table.Rows[1].creationTime, 200u);
+  EXPECT_EQ(table.Rows[2].creationTime, 300u);
+}
+
+// kv6's "does the guard run", the guard's "does kv6 or the updater run" and
+// the updater's wait ask this one rule.
+TEST(ProgramRuns, TheWholePathWithoutRegardToCase) {
+  constexpr char kGuard[] = "C:\\Program Files\\Kelvane\\kvguard.exe";
+  const std::string longFolder = "C:\\" + std::string(270, 'd') + "\\";
+  struct Case {
+    const char* trace;
+    std::string asked;
+    std::vector<std::string> running;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"the same path", kGuard, {"C:\\Program Files\\Kelvane\\kvguard.exe"}, true},
+      {"ASCII case differs", kGuard, {"C:\\PROGRAM FILES\\KELVANE\\KVGUARD.EXE"}, true},
+      {"accented case differs", "C:\\Caf\xE9\\kvguard.exe", {"C:\\CAF\xC9\\KVGUARD.EXE"}, true},
+      {"division sign is no letter", "C:\\\xF7\\kvguard.exe", {"C:\\\xD7\\kvguard.exe"}, false},
+      {"another folder", kGuard, {"C:\\Other\\kvguard.exe"}, false},
+      {"a bare name (no path)", kGuard, {"kvguard.exe"}, false},
+      {"a longer name", kGuard, {"C:\\Program Files\\Kelvane\\kvguard.exe.old"}, false},
+      {"a shorter name", kGuard, {"C:\\Program Files\\Kelvane\\kvguard.ex"}, false},
+      {"a path past 260 characters", longFolder + "kvguard.exe", {longFolder + "KVGUARD.EXE"}, true},
+      {"nothing runs", kGuard, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    EXPECT_EQ(ProgramRuns(c.asked, fake::RecordsNamed(c.running)), c.runs);
+  }
 }
 
 TEST(SortProcessTable, OrdersByUnsignedBytesForEverySize) {

@@ -112,6 +112,41 @@ TEST(ProcSurvFile, WriteFailureKeepsTheChangeOnScreen) {
   EXPECT_EQ(machine.files.Find(kFile)->content, "C:\\A.EXE\r\n");
 }
 
+// kv6's list and the guard's alert remove by this one rule.
+TEST(ProcSurvFile, RemovalTakesEveryMatchAndKeepsTheFileOrder) {
+  struct Case {
+    const char* trace;
+    std::string text;
+    Lines ticked;
+    SurvListFile::Outcome outcome;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"a line written twice goes as a whole", "C:\\A.EXE\r\nC:\\B.EXE\r\nc:\\a.exe\r\n", {"C:\\A.EXE"},
+       SurvListFile::Outcome::Written, "C:\\B.EXE\r\n"},
+      {"an unsorted file keeps its order", "C:\\C.EXE\nC:\\A.EXE\nC:\\B.EXE\n", {"c:\\a.exe"},
+       SurvListFile::Outcome::Written, "C:\\C.EXE\r\nC:\\B.EXE\r\n"},
+      {"nothing ticked is there", "C:\\A.EXE\n", {"C:\\GONE.EXE"}, SurvListFile::Outcome::Unchanged,
+       "C:\\A.EXE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    fake::FakePlatform machine;
+    machine.files.AddFile(kFile, c.text);
+    SurvListFile file(machine.files, kFile, CompareFolded);
+    Lines entries;
+    EXPECT_EQ(file.Remove(c.ticked, entries), c.outcome);
+    EXPECT_EQ(machine.files.Find(kFile)->content, c.after);
+    EXPECT_EQ(entries, SortedLikeListBox(ParseSurvList(c.after), CompareFolded)) << "shown as the list box sorts";
+  }
+  fake::FakePlatform machine;
+  SurvListFile file(machine.files, kFile, CompareFolded);
+  Lines entries{"stale"};
+  EXPECT_EQ(file.Remove({"C:\\A.EXE"}, entries), SurvListFile::Outcome::Missing);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(machine.files.FileExists(kFile)) << "nothing to remove from: no file is made";
+}
+
 TEST(InsertSorted, EqualEntriesKeepTheirOrderOfArrival) {
   const Lines sorted = SortedLikeListBox({"b", "B", "a", "b"}, CompareFolded);
   EXPECT_EQ(sorted, (Lines{"a", "b", "B", "b"}));

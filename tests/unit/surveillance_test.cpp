@@ -234,18 +234,5 @@ TEST(MissingPrograms, MatchingRules) {
                               std::vector<std::string>{longName}).empty());
 }
 
-TEST(WatchedList, RemovalKeepsOrderFoldsCaseAndSkipsWhatIsGone) {
-  std::vector<std::string> lines = ParseWatchedList("C:\\A.EXE\r\nc:\\\xE4pfel.exe\nC:\\C.EXE\r");
-  ASSERT_EQ(lines.size(), 3u);
-  RemoveWatched(lines, std::vector<std::string>{"c:\\a.exe", "C:\\\xC4PFEL.EXE", "C:\\GONE.EXE"});
-  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\C.EXE"}));
-  EXPECT_EQ(SerializeWatchedList(lines), "C:\\C.EXE\r\n");
-  RemoveWatched(lines, std::vector<std::string>{});
-  EXPECT_EQ(lines.size(), 1u);
-  EXPECT_EQ(SerializeWatchedList({}), "");
-  EXPECT_TRUE(EqualIgnoreCaseAnsi("\x9A\xFF", "\x8A\x9F"));
-  EXPECT_FALSE(EqualIgnoreCaseAnsi("\xF7", "\xD7"));
-}
-
 }  // namespace
 }  // namespace kv

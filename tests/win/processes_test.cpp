@@ -1,4 +1,4 @@
-// Processes against the real system: our process library, the snapshot with
+// Processes against the real system: the one-walk snapshot with paths and
 // creation times, ending only the listed process, and the version rows of the
 // process information dialog for a program with a two-entry version block.
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include "core/language.h"
 #include "core/process_table.h"
 #include "core/text.h"
+#include "core/surveillance.h"
 #include "core/ui/proc_info_model.h"
 #include "tests/win/win_test_support.h"
-#include "win32/process_library.h"
 #include "win32/processes.h"
 #include "win32/program_watch.h"
 #include "win32/strconv.h"
@@ -64,6 +64,19 @@ class Probe {
 
 std::string Upper(std::string text) { return AsciiUpper(text); }
 
+// The snapshot's record of the process, or nullptr.
+const ProcessRecord* RecordOf(const std::vector<ProcessRecord>& records, uint32_t pid) {
+  const auto found = std::find_if(records.begin(), records.end(),
+                                  [&](const ProcessRecord& r) { return r.th32ProcessID == pid; });
+  return found == records.end() ? nullptr : &*found;
+}
+
+uint64_t OwnCreationTime() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 // ---- the updater's wait ----
 
 bool FailProcessList() { return true; }
@@ -81,6 +94,9 @@ TEST(ProgramWatch, AProcessListThatCannotBeTakenIsAFailureNeverNotRunning) {
   EXPECT_TRUE(watch.WaitUntilEnded(gone, 0));
 
   win::SetProcessListFaultHook(FailProcessList);
+  std::vector<ProcessRecord> untouched{ProcessRecord{}};
+  EXPECT_FALSE(win::TakeProcessSnapshot(untouched));
+  EXPECT_EQ(untouched.size(), 1u);
   running = true;
   const bool listed = win::IsAnyProgramRunning(gone, running);
   const ULONGLONG start = GetTickCount64();
@@ -93,18 +109,28 @@ TEST(ProgramWatch, AProcessListThatCannotBeTakenIsAFailureNeverNotRunning) {
   EXPECT_LT(took, 5000u) << "a list that cannot be taken is not waited out";
 }
 
-TEST(ProcessLibrary, ListsEveryProcessWithItsPath) {
-  std::vector<uint32_t> ids;
-  ASSERT_TRUE(win::procs::GetProcessIDList(ids));
-  const uint32_t self = GetCurrentProcessId();
-  EXPECT_NE(std::find(ids.begin(), ids.end(), self), ids.end());
-  EXPECT_GE(win::procs::GetNumberOfProcesses(), 1);
+TEST(ProcessSnapshot, OneWalkCarriesEachProcesssPathAndCreationTime) {
+  Probe probe;
+  ASSERT_TRUE(probe.Started());
+  std::vector<ProcessRecord> records;
+  ASSERT_TRUE(win::TakeProcessSnapshot(records));
 
   wchar_t module[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module, MAX_PATH);
-  EXPECT_EQ(Upper(win::procs::GetProcessPath(self)), Upper(win::Narrow(module)));
-  EXPECT_EQ(win::procs::GetProcessPath(0), "");
-  EXPECT_EQ(win::procs::GetProcessPath(0xFFFFFFF0u), "") << "no such process";
+  const ProcessRecord* own = RecordOf(records, GetCurrentProcessId());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(Upper(own->path), Upper(win::Narrow(module)));
+  EXPECT_EQ(own->creationTime, OwnCreationTime());
+  EXPECT_TRUE(ProgramRuns(win::Narrow(module), records));
+
+  const ProcessRecord* started = RecordOf(records, probe.Id());
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(SameProgramFile(started->path, win::Narrow(win::LongPath(win::Widen(ProbePath()))))) << started->path;
+  EXPECT_NE(started->creationTime, 0u);
+  EXPECT_FALSE(ProgramRuns("C:\\nowhere\\" + std::string(FileNamePart(started->path)), records))
+      << "the same file name in another folder is another program";
+  const ProcessRecord* idle = RecordOf(records, 0);
+  if (idle) EXPECT_EQ(idle->path, "");
 }
 
 TEST(ProcessTable, OwnRowCarriesTheUpperCasePathAndACreationTime) {
@@ -146,13 +172,13 @@ TEST(KillProcess, EndsOnlyTheProcessThatWasListed) {
 }
 
 TEST(PriorityClass, RaisedAndRestored) {
-  win::Win32Processes processes;
-  const uint32_t before = processes.OwnPriorityClass();
+  win::Win32OwnPriority own;
+  const uint32_t before = own.Get();
   ASSERT_NE(before, 0u);
-  ASSERT_TRUE(processes.SetOwnPriorityClass(priority::High));
-  EXPECT_EQ(processes.OwnPriorityClass(), priority::High);
-  ASSERT_TRUE(processes.SetOwnPriorityClass(before));
-  EXPECT_EQ(processes.OwnPriorityClass(), before);
+  ASSERT_TRUE(own.Set(priority::High));
+  EXPECT_EQ(own.Get(), priority::High);
+  ASSERT_TRUE(own.Set(before));
+  EXPECT_EQ(own.Get(), before);
 }
 
 LanguageStrings Lines() {

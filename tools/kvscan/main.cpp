@@ -8,6 +8,7 @@
 
 #include "core/entry.h"
 #include "core/entry_json.h"
+#include "core/guard_protocol.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/scanner.h"
@@ -84,7 +85,7 @@ int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
 int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
   kv::AutostartPaths paths;
   paths.AppPath = kv::FolderOf(platform.system.ModuleFileName());
-  const std::string languagePath = paths.AppPath + "kv6.lng";
+  const std::string languagePath = paths.AppPath + kv::kLanguageFile;
   kv::LanguageStrings language;
   const bool haveLanguage = platform.files.FileExists(languagePath);
   if (haveLanguage) {
