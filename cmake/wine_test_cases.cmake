@@ -1,0 +1,41 @@
+# Run by ctest for one Windows test program (see WineTestCases.cmake): lists its
+# cases under Wine and registers each. Where the cases cannot be listed, the
+# program is registered whole, so that its run shows why.
+if(EXISTS "${kv_program}" AND (NOT EXISTS "${kv_list}" OR "${kv_program}" IS_NEWER_THAN "${kv_list}"))
+  execute_process(COMMAND ${kv_launcher} "${kv_program}" --gtest_list_tests
+                  OUTPUT_VARIABLE output RESULT_VARIABLE result TIMEOUT 120)
+  set(cases)
+  if(result EQUAL 0)
+    # "Suite." then "  Case" lines; Windows programs end their lines with CR LF.
+    string(REPLACE "\r" "" output "${output}")
+    string(REPLACE ";" "" output "${output}")
+    string(REPLACE "\n" ";" lines "${output}")
+    set(suite)
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE " *#.*" "" line "${line}")
+      if(line MATCHES "^([A-Za-z0-9_/]+)\\.$")
+        set(suite ${CMAKE_MATCH_1})
+      elseif(suite AND line MATCHES "^  ([A-Za-z0-9_/]+)$")
+        list(APPEND cases ${suite}.${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(cases)
+      file(WRITE "${kv_list}" "set(kv_cases [==[${cases}]==])\n")
+    endif()
+  endif()
+endif()
+
+set(kv_cases)
+if(EXISTS "${kv_list}")
+  include("${kv_list}")
+endif()
+if(kv_cases)
+  foreach(case IN LISTS kv_cases)
+    add_test("${kv_name}.${case}" ${kv_launcher} "${kv_program}" "--gtest_filter=${case}")
+    set_tests_properties("${kv_name}.${case}" PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+                         RESOURCE_LOCK "${kv_name};${kv_locks}" ${kv_properties})
+  endforeach()
+else()
+  add_test("${kv_name}" ${kv_launcher} "${kv_program}")
+  set_tests_properties("${kv_name}" PROPERTIES RESOURCE_LOCK "${kv_name};${kv_locks}" ${kv_properties})
+endif()
