@@ -181,7 +181,7 @@ TEST(GuardFiles, EveryFailedStepLeavesTheWatchedListOldAndSaysSo) {
       g_calls = 0;
       FaultHookScope hook(FailAtCallAndStep);
       ui::ProcAlertModel alert({"C:\\A.EXE"});
-      EXPECT_FALSE(alert.Close(true, {true}, files, path, prompts)) << "the guard's removal";
+      EXPECT_FALSE(alert.Close(true, {true}, list, prompts)) << "the guard's removal";
       g_calls = 0;
       EXPECT_EQ(list.Add({"C:\\C.EXE"}, entries), SurvListFile::Outcome::WriteFailed);
       g_calls = 0;

@@ -9,8 +9,8 @@
 
 #include "core/language.h"
 #include "core/process_table.h"
+#include "core/paths.h"
 #include "core/text.h"
-#include "core/surveillance.h"
 #include "core/ui/proc_info_model.h"
 #include "tests/win/win_test_support.h"
 #include "win32/processes.h"
@@ -127,10 +127,12 @@ TEST(ProcessSnapshot, OneWalkCarriesEachProcesssPathAndCreationTime) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(SameProgramFile(started->path, win::Narrow(win::LongPath(win::Widen(ProbePath()))))) << started->path;
   EXPECT_NE(started->creationTime, 0u);
-  EXPECT_FALSE(ProgramRuns("C:\\nowhere\\" + std::string(FileNamePart(started->path)), records))
+  EXPECT_FALSE(ProgramRuns("C:\\nowhere\\" + std::string(FileNameOf(started->path)), records))
       << "the same file name in another folder is another program";
   const ProcessRecord* idle = RecordOf(records, 0);
-  if (idle) EXPECT_EQ(idle->path, "");
+  if (idle) {
+    EXPECT_EQ(idle->path, "");
+  }
 }
 
 TEST(ProcessTable, OwnRowCarriesTheUpperCasePathAndACreationTime) {
