@@ -40,4 +40,16 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return WithTrailingBackslash(folder).append(name);
 }
 
+std::vector<std::string_view> KeyPathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 }  // namespace kv

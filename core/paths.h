@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -31,5 +32,9 @@ std::string_view WithoutTrailingSeparators(std::string_view path);
 // A name inside a folder: "C:\dir" and "a.exe" give "C:\dir\a.exe", with one
 // separator between them whether or not the folder ends in one.
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The parts of a registry key path or a task path ("\A\B\Name"), split at '\'
+// only; empty parts (doubled or outer backslashes) are dropped.
+std::vector<std::string_view> KeyPathParts(std::string_view path);
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "win32/handles.h"
 #include "win32/real_names.h"
 #include "win32/strconv.h"
@@ -123,18 +124,6 @@ bool ListFolder(ITaskFolder* folder, std::vector<ScheduledTask>& tasks) {
   return true;
 }
 
-// The parts of "\A\B\Name"; empty parts (doubled or outer backslashes) are dropped.
-std::vector<std::string_view> PathParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 // The first item of the collection whose name, in ANSI, is `ansi`.
 template <typename Item, typename Collection>
@@ -162,7 +151,7 @@ struct LocatedTask {
 // exists; a part holding '?' that does not becomes the first subfolder or
 // task of its folder whose ANSI form it is.
 bool Locate(ITaskService* service, std::string_view path, LocatedTask& located) {
-  const std::vector<std::string_view> parts = PathParts(path);
+  const std::vector<std::string_view> parts = KeyPathParts(path);
   if (parts.empty()) return false;
   std::wstring folderPath = L"\\";
   ComPtr<ITaskFolder> folder;

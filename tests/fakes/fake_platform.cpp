@@ -13,18 +13,6 @@ std::string Lower(std::string_view text) { return AsciiLower(text); }
 
 namespace {
 
-// Splits a key path at backslashes, dropping empty parts (a leading backslash).
-std::vector<std::string_view> PathParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -270,7 +258,7 @@ bool FakeRegistry::Key::Erase(std::string_view valueName) {
 
 FakeRegistry::Key* FakeRegistry::Walk(RootKey root, std::string_view path, bool create) {
   Key* key = &roots_[static_cast<uint32_t>(root)];
-  for (std::string_view part : PathParts(path)) {
+  for (std::string_view part : KeyPathParts(path)) {
     const std::string lower = Lower(part);
     auto it = key->subkeys.find(lower);
     if (it == key->subkeys.end()) {
@@ -433,7 +421,7 @@ bool FakeFileSystem::CreateFolders(std::string_view path) {
   const std::string resolved = Resolve(path);
   if (resolved.empty()) return false;
   std::string sofar;
-  for (std::string_view part : PathParts(resolved)) {
+  for (std::string_view part : KeyPathParts(resolved)) {
     if (!sofar.empty()) sofar += '\\';
     sofar += part;
     if (IsDriveRoot(sofar)) continue;

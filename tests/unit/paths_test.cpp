@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -75,6 +76,15 @@ TEST(Paths, TrailingBackslashIsAddedOnlyWhereNoSeparatorEnds) {
     EXPECT_EQ(WithTrailingBackslash(std::wstring(folder.begin(), folder.end())),
               std::wstring(expected.begin(), expected.end()));
   }
+}
+
+TEST(KeyPathParts, SplitsAtBackslashesOnlyAndDropsEmptyParts) {
+  using Parts = std::vector<std::string_view>;
+  EXPECT_EQ(KeyPathParts("\\A\\B\\Name"), (Parts{"A", "B", "Name"}));
+  EXPECT_EQ(KeyPathParts("A\\\\B\\"), (Parts{"A", "B"}));
+  EXPECT_EQ(KeyPathParts("a/b\\c"), (Parts{"a/b", "c"})) << "'/' is part of a key's name";
+  EXPECT_EQ(KeyPathParts(""), Parts{});
+  EXPECT_EQ(KeyPathParts("\\"), Parts{});
 }
 
 }  // namespace
