@@ -15,13 +15,8 @@
 
 namespace kv {
 
-struct Platform;
-struct AutostartPaths;
-class IFileSystem;
-class LanguageStrings;
-namespace ui {
-class IPrompts;
-}
+// Platform, AutostartPaths, IFileSystem, LanguageStrings and ui::IPrompts are
+// declared by core/entry_ops.h.
 
 // Entries are the same for the database when FileName, RootOrSection, KeyPath,
 // ValueName, Value (byte for byte, with their lengths) and Checksum are equal.

@@ -26,30 +26,8 @@ inline std::string UniqueName(std::string_view prefix) {
   return name;
 }
 
-inline bool WriteBytes(const std::string& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(win::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-  CloseHandle(file);
-  return ok;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  HANDLE file = CreateFileW(win::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes;
-  char chunk[4096];
-  DWORD got = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got != 0) bytes.append(chunk, got);
-  CloseHandle(file);
-  return bytes;
-}
-
-// The same by a wide path, for names the ANSI code page cannot hold.
+// A whole file written or read by a wide path (names the ANSI code page cannot hold),
+// and by an ANSI path.
 inline bool WriteBytesW(const std::wstring& path, std::string_view bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -71,6 +49,9 @@ inline std::string ReadBytesW(const std::wstring& path) {
   CloseHandle(file);
   return bytes;
 }
+
+inline bool WriteBytes(const std::string& path, std::string_view bytes) { return WriteBytesW(win::Widen(path), bytes); }
+inline std::string ReadBytes(const std::string& path) { return ReadBytesW(win::Widen(path)); }
 
 // The names of a key's values in the system's order, as the core sees them.
 inline bool ValueNames(IRegistryKey& key, std::vector<std::string>& names) {
