@@ -29,6 +29,7 @@ class PosixReadFiles : public IFileSystem {
   bool CreateFolders(std::string_view) override { return false; }
   bool ReadWhole(std::string_view, std::string&) override { return false; }
   bool WriteWhole(std::string_view, std::string_view) override { return false; }
+  bool Identity(std::string_view, FileIdentity&) override { return false; }
 };
 
 }  // namespace kv::bench

@@ -60,7 +60,9 @@ static_assert(offsetof(TAutostartEntry, Detail) == 1539);
 static_assert(offsetof(TAutostartEntry, Group) == 1795);
 static_assert(offsetof(TAutostartEntry, Checksum) == 1796);
 
-// Kinds 3 and 4 came later; records of the first three are unchanged.
+// Kinds 3 and 4 came later; records of the first three are unchanged. Kinds
+// from 5 on belong to the places after group 13; each is named where its place
+// is scanned (core/places/), and numbers are never reused.
 enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2, kTask = 3, kService = 4 };
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);
@@ -82,15 +84,42 @@ constexpr uint8_t Logon = 10;
 constexpr uint8_t Hijacks = 11;
 constexpr uint8_t Tasks = 12;
 constexpr uint8_t Services = 13;
+// Machine-side places: what services, the task cache, WMI and the system's
+// plug-in points start (core/places/).
+constexpr uint8_t ServiceDlls = 14;
+constexpr uint8_t Drivers = 15;
+constexpr uint8_t ServiceFailureCommands = 16;
+constexpr uint8_t HiddenTasks = 17;
+constexpr uint8_t WmiSubscriptions = 18;
+constexpr uint8_t LogonExtensions = 19;
+constexpr uint8_t LsaPackages = 20;
+constexpr uint8_t PrintMonitors = 21;
+constexpr uint8_t NetshHelpers = 22;
+constexpr uint8_t TimeProviders = 23;
+constexpr uint8_t AppCertDlls = 24;
+constexpr uint8_t BootExecute = 25;
+constexpr uint8_t WinsockProviders = 26;
+constexpr uint8_t ImageFileOptions = 27;
+constexpr uint8_t BitsJobs = 28;
+// User-side places: what a program plants without administrator rights.
+constexpr uint8_t ComHijacks = 29;
+constexpr uint8_t ShellExtensions = 30;
+constexpr uint8_t BrowserExtensions = 31;
+constexpr uint8_t OfficeAddins = 32;
+constexpr uint8_t Shortcuts = 33;
+constexpr uint8_t ScriptsAndSettings = 34;
 }  // namespace group
-constexpr int kGroupCount = 14;
+constexpr int kGroupCount = 35;
 
 // The language line that names a group: lines 0 to 8 name the first nine;
-// the names of the later groups were appended at the end of the file.
+// the names of the later groups were appended at the end of the file, 9 to 13
+// from line 172 and the rest from line 189.
 constexpr size_t kLaterGroupNamesLine = 172;
+constexpr size_t kModernGroupNamesLine = 189;
 constexpr size_t GroupNameLine(int groupNumber) {
-  return groupNumber <= group::ExplorerInRoot ? static_cast<size_t>(groupNumber)
-                                              : kLaterGroupNamesLine + static_cast<size_t>(groupNumber - 9);
+  if (groupNumber <= group::ExplorerInRoot) return static_cast<size_t>(groupNumber);
+  if (groupNumber <= group::Services) return kLaterGroupNamesLine + static_cast<size_t>(groupNumber - 9);
+  return kModernGroupNamesLine + static_cast<size_t>(groupNumber - group::ServiceDlls);
 }
 // Table indexes are 16 bits wide wherever they are stored.
 constexpr size_t kMaxEntries = 65536;

@@ -139,6 +139,19 @@ class IReadStream {
   virtual bool Read(void* buffer, size_t capacity, size_t& got) = 0;
 };
 
+// What tells one state of a file from another without reading it: the volume
+// and file number (the same file under any of its names), the size and the
+// last write time (FILETIME ticks). An equal identity is taken as the same
+// content; a file swapped in place with its time set back still gets a new
+// file number when it was written as a new file and renamed over the old one.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t fileId = 0;
+  uint64_t size = 0;
+  uint64_t lastWrite = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
@@ -162,6 +175,9 @@ class IFileSystem {
   virtual bool WriteWhole(std::string_view path, std::string_view data) = 0;
   // nullptr when the file cannot be opened. A bare name is looked up in the current folder.
   virtual std::unique_ptr<IReadStream> OpenRead(std::string_view path) = 0;
+  // The file's identity, read without opening it for its content (a file
+  // that others hold open still answers). False when it cannot be had.
+  virtual bool Identity(std::string_view path, FileIdentity& identity) = 0;
 };
 
 class IShell {

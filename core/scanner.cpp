@@ -10,20 +10,16 @@
 #include "core/crc32.h"
 #include "core/language.h"
 #include "core/paths.h"
+#include "core/places/places.h"
+#include "core/places/scan.h"
 #include "core/platform.h"
 #include "core/startup_approved.h"
 #include "core/text.h"
 
 namespace kv {
 
-namespace {
+namespace places {
 
-constexpr uint32_t kClassesRoot = static_cast<uint32_t>(RootKey::ClassesRoot);
-constexpr uint32_t kCurrentUser = static_cast<uint32_t>(RootKey::CurrentUser);
-constexpr uint32_t kLocalMachine = static_cast<uint32_t>(RootKey::LocalMachine);
-
-
-// The data of the first value named `wanted` (without regard to case); nullptr when there is none.
 const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string_view wanted) {
   for (const NamedRegValue& value : values) {
     if (EqualsNoCaseAscii(value.first, wanted)) return &value.second;
@@ -31,12 +27,6 @@ const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string
   return nullptr;
 }
 
-// 32-bit programs on 64-bit Windows keep their machine-wide keys below this key.
-constexpr std::string_view kWow64Node = "Software\\Wow6432Node\\";
-constexpr std::string_view kSoftware = "Software\\";
-constexpr std::string_view kWinlogonKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-
-// "Software\X" as its twin of the 32-bit view, "Software\Wow6432Node\X"; a leading backslash stays.
 std::string Wow64Twin(std::string_view path) {
   std::string twin;
   if (!path.empty() && path.front() == '\\') {
@@ -47,55 +37,6 @@ std::string Wow64Twin(std::string_view path) {
   twin += path.substr(kSoftware.size());
   return twin;
 }
-
-// One scan's state: where entries go and the template they are built in.
-class Scan {
- public:
-  Scan(const Platform& platform, const AutostartPaths& paths, AutostartTable& entries)
-      : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()) {}
-
-  void RunKeys();
-  void OpenCommands();
-  void ActiveSetup();
-  void VxdDrivers();
-  void IcqAgent();
-  void StartupFolders();
-  void IniFiles();
-  void StartupFiles();
-  void ExplorerInRoot(const LanguageStrings* language);
-  void PolicyRunKeys();
-  void LogonValues();
-  void Hijacks();
-  void ScheduledTasks();
-  void Services();
-
- private:
-  // Values of one key, each as a registry entry of `group`.
-  void AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn,
-                    const SwitchedOffNames* switchedOff = nullptr);
-  void AddRunKey(uint32_t root, std::string_view path, uint8_t group, const SwitchedOffNames* switchedOff);
-  // The values `names` of one key (those it has), in that order.
-  void AddNamedValues(uint32_t root, std::string_view keyPath, std::span<const std::string_view> names,
-                      uint8_t group);
-  // The program file of a command as the system would find it, for its checksum.
-  std::string ProgramFile(std::string_view command);
-  uint32_t ChecksumOnce(const std::string& path);
-  // The subkeys of `basePath` that hold `valueName` (groups 2 and 3).
-  template <typename Fill>
-  void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill);
-  void AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName);
-  void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
-                   std::string_view caption, bool warn);
-  void AddFile(const std::string& path, std::string_view caption, uint8_t group);
-  void Add(bool active = true) { AddEntry(entries_, entry_, active); }
-
-  const Platform& platform_;
-  const AutostartPaths& paths_;
-  AutostartTable& entries_;
-  TAutostartEntry entry_;
-  // Tasks often share one program: each file is read once per scan.
-  std::map<std::string, uint32_t> checksums_;
-};
 
 void Scan::AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn,
                         const SwitchedOffNames* switchedOff) {
@@ -473,7 +414,7 @@ void Scan::Services() {
   }
 }
 
-}  // namespace
+}  // namespace places
 
 std::string Unquoted(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -531,7 +472,7 @@ bool HasLinkExtension(std::string_view name) {
 
 bool IsLogonRequiredValue(const TAutostartEntry& e) {
   return e.Group == group::Logon && e.Kind == kRegistryValue &&
-         e.RootOrSection.View() == RootKeyText(kLocalMachine) &&
+         e.RootOrSection.View() == RootKeyText(places::kLocalMachine) &&
          (EqualsNoCaseAscii(e.ValueName.View(), "Shell") || EqualsNoCaseAscii(e.ValueName.View(), "Userinit"));
 }
 
@@ -544,7 +485,7 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
                    const LanguageStrings* language) {
   ReadSystemDirs(platform.system, paths);
   entries.clear();
-  Scan scan(platform, paths, entries);
+  places::Scan scan(platform, paths, entries);
   scan.RunKeys();
   scan.OpenCommands();
   scan.ActiveSetup();
@@ -566,6 +507,28 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
   scan.Hijacks();
   scan.ScheduledTasks();
   scan.Services();
+  // The later groups, each in its place file, in group order.
+  places::ScanServiceDlls(scan);
+  places::ScanDrivers(scan);
+  places::ScanServiceFailureCommands(scan);
+  places::ScanHiddenTasks(scan);
+  places::ScanWmiSubscriptions(scan);
+  places::ScanLogonExtensions(scan);
+  places::ScanLsaPackages(scan);
+  places::ScanPrintMonitors(scan);
+  places::ScanNetshHelpers(scan);
+  places::ScanTimeProviders(scan);
+  places::ScanAppCertDlls(scan);
+  places::ScanBootExecute(scan);
+  places::ScanWinsockProviders(scan);
+  places::ScanImageFileOptions(scan);
+  places::ScanBitsJobs(scan);
+  places::ScanComHijacks(scan);
+  places::ScanShellExtensions(scan);
+  places::ScanBrowserExtensions(scan);
+  places::ScanOfficeAddins(scan);
+  places::ScanShortcuts(scan);
+  places::ScanScriptsAndSettings(scan);
   if (languageError) std::rethrow_exception(languageError);
 }
 

@@ -195,4 +195,21 @@ std::unique_ptr<IReadStream> Win32FileSystem::OpenRead(std::string_view path) {
   return std::make_unique<Win32ReadStream>(std::move(file));
 }
 
+bool Win32FileSystem::Identity(std::string_view path, FileIdentity& identity) {
+  // Attribute rights only: a file that another program holds open for writing still answers.
+  UniqueFile file(CreateFileW(RealFilePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.Get(), &info)) return false;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  const auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.fileId = join(info.nFileIndexHigh, info.nFileIndexLow);
+  identity.size = join(info.nFileSizeHigh, info.nFileSizeLow);
+  identity.lastWrite = join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 }  // namespace kv::win

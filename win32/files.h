@@ -19,6 +19,7 @@ class Win32FileSystem final : public IFileSystem {
   bool ReadWhole(std::string_view path, std::string& data) override;
   bool WriteWhole(std::string_view path, std::string_view data) override;
   std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
+  bool Identity(std::string_view path, FileIdentity& identity) override;
 };
 
 // The real full path of an existing file, in UTF-8 (IExactNames::RealPath).

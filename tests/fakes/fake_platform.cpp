@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/language.h"
 #include "core/paths.h"
@@ -469,8 +470,10 @@ bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
   nodes_.erase(tempKey);
   if (node) {
     node->content = std::move(written.content);
+    node->lastWrite = ++writeTicks_;
   } else {
     written.path = resolved;
+    written.lastWrite = ++writeTicks_;
     nodes_.emplace(Lower(resolved), std::move(written));
   }
   return true;
@@ -488,6 +491,21 @@ void FakeFileSystem::AddFile(std::string_view path, std::string_view content, ui
   if (!parent.empty()) CreateFolders(parent);
   Node& node = nodes_[Lower(resolved)];
   node = Node{resolved, false, std::string(content), attributes & ~attr::Directory, false, false};
+  node.lastWrite = ++writeTicks_;
+}
+
+bool FakeFileSystem::Identity(std::string_view path, FileIdentity& identity) {
+  const Node* node = FindNode(path);
+  if (!node || node->folder) return false;
+  identity.volume = 1;
+  identity.fileId = std::hash<std::string>{}(Lower(Resolve(path)));
+  identity.size = node->content.size();
+  identity.lastWrite = node->lastWrite;
+  return true;
+}
+
+void FakeFileSystem::SetLastWrite(std::string_view path, uint64_t lastWrite) {
+  if (Node* node = FindNode(path)) node->lastWrite = lastWrite;
 }
 
 void FakeFileSystem::AddFolder(std::string_view path, uint32_t attributes) {

@@ -73,6 +73,7 @@ class FakeFileSystem : public IFileSystem {
     uint32_t attributes = 0;  // without attr::Directory; folders get it when read
     bool unreadable = false;  // opening for reading fails, as for a file locked by another program
     bool locked = false;      // deleting fails, as for a running program
+    uint64_t lastWrite = 0;   // a new tick at each write; SetLastWrite sets it
   };
 
   // When set and true for a path, WriteWhole fails and leaves the file as it was.
@@ -101,12 +102,16 @@ class FakeFileSystem : public IFileSystem {
   bool ReadWhole(std::string_view path, std::string& data) override;
   bool WriteWhole(std::string_view path, std::string_view data) override;  // not over a read-only file
   std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
+  // Volume 1, a number fixed per path, the content's size, the node's lastWrite.
+  bool Identity(std::string_view path, FileIdentity& identity) override;
 
   // Test set-up: parents are created as needed.
   void AddFile(std::string_view path, std::string_view content = {}, uint32_t attributes = attr::Archive);
   void AddFolder(std::string_view path, uint32_t attributes = 0);
   void SetUnreadable(std::string_view path, bool unreadable = true);
   void SetLocked(std::string_view path, bool locked = true);
+  // A file's last write time, as a program that sets its time stamp back does.
+  void SetLastWrite(std::string_view path, uint64_t lastWrite);
   // Listing the folder fails after `count` entries, as a listing cut short does.
   void FailListingAfter(std::string_view folder, size_t count);
   // Test inspection: nullptr when nothing lies there.
@@ -119,6 +124,7 @@ class FakeFileSystem : public IFileSystem {
   Node* FindNode(std::string_view path);
   bool ParentExists(const std::string& resolved);
   std::map<std::string, Node> nodes_;  // by lower-case resolved path
+  uint64_t writeTicks_ = 0;
   std::map<std::string, size_t> listingFailsAfter_;  // by lower-case resolved folder
 };
 

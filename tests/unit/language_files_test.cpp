@@ -40,8 +40,8 @@ struct ShippedFile {
 };
 
 const ShippedFile kShippedFiles[] = {
-    {"lang/kv6.lng", 189, &kMainTemplates},
-    {"lang/en/kv6.lng", 189, &kMainTemplates},
+    {"lang/kv6.lng", 282, &kMainTemplates},
+    {"lang/en/kv6.lng", 282, &kMainTemplates},
     {"lang/update.lng", 15, &kUpdaterTemplates},
     {"lang/en/update.lng", 15, &kUpdaterTemplates},
 };

@@ -154,7 +154,7 @@ struct ScriptedStart : IFormStartSteps {
   std::vector<std::string> errors;
   bool languageFileThere = true;
   LanguageStrings language;
-  LanguageStrings fileContents = NumberedLanguage(185);
+  LanguageStrings fileContents = NumberedLanguage(282);
   std::string failAt;
   std::string refuseAt;  // a data-file step that reports it cannot read its file
 

@@ -12,7 +12,7 @@ namespace kv {
 namespace {
 
 LanguageStrings Language() {
-  std::vector<std::string> lines(185, "-");
+  std::vector<std::string> lines(282, "-");
   for (int g = 0; g < kGroupCount; ++g) lines[GroupNameLine(g)] = "Group" + std::to_string(g);
   lines[182] = "Task";
   lines[183] = "Service";
@@ -63,7 +63,7 @@ TEST(HtmlEscape, ReplacesTheFourSpecialCharacters) {
 
 TEST_F(ReportTest, EmptyTableGivesTitleContentsAndAnEmptyChapterPerGroup) {
   const auto lines = Lines(Build({}));
-  ASSERT_EQ(lines.size(), 4u + 14u * 6u + 1u);
+  ASSERT_EQ(lines.size(), 4u + static_cast<size_t>(kGroupCount) * 6u + 1u);
   EXPECT_EQ(lines[0].rfind("<html><head><title>Kelvane 6 Report</title>", 0), 0u);
   EXPECT_NE(lines[0].find("</head><body style=\"font-family:arial,verdana;font-size:14px\" topmargin=\"0\" "
                           "leftmargin=\"5\"><a name=\"top\">&nbsp;</a>"),
@@ -71,12 +71,12 @@ TEST_F(ReportTest, EmptyTableGivesTitleContentsAndAnEmptyChapterPerGroup) {
   EXPECT_EQ(lines[2], "Created: 15.12.2026 04:56:53</span></p>");
   // The contents: a link per group, <br> after each but the last.
   std::string contents = "<b>Contents</b><div style=\"margin-left:50px;font-size:10px\">";
-  for (int g = 0; g < 14; ++g) {
+  for (int g = 0; g < kGroupCount; ++g) {
     contents += "<a href=\"#chapter" + std::to_string(g) + "\">Group" + std::to_string(g) + "</a>";
-    if (g < 13) contents += "<br>";
+    if (g + 1 < kGroupCount) contents += "<br>";
   }
   EXPECT_EQ(lines[3], contents + "</div><hr>");
-  for (int g = 0; g < 14; ++g) {
+  for (int g = 0; g < kGroupCount; ++g) {
     SCOPED_TRACE(g);
     const size_t at = 4 + static_cast<size_t>(g) * 6;
     EXPECT_EQ(lines[at], "<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
@@ -144,7 +144,7 @@ TEST_F(ReportTest, EntriesAreEscapedAndPlacedInTheirChapterInTableOrder) {
 
   const auto lines = Lines(Build(entries));
   auto at = [&](int group, size_t row) { return lines.at(4 + static_cast<size_t>(group) * 6 + 4 + row); };
-  ASSERT_EQ(lines.size(), 4u + 14u * 6u + 1u + entries.size());
+  ASSERT_EQ(lines.size(), 4u + static_cast<size_t>(kGroupCount) * 6u + 1u + entries.size());
   EXPECT_EQ(at(0, 0),
             "<tr><td nowrap>HKEY_CURRENT_USER</td><td nowrap>Software\\Run</td><td nowrap>&nbsp;A&amp;B</td>"
             "<td nowrap>&quot;c:\\x.exe&quot; &lt;arg&gt;</td></tr>");
@@ -202,7 +202,7 @@ TEST_F(ReportTest, ModelReplacesAReadOnlyReportSavesCopiesAndRemovesTheFileOnClo
   std::string error;
   ASSERT_TRUE(model.Write({}, language, "now", error)) << error;
   const std::string written = machine.files.Find(app + "report.html")->content;
-  EXPECT_EQ(Count(written, "<h1>"), 14u);
+  EXPECT_EQ(Count(written, "<h1>"), static_cast<size_t>(kGroupCount));
 
   ScriptedPrompts prompts;
   machine.files.AddFile("C:\\copy.html", "older copy");

@@ -1,0 +1,93 @@
+// The scanner's working state, shared by core/scanner.cpp (groups 0 to 13)
+// and the place files of the later groups (core/places/*.cpp).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entry.h"
+#include "core/platform.h"
+#include "core/scanner.h"
+
+namespace kv {
+
+class SwitchedOffNames;
+
+namespace places {
+
+constexpr uint32_t kClassesRoot = static_cast<uint32_t>(RootKey::ClassesRoot);
+constexpr uint32_t kCurrentUser = static_cast<uint32_t>(RootKey::CurrentUser);
+constexpr uint32_t kLocalMachine = static_cast<uint32_t>(RootKey::LocalMachine);
+
+// 32-bit programs on 64-bit Windows keep their machine-wide keys below this key.
+constexpr std::string_view kWow64Node = "Software\\Wow6432Node\\";
+constexpr std::string_view kSoftware = "Software\\";
+constexpr std::string_view kWinlogonKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+
+// The data of the first value named `wanted` (without regard to case); nullptr when there is none.
+const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string_view wanted);
+
+// "Software\X" as its twin of the 32-bit view, "Software\Wow6432Node\X"; a leading backslash stays.
+std::string Wow64Twin(std::string_view path);
+
+// One scan's state: where entries go and the template they are built in.
+class Scan {
+ public:
+  Scan(const Platform& platform, const AutostartPaths& paths, AutostartTable& entries)
+      : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()) {}
+
+  void RunKeys();
+  void OpenCommands();
+  void ActiveSetup();
+  void VxdDrivers();
+  void IcqAgent();
+  void StartupFolders();
+  void IniFiles();
+  void StartupFiles();
+  void ExplorerInRoot(const LanguageStrings* language);
+  void PolicyRunKeys();
+  void LogonValues();
+  void Hijacks();
+  void ScheduledTasks();
+  void Services();
+
+  // What the place files (core/places/*.cpp) build their entries with.
+  // Values of one key, each as a registry entry of `group`.
+  void AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn,
+                    const SwitchedOffNames* switchedOff = nullptr);
+  void AddRunKey(uint32_t root, std::string_view path, uint8_t group, const SwitchedOffNames* switchedOff);
+  // The values `names` of one key (those it has), in that order.
+  void AddNamedValues(uint32_t root, std::string_view keyPath, std::span<const std::string_view> names,
+                      uint8_t group);
+  // The program file of a command as the system would find it, for its checksum.
+  std::string ProgramFile(std::string_view command);
+  uint32_t ChecksumOnce(const std::string& path);
+  // The subkeys of `basePath` that hold `valueName` (groups 2 and 3).
+  template <typename Fill>
+  void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill);
+  void AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName);
+  void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
+                   std::string_view caption, bool warn);
+  void AddFile(const std::string& path, std::string_view caption, uint8_t group);
+  void Add(bool active = true) { AddEntry(entries_, entry_, active); }
+
+  const Platform& Machine() const { return platform_; }
+  const AutostartPaths& Paths() const { return paths_; }
+  // The entry being built; Add() appends it and zeroes it for the next.
+  TAutostartEntry& Entry() { return entry_; }
+
+ private:
+  const Platform& platform_;
+  const AutostartPaths& paths_;
+  AutostartTable& entries_;
+  TAutostartEntry entry_;
+  // Tasks often share one program: each file is read once per scan.
+  std::map<std::string, uint32_t> checksums_;
+};
+
+}  // namespace places
+}  // namespace kv
