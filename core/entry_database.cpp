@@ -148,6 +148,8 @@ bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry&
 // that Task Manager switched off is switched on there.
 bool SwitchInPlace(const Platform& platform, const TAutostartEntry& e, bool on) {
   if (e.Kind == kTask) return platform.tasks.SetEnabled(e.KeyPath.View(), on);
+  // A BITS job is suspended and resumed: suspended, it never reaches its notify command.
+  if (e.Kind == kBitsJob) return on ? platform.bits.Resume(e.KeyPath.View()) : platform.bits.Suspend(e.KeyPath.View());
   if (!on) return false;
   const auto place = SwitchPlaceOf(e, UserStartupFolder(platform.registry));
   return place && SwitchOn(platform.registry, *place);
@@ -455,7 +457,7 @@ bool InactiveList::Save(IFileSystem& files, std::string_view appPath, const Auto
   Sidecar sidecar;
   for (size_t i = 0; i < table.size(); ++i) {
     const TAutostartEntry& e = table[i];
-    if (e.Active != 0 || SwitchedOffInPlace(i) || e.Kind == kTask) continue;
+    if (e.Active != 0 || SwitchedOffInPlace(i) || e.Kind == kTask || e.Kind == kBitsJob) continue;
     records.push_back(e);
     const auto found = details_.find(i);
     if (found == details_.end() || found->second.Empty()) continue;
@@ -492,8 +494,10 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   const TAutostartEntry e = table[index];
   if ((e.Active != 0) == active) return SetActiveResult::Done;
   if (IsLogonRequiredValue(e)) return SetActiveResult::Refused;
+  // A binding's objects cannot be written back as they were; the caller shows line 218.
+  if (e.Kind == kWmiBinding) return SetActiveResult::Refused;
 
-  if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask) {
+  if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask || e.Kind == kBitsJob) {
     if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;
     // A task is switched as a whole: every program of it follows.
     for (size_t i = 0; i < table.size(); ++i) {

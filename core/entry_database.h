@@ -161,6 +161,7 @@ enum class SetActiveResult {
   Failed,     // nothing changed; the caller shows line 26
   Cancelled,  // the user said no; nothing changed
   Refused,    // Winlogon's Shell or Userinit: never deactivated; the caller shows line 177
+              // (a WMI binding: line 218)
   OtherUser,  // a value of another user's HKEY_CURRENT_USER: never written here; the caller says so
 };
 
@@ -170,7 +171,8 @@ enum class SetActiveResult {
 // from its location, and the record is taken back if the removal fails, so it
 // always lives in one place or the other. A deactivated service keeps its
 // place and is set to start manually; reactivating gives back the start type
-// kept in its record. A file keeps its own stored copy; reactivating one
+// kept in its record. A BITS job is suspended in place and resumed; a WMI
+// binding is refused. A file keeps its own stored copy; reactivating one
 // whose home path holds a file again asks before replacing it. A value of
 // HKEY_CURRENT_USER goes back only for the user who deactivated it.
 // Tasks and entries switched off in place change where they are: a task is

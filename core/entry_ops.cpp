@@ -155,6 +155,20 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
       if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kTaskNotDeleted), {e.KeyPath.View()}));
       return false;
     }
+    case kWmiBinding: {
+      const auto texts = {e.KeyPath.View(), e.ValueName.View(), e.Value.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteWmi), texts))) return true;
+      if (platform.wmi.Delete(e.KeyPath.View(), e.RootOrSection.View(), e.ValueName.View())) return true;
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kWmiNotDeleted), texts));
+      return false;
+    }
+    case kBitsJob: {
+      const auto texts = {e.Caption.View(), e.Value.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskCancelBits), texts))) return true;
+      if (platform.bits.Cancel(e.KeyPath.View())) return true;
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kBitsNotCancelled), texts));
+      return false;
+    }
     case kService:
       if (silent) return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
       prompts.Inform(language.At(entry_lines::kServiceDeleteRefused));

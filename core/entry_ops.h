@@ -41,6 +41,12 @@ constexpr size_t kTaskNotDeleted = 181;   // KeyPath
 // Lines appended for reactivation.
 constexpr size_t kOtherUsersValue = 186;
 constexpr size_t kAskReplaceFile = 187;   // FileName
+// WMI bindings and BITS jobs.
+constexpr size_t kWmiCheckRefused = 218;
+constexpr size_t kAskDeleteWmi = 219;      // KeyPath (the filter), ValueName (the consumer), Value (what it runs)
+constexpr size_t kWmiNotDeleted = 220;     // KeyPath, ValueName
+constexpr size_t kAskCancelBits = 221;     // Caption (the job), Value (its command)
+constexpr size_t kBitsNotCancelled = 222;  // Caption
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -59,7 +65,8 @@ struct DeleteContext {
 // result is false when silent; otherwise the refusal is shown and the result
 // is true, as for a no), and services (shown the same way). Silently, as the
 // guard undoes a new service, the service's automatic start is taken away.
-// A task is deleted from the Task Scheduler.
+// A task is deleted from the Task Scheduler, a WMI binding with its consumer
+// and filter, a BITS job is cancelled.
 bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
 
 // The start type kept in a service entry (RootOrSection); false when it is not one.

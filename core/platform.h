@@ -361,6 +361,74 @@ class IOwnPriority {
   virtual bool Set(uint32_t priorityClass) = 0;
 };
 
+// ---- WMI event subscriptions ----
+
+// One binding in root\subscription of an event filter to a consumer that
+// starts something: a CommandLineEventConsumer or an ActiveScriptEventConsumer.
+struct WmiBinding {
+  std::string filterName;
+  std::string query;          // the filter's event query
+  std::string consumerClass;  // "CommandLineEventConsumer" or "ActiveScriptEventConsumer"
+  std::string consumerName;
+  // A command line consumer: its CommandLineTemplate, else its ExecutablePath.
+  // A script consumer: its ScriptFileName, else empty (the script is inline).
+  std::string command;
+  std::string scriptText;     // a script consumer's inline script
+};
+
+enum class WmiListing {
+  Listed,        // `bindings` holds every binding (maybe none)
+  NotAvailable,  // the system has no root\subscription (Wine); `bindings` untouched
+  Failed,        // the namespace exists but could not be read; `bindings` untouched
+};
+
+class IWmiSubscriptions {
+ public:
+  virtual ~IWmiSubscriptions() = default;
+  virtual WmiListing Bindings(std::vector<WmiBinding>& bindings) = 0;
+  // Removes the binding of this filter to this consumer (class and name), then
+  // the consumer and the filter unless another binding still uses them. False
+  // when the binding is not there or cannot be removed.
+  virtual bool Delete(std::string_view filterName, std::string_view consumerClass,
+                      std::string_view consumerName) = 0;
+};
+
+// ---- BITS jobs ----
+
+namespace bits_state {
+// The states of a transfer job by the values the system uses.
+constexpr uint32_t Queued = 0;
+constexpr uint32_t Connecting = 1;
+constexpr uint32_t Transferring = 2;
+constexpr uint32_t Suspended = 3;
+constexpr uint32_t Error = 4;
+constexpr uint32_t TransientError = 5;
+constexpr uint32_t Transferred = 6;
+constexpr uint32_t Acknowledged = 7;
+constexpr uint32_t Cancelled = 8;
+}  // namespace bits_state
+
+// A transfer job that runs a program when its transfer ends.
+struct BitsJob {
+  std::string id;           // "{GUID}"
+  std::string displayName;
+  std::string owner;        // the owner's account or SID; empty when it cannot be had
+  std::string program;      // the notify program
+  std::string parameters;   // its command line as stored (by convention beginning with the program)
+  uint32_t state = bits_state::Queued;
+};
+
+class IBitsJobs {
+ public:
+  virtual ~IBitsJobs() = default;
+  // Every job of every user that this program may see and that has a notify
+  // command line. False when the service cannot be reached; `jobs` untouched.
+  virtual bool Jobs(std::vector<BitsJob>& jobs) = 0;
+  virtual bool Cancel(std::string_view id) = 0;
+  virtual bool Suspend(std::string_view id) = 0;
+  virtual bool Resume(std::string_view id) = 0;
+};
+
 // What the core needs of the machine, passed by reference to every operation.
 struct Platform {
   IRegistry& registry;
@@ -373,6 +441,8 @@ struct Platform {
   IServices& services;
   IExactNames& exact;
   IOwnPriority& ownPriority;
+  IWmiSubscriptions& wmi;
+  IBitsJobs& bits;
 };
 
 }  // namespace kv

@@ -126,8 +126,8 @@ void Scan::OpenCommands() {
   }
 }
 
-template <typename Fill>
-void Scan::SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill) {
+template <typename Fill, typename Keep>
+void Scan::SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill, Keep keep) {
   auto base = platform_.registry.Open(RootKey::LocalMachine, basePath, RegAccess::ReadOnly);
   // Each subkey opened by its real name and read in one pass, so subkeys whose
   // names lost characters to the ANSI code page each give their own data.
@@ -137,7 +137,7 @@ void Scan::SubkeysWithValue(std::string_view basePath, std::string_view valueNam
     std::vector<NamedRegValue> values;
     if (!key->Values(values)) continue;
     const RegValue* value = FindNoCase(values, valueName);
-    if (!value) continue;
+    if (!value || !keep(subkey)) continue;
     entry_.Kind = kRegistryValue;
     entry_.RootOrSection.Assign(RootKeyText(kLocalMachine));
     entry_.KeyPath.Assign(std::string(basePath) + "\\" + subkey);
@@ -334,8 +334,10 @@ void Scan::Hijacks() {
     entry_.WarnOnDelete = 0;
     entry_.Group = group::Hijacks;
   };
-  SubkeysWithValue(kDebuggers, "Debugger", fill);
-  SubkeysWithValue(Wow64Twin(kDebuggers), "Debugger", fill);
+  // Debuggers of the accessibility programs are group 27's.
+  const auto keep = [](const std::string& subkey) { return !IsAccessibilityProgram(subkey); };
+  SubkeysWithValue(kDebuggers, "Debugger", fill, keep);
+  SubkeysWithValue(Wow64Twin(kDebuggers), "Debugger", fill, keep);
 
   static constexpr std::string_view kWindows = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
   for (const std::string& keyPath : {std::string(kWindows), Wow64Twin(kWindows)}) {

@@ -285,6 +285,12 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   if (a.Kind == kTask || a.Kind == kService) {
     return SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName);
   }
+  // A WMI binding is its filter and its consumer; a BITS job its id.
+  if (a.Kind == kWmiBinding) {
+    return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
+           SameText(a.ValueName, b.ValueName);
+  }
+  if (a.Kind == kBitsJob) return SameText(a.KeyPath, b.KeyPath);
   if (!SameText(a.FileName, b.FileName)) return false;
   if (a.Kind == kFile) return true;
   return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&

@@ -2,6 +2,8 @@
 // in group order. Each appends its entries to the scan through Scan::Add.
 #pragma once
 
+#include <string_view>
+
 namespace kv::places {
 
 class Scan;
@@ -22,6 +24,14 @@ void ScanBootExecute(Scan& scan);             // group 25, system_plugins.cpp
 void ScanWinsockProviders(Scan& scan);        // group 26, system_plugins.cpp
 void ScanImageFileOptions(Scan& scan);        // group 27, subscription_places.cpp
 void ScanBitsJobs(Scan& scan);                // group 28, subscription_places.cpp
+
+// The programs the logon screen starts for its accessibility button and keys
+// (sethc.exe, utilman.exe, ...), by bare file name without regard to case. A
+// debugger on one of them runs at that screen, before anyone logs on: group 27
+// lists it with kAccessibilityMark before the program's name, group 11 leaves
+// it out (subscription_places.cpp).
+bool IsAccessibilityProgram(std::string_view imageName);
+constexpr std::string_view kAccessibilityMark = "(!) ";
 
 // User-side places.
 void ScanComHijacks(Scan& scan);              // group 29, user_registry_places.cpp

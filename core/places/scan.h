@@ -66,9 +66,10 @@ class Scan {
   // The program file of a command as the system would find it, for its checksum.
   std::string ProgramFile(std::string_view command);
   uint32_t ChecksumOnce(const std::string& path);
-  // The subkeys of `basePath` that hold `valueName` (groups 2 and 3).
-  template <typename Fill>
-  void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill);
+  // The subkeys of `basePath` that hold `valueName` and whose names `keep` takes (groups 2, 3 and 11).
+  static bool KeepAll(const std::string&) { return true; }
+  template <typename Fill, typename Keep = bool (*)(const std::string&)>
+  void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill, Keep keep = KeepAll);
   void AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName);
   void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view caption, bool warn);

@@ -121,7 +121,8 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
     case SetActiveResult::Cancelled:
       return CheckOutcome::Revert;
     case SetActiveResult::Refused:
-      prompts_.Inform(language_.At(entry_lines::kLogonValueRefused));
+      prompts_.Inform(language_.At(e.Kind == kWmiBinding ? entry_lines::kWmiCheckRefused
+                                                         : entry_lines::kLogonValueRefused));
       return CheckOutcome::Revert;
     case SetActiveResult::OtherUser:
       prompts_.Inform(language_.At(entry_lines::kOtherUsersValue));

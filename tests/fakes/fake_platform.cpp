@@ -768,4 +768,80 @@ bool FakeExactNames::RealPath(std::string_view path, std::string& utf8) {
   return true;
 }
 
+// ---- FakeWmiSubscriptions ----
+
+WmiBinding& FakeWmiSubscriptions::Add(std::string_view filter, std::string_view query, std::string_view consumerClass,
+                                      std::string_view consumer, std::string_view command,
+                                      std::string_view scriptText) {
+  bindings.push_back(WmiBinding{std::string(filter), std::string(query), std::string(consumerClass),
+                                std::string(consumer), std::string(command), std::string(scriptText)});
+  return bindings.back();
+}
+
+WmiListing FakeWmiSubscriptions::Bindings(std::vector<WmiBinding>& out) {
+  ++listCalls;
+  if (listing == WmiListing::Listed) out = bindings;
+  return listing;
+}
+
+bool FakeWmiSubscriptions::Delete(std::string_view filterName, std::string_view consumerClass,
+                                  std::string_view consumerName) {
+  if (refuseChanges) return false;
+  const auto found = std::find_if(bindings.begin(), bindings.end(), [&](const WmiBinding& b) {
+    return b.filterName == filterName && b.consumerClass == consumerClass && b.consumerName == consumerName;
+  });
+  if (found == bindings.end()) return false;
+  bindings.erase(found);
+  return true;
+}
+
+// ---- FakeBitsJobs ----
+
+BitsJob& FakeBitsJobs::Add(std::string_view id, std::string_view displayName, std::string_view program,
+                           std::string_view parameters, uint32_t state) {
+  BitsJob job;
+  job.id = id;
+  job.displayName = displayName;
+  job.program = program;
+  job.parameters = parameters;
+  job.state = state;
+  jobs.push_back(job);
+  return jobs.back();
+}
+
+BitsJob* FakeBitsJobs::Find(std::string_view id) {
+  for (BitsJob& job : jobs) {
+    if (EqualsNoCaseAscii(job.id, id)) return &job;
+  }
+  return nullptr;
+}
+
+bool FakeBitsJobs::Jobs(std::vector<BitsJob>& out) {
+  ++listCalls;
+  if (unreachable) return false;
+  out = jobs;
+  return true;
+}
+
+bool FakeBitsJobs::Cancel(std::string_view id) {
+  BitsJob* job = Find(id);
+  if (!job || refuseChanges) return false;
+  jobs.erase(jobs.begin() + (job - jobs.data()));
+  return true;
+}
+
+bool FakeBitsJobs::Suspend(std::string_view id) {
+  BitsJob* job = Find(id);
+  if (!job || refuseChanges) return false;
+  job->state = bits_state::Suspended;
+  return true;
+}
+
+bool FakeBitsJobs::Resume(std::string_view id) {
+  BitsJob* job = Find(id);
+  if (!job || refuseChanges) return false;
+  job->state = bits_state::Queued;
+  return true;
+}
+
 }  // namespace kv::fake

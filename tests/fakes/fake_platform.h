@@ -265,6 +265,37 @@ class FakeExactNames : public IExactNames {
   FakeFileSystem& files_;
 };
 
+// WMI bindings in root\subscription, in the order they are listed.
+class FakeWmiSubscriptions : public IWmiSubscriptions {
+ public:
+  std::vector<WmiBinding> bindings;
+  WmiListing listing = WmiListing::Listed;  // NotAvailable or Failed: Bindings answers that
+  bool refuseChanges = false;
+  int listCalls = 0;
+
+  WmiBinding& Add(std::string_view filter, std::string_view query, std::string_view consumerClass,
+                  std::string_view consumer, std::string_view command, std::string_view scriptText = {});
+  WmiListing Bindings(std::vector<WmiBinding>& out) override;
+  bool Delete(std::string_view filterName, std::string_view consumerClass, std::string_view consumerName) override;
+};
+
+// BITS jobs with a notify command line, in the order the service lists them.
+class FakeBitsJobs : public IBitsJobs {
+ public:
+  std::vector<BitsJob> jobs;
+  bool unreachable = false;
+  bool refuseChanges = false;
+  int listCalls = 0;
+
+  BitsJob& Add(std::string_view id, std::string_view displayName, std::string_view program,
+               std::string_view parameters, uint32_t state = bits_state::Queued);
+  BitsJob* Find(std::string_view id);
+  bool Jobs(std::vector<BitsJob>& out) override;
+  bool Cancel(std::string_view id) override;
+  bool Suspend(std::string_view id) override;
+  bool Resume(std::string_view id) override;
+};
+
 // A whole machine. Not copyable: platform() hands out references to the members.
 struct FakePlatform {
   FakeRegistry registry;
@@ -277,13 +308,16 @@ struct FakePlatform {
   FakeServices services;
   FakeExactNames exact{registry, profiles, files};
   FakeOwnPriority ownPriority;
+  FakeWmiSubscriptions wmi;
+  FakeBitsJobs bits;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
   Platform platform() {
-    return Platform{registry, profiles, files, shell, system, processes, tasks, services, exact, ownPriority};
+    return Platform{registry, profiles, files, shell, system, processes, tasks, services, exact, ownPriority,
+                    wmi,      bits};
   }
 };
 

@@ -26,6 +26,8 @@ const PlaceholderTable kMainTemplates = {
     {63, 1},                    // text file name
     {180, 2}, {181, 1},         // task path, its program
     {187, 1},                   // a deactivated file's home path
+    {219, 3}, {220, 2},         // WMI filter, consumer, what it runs
+    {221, 2}, {222, 1},         // BITS job, its command
 };
 
 const PlaceholderTable kUpdaterTemplates = {
