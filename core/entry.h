@@ -63,7 +63,17 @@ static_assert(offsetof(TAutostartEntry, Checksum) == 1796);
 // Kinds 3 and 4 came later; records of the first three are unchanged. Kinds
 // from 5 on belong to the places after group 13; each is named where its place
 // is scanned (core/places/), and numbers are never reused.
-enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2, kTask = 3, kService = 4 };
+enum EntryKind : uint8_t {
+  kRegistryValue = 0,
+  kIniValue = 1,
+  kFile = 2,
+  kTask = 3,
+  kService = 4,
+  // One item of a list value (an LSA package, a BootExecute line, one of
+  // Userinit's programs): Value is the item, ValueName the list's value
+  // (core/list_items.h).
+  kListItem = 9,
+};
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);
 
