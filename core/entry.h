@@ -71,6 +71,10 @@ enum EntryKind : uint8_t {
   kService = 4,
   kWmiBinding = 7,  // a WMI event binding: RootOrSection the consumer's class, KeyPath the filter, ValueName the consumer
   kBitsJob = 8,     // a BITS job with a notify command line: KeyPath its id
+  // One item of a list value (an LSA package, a BootExecute line, one of
+  // Userinit's programs): Value is the item, ValueName the list's value
+  // (core/list_items.h).
+  kListItem = 9,
 };
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);

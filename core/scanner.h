@@ -53,4 +53,9 @@ bool HasLinkExtension(std::string_view name);
 // on without them, so they are never deleted or deactivated.
 bool IsLogonRequiredValue(const TAutostartEntry& entry);
 
+// An entry of a Winsock catalog: a catalog with a gap cuts every program off
+// the network, so it is never deleted, deactivated or edited here
+// (core/places/system_plugins.cpp).
+bool IsWinsockCatalogEntry(const TAutostartEntry& entry);
+
 }  // namespace kv
