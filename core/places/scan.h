@@ -69,7 +69,7 @@ class Scan {
   // The subkeys of `basePath` that hold `valueName` (groups 2 and 3).
   template <typename Fill>
   void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill);
-  void AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName);
+  void AddStartupFolder(uint32_t root, const std::string& folder);
   void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view caption, bool warn);
   void AddFile(const std::string& path, std::string_view caption, uint8_t group);
