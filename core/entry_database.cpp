@@ -23,6 +23,8 @@ std::string DatabasePath(std::string_view appPath) { return std::string(appPath)
 // ---- the exact texts file ----
 
 constexpr char kExactHeader[] = "Kelvane 6 exact texts 1";
+// The system's number of a plain string value (REG_SZ).
+constexpr uint32_t kPlainStringType = 1;
 
 std::string Escape(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -100,6 +102,13 @@ std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutost
     case kRegistryValue: {
       auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
       if (!key || !key->Read(e.ValueName.View(), texts.name, texts.data)) return std::nullopt;
+      // A value that is no plain string (an expandable path, a number) is kept
+      // as stored, so it comes back with its type.
+      RawRegValue raw;
+      if (key->ReadRaw(e.ValueName.View(), raw) && raw.type != kPlainStringType) {
+        texts.type = raw.type;
+        texts.data = std::move(raw.bytes);
+      }
       return texts;
     }
     case kIniValue:
@@ -151,7 +160,7 @@ bool SwitchInPlace(const Platform& platform, const TAutostartEntry& e, bool on) 
   // A BITS job is suspended and resumed: suspended, it never reaches its notify command.
   if (e.Kind == kBitsJob) return on ? platform.bits.Resume(e.KeyPath.View()) : platform.bits.Suspend(e.KeyPath.View());
   if (!on) return false;
-  const auto place = SwitchPlaceOf(e, UserStartupFolder(platform.registry));
+  const auto place = SwitchPlaceOf(e, UserStartupFolder(platform.registry, platform.system));
   return place && SwitchOn(platform.registry, *place);
 }
 
@@ -161,6 +170,7 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
     case kRegistryValue: {
       if (exact) {
         auto key = OpenExactEntryKey(platform, e, RegAccess::Create);
+        if (exact->type) return key && key->WriteRaw(exact->name, *exact->type, exact->data);
         return key && key->WriteString(exact->name, exact->data);
       }
       auto key = OpenEntryKey(platform, e, RegAccess::Create);
@@ -283,10 +293,11 @@ uint32_t RecordCrc(const TAutostartEntry& entry) {
 namespace {
 
 // Fields of a line: identity, name, data, path (the first kind of file), then
-// stored name, user, whether the texts are known, and the record's CRC-32.
+// stored name, user, whether the texts are known, the record's CRC-32 and,
+// for a value kept as stored, its type.
 bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
   const std::vector<std::string_view> fields = SplitTabs(line);
-  if (fields.size() != 4 && fields.size() != 8) return false;
+  if (fields.size() != 4 && fields.size() != 8 && fields.size() != 9) return false;
   SidecarLine out;
   ExactTexts exact;
   if (!crypto::FromHex(fields[0], out.identity) || out.identity.empty() || !Unescape(fields[1], exact.name) ||
@@ -302,6 +313,11 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
     }
     textsKnown = fields[6] == "1";
     for (char c : crc) out.recordCrc = (out.recordCrc << 8) | static_cast<unsigned char>(c);
+  }
+  if (fields.size() == 9) {
+    uint32_t type = 0;
+    if (!ParseDecimal32(fields[8], type)) return false;
+    exact.type = type;
   }
   if (textsKnown) out.details.exact = std::move(exact);
   parsed = std::move(out);
@@ -320,7 +336,10 @@ std::string SerializeSidecar(const Sidecar& sidecar) {
            "\t" + (line.details.exact ? "1" : "0") + "\t";
     const char crc[4] = {static_cast<char>(line.recordCrc >> 24), static_cast<char>(line.recordCrc >> 16),
                          static_cast<char>(line.recordCrc >> 8), static_cast<char>(line.recordCrc)};
-    out += crypto::ToHex(std::string_view(crc, 4)) + "\r\n";
+    out += crypto::ToHex(std::string_view(crc, 4));
+    // A value kept as stored names its type; lines without one are plain strings.
+    if (line.details.exact && line.details.exact->type) out += "\t" + std::to_string(*line.details.exact->type);
+    out += "\r\n";
   }
   for (const std::string& kept : sidecar.kept) out += kept + "\r\n";
   return out;
@@ -564,7 +583,7 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
     return SetActiveResult::Failed;
   }
   // Back in its place, the entry must not stay switched off there.
-  if (const auto place = SwitchPlaceOf(e, UserStartupFolder(context.platform.registry));
+  if (const auto place = SwitchPlaceOf(e, UserStartupFolder(context.platform.registry, context.platform.system));
       place && IsSwitchedOff(context.platform.registry, *place)) {
     SwitchOn(context.platform.registry, *place);
   }

@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/scanner.h"
+#include "core/startup_approved.h"
 #include "core/ui/prompts.h"
 
 namespace kv {
@@ -386,28 +387,17 @@ void BackupStartupFiles(const Platform& platform, std::string_view appPath) {
   IFileSystem& files = platform.files;
   const std::string backup = std::string(appPath) + "backup\\";
   if (!files.FolderExists(backup)) files.CreateFolders(backup);
-  struct StartupFolder {
-    RootKey root;
-    std::string_view key;
-    std::string_view value;
-  };
-  static constexpr StartupFolder kFolders[] = {
-      {RootKey::CurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "startup"},
-      {RootKey::LocalMachine, "\\Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders",
-       "common startup"},
-  };
-  for (const StartupFolder& startup : kFolders) {
-    auto key = platform.registry.Open(startup.root, startup.key, RegAccess::ReadOnly);
-    RegValue folder;
-    if (!key || !key->ReadValue(startup.value, folder)) continue;
+  for (const std::string& folder : {UserStartupFolder(platform.registry, platform.system),
+                                    CommonStartupFolder(platform.registry, platform.system)}) {
+    if (folder.empty()) continue;
     std::vector<FolderItem> items;
-    if (!files.FolderExists(folder.text) || !files.ListFolder(folder.text, items)) continue;
+    if (!files.FolderExists(folder) || !files.ListFolder(folder, items)) continue;
     for (const FolderItem& item : items) {
       if (item.attributes & attr::Directory) continue;
       const std::string target = backup + item.name;
       // The first copy of a name stays.
       if (files.FileExists(target)) continue;
-      files.CopyNew(JoinPath(folder.text, item.name), target);
+      files.CopyNew(JoinPath(folder, item.name), target);
     }
   }
 }

@@ -184,17 +184,14 @@ void Scan::IcqAgent() {
   if (test) AddKeyValues(*test, kCurrentUser, testPath, group::IcqAgent, true);
 }
 
-void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName) {
-  auto key = platform_.registry.Open(static_cast<RootKey>(root), keyPath, RegAccess::ReadOnly);
-  RegValue folder;
-  if (!key || !key->ReadValue(valueName, folder)) return;
-  if (!platform_.files.FolderExists(folder.text)) return;
+void Scan::AddStartupFolder(uint32_t root, const std::string& folder) {
+  if (folder.empty() || !platform_.files.FolderExists(folder)) return;
   const SwitchedOffNames switchedOff(platform_.registry, static_cast<RootKey>(root), startup_approved::kStartupFolder);
   // A listing cut short still lists every name it found.
   std::vector<FolderItem> items;
-  platform_.files.ListFolder(folder.text, items);
+  platform_.files.ListFolder(folder, items);
   for (const FolderItem& item : items) {
-    const std::string path = JoinPath(folder.text, item.name);
+    const std::string path = JoinPath(folder, item.name);
     // A link is shown and checksummed by its target; anything else is shown by
     // its bare name and checksummed where it lies, so a changed program file in
     // the folder changes its entry.
@@ -211,10 +208,9 @@ void Scan::AddStartupFolder(uint32_t root, std::string_view keyPath, std::string
 }
 
 void Scan::StartupFolders() {
-  AddStartupFolder(kCurrentUser, "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                   "startup");
-  AddStartupFolder(kLocalMachine, "\\Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders",
-                   "common startup");
+  // Where Explorer looks: a folder redirected elsewhere is listed at its real path.
+  AddStartupFolder(kCurrentUser, UserStartupFolder(platform_.registry, platform_.system));
+  AddStartupFolder(kLocalMachine, CommonStartupFolder(platform_.registry, platform_.system));
 }
 
 void Scan::AddIniValue(const std::string& file, std::string_view section, std::string_view key,

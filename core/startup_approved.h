@@ -55,7 +55,13 @@ bool IsSwitchedOff(IRegistry& registry, const SwitchPlace& place);
 // read or written; it is then as it was.
 bool SwitchOn(IRegistry& registry, const SwitchPlace& place);
 
-// The user's startup folder as Explorer's Shell Folders name it; empty when unknown.
-std::string UserStartupFolder(IRegistry& registry);
+// A folder of the shell as Explorer finds it: the value `name` of User Shell
+// Folders with its variables expanded, or else, only when that value is
+// missing, the same name under Shell Folders; empty when neither names one.
+// A folder redirected elsewhere comes out as its real path.
+std::string ShellFolder(IRegistry& registry, ISystem& system, RootKey root, std::string_view name);
+// The user's ("Startup") and the common ("Common Startup") startup folder.
+std::string UserStartupFolder(IRegistry& registry, ISystem& system);
+std::string CommonStartupFolder(IRegistry& registry, ISystem& system);
 
 }  // namespace kv

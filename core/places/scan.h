@@ -70,7 +70,7 @@ class Scan {
   static bool KeepAll(const std::string&) { return true; }
   template <typename Fill, typename Keep = bool (*)(const std::string&)>
   void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill, Keep keep = KeepAll);
-  void AddStartupFolder(uint32_t root, std::string_view keyPath, std::string_view valueName);
+  void AddStartupFolder(uint32_t root, const std::string& folder);
   void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view caption, bool warn);
   void AddFile(const std::string& path, std::string_view caption, uint8_t group);
