@@ -63,7 +63,18 @@ static_assert(offsetof(TAutostartEntry, Checksum) == 1796);
 // Kinds 3 and 4 came later; records of the first three are unchanged. Kinds
 // from 5 on belong to the places after group 13; each is named where its place
 // is scanned (core/places/), and numbers are never reused.
-enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2, kTask = 3, kService = 4 };
+enum EntryKind : uint8_t {
+  kRegistryValue = 0,
+  kIniValue = 1,
+  kFile = 2,
+  kTask = 3,
+  kService = 4,
+  // An extension installed in a browser profile (core/places/user_file_places.cpp):
+  // listed only; the browser itself removes it.
+  kBrowserExtension = 12,
+  // An extension that Firefox's policy file installs: listed only; the file is changed by hand.
+  kPolicyFileExtension = 13,
+};
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);
 
