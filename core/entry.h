@@ -75,6 +75,11 @@ enum EntryKind : uint8_t {
   // Userinit's programs): Value is the item, ValueName the list's value
   // (core/list_items.h).
   kListItem = 9,
+  // An extension installed in a browser profile (core/places/user_file_places.cpp):
+  // listed only; the browser itself removes it.
+  kBrowserExtension = 12,
+  // An extension that Firefox's policy file installs: listed only; the file is changed by hand.
+  kPolicyFileExtension = 13,
 };
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);

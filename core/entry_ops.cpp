@@ -133,6 +133,17 @@ bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windows
          AsciiLower(entry.Value.View()).find("explorer.exe") != std::string::npos;
 }
 
+bool IsListedOnlyExtension(const TAutostartEntry& entry) {
+  return entry.Kind == kBrowserExtension || entry.Kind == kPolicyFileExtension;
+}
+
+std::string ExtensionRefusal(const LanguageStrings& language, const TAutostartEntry& entry) {
+  if (entry.Kind == kPolicyFileExtension) {
+    return FormatTemplate(language.At(entry_lines::kExtensionInPolicyFile), {entry.FileName.View()});
+  }
+  return FormatTemplate(language.At(entry_lines::kExtensionInBrowser), {entry.Caption.View()});
+}
+
 bool ParseStartType(std::string_view text, uint32_t& startType) {
   if (text.size() != 1 || text[0] < '0' || text[0] > '4') return false;
   startType = static_cast<uint32_t>(text[0] - '0');
@@ -173,6 +184,11 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
     case kService:
       if (silent) return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
       prompts.Inform(language.At(entry_lines::kServiceDeleteRefused));
+      return true;
+    case kBrowserExtension:
+    case kPolicyFileExtension:
+      if (silent) return false;
+      prompts.Inform(ExtensionRefusal(language, e));
       return true;
     case kRegistryValue: {
       const auto texts = {e.Value.View(), e.ValueName.View(), e.KeyPath.View()};

@@ -47,6 +47,9 @@ constexpr size_t kAskDeleteWmi = 219;      // KeyPath (the filter), ValueName (t
 constexpr size_t kWmiNotDeleted = 220;     // KeyPath, ValueName
 constexpr size_t kAskCancelBits = 221;     // Caption (the job), Value (its command)
 constexpr size_t kBitsNotCancelled = 222;  // Caption
+// Lines of the browser extensions.
+constexpr size_t kExtensionInBrowser = 242;     // Caption (the extension)
+constexpr size_t kExtensionInPolicyFile = 243;  // FileName (the policy file)
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -71,6 +74,11 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, boo
 
 // The start type kept in a service entry (RootOrSection); false when it is not one.
 bool ParseStartType(std::string_view text, uint32_t& startType);
+
+// Whether the entry is an extension that only its browser or its policy file
+// changes: Delete and the check mark are refused with ExtensionRefusal's text.
+bool IsListedOnlyExtension(const TAutostartEntry& entry);
+std::string ExtensionRefusal(const LanguageStrings& language, const TAutostartEntry& entry);
 
 // True for kind 1 entries that are system.ini's [boot] shell line naming Explorer.
 bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windowsDir);

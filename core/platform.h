@@ -189,6 +189,9 @@ class IShell {
   // Target path of a shell link; empty when the link cannot be loaded or has no
   // file target. Never shows a dialog.
   virtual std::string ResolveShortcut(std::string_view linkPath) = 0;
+  // The target path (as ResolveShortcut gives it) and the arguments of a shell
+  // link. False when the link cannot be loaded. Never shows a dialog.
+  virtual bool ReadShortcut(std::string_view linkPath, std::string& target, std::string& arguments) = 0;
 };
 
 class ISystem {

@@ -282,7 +282,8 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   if (a.Kind != b.Kind) return false;
   // A task's or a service's program file belongs to what it runs, not to where it is.
-  if (a.Kind == kTask || a.Kind == kService) {
+  // An installed extension is its profile and id: its manifest's folder changes with each update.
+  if (a.Kind == kTask || a.Kind == kService || a.Kind == kBrowserExtension) {
     return SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName);
   }
   // A WMI binding is its filter and its consumer; a BITS job its id.
@@ -291,7 +292,9 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
            SameText(a.ValueName, b.ValueName);
   }
   if (a.Kind == kBitsJob) return SameText(a.KeyPath, b.KeyPath);
-  if (!SameText(a.FileName, b.FileName)) return false;
+  // A forced extension's manifest moves with each update of it; its policy value stays.
+  const bool fileMoves = a.Kind == kRegistryValue && a.Group == group::BrowserExtensions;
+  if (!fileMoves && !SameText(a.FileName, b.FileName)) return false;
   if (a.Kind == kFile) return true;
   return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
          SameText(a.ValueName, b.ValueName);

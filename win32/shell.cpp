@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "win32/real_names.h"
 #include "win32/strconv.h"
 
@@ -21,18 +23,25 @@ bool Win32Shell::Open(std::string_view target) {
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
-  ComScope com;
+namespace {
+
+// The link loaded from its file; empty when it cannot be. The caller brings the COM scope.
+ComPtr<IShellLinkW> LoadLink(std::string_view linkPath) {
   ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
     return {};
   ComPtr<IPersistFile> file;
   if (FAILED(link.As(file))) return {};
   if (FAILED(file->Load(RealFilePath(linkPath).c_str(), STGM_READ))) return {};
+  return link;
+}
+
+// The target of a loaded link; false when it has no file target.
+bool LinkTarget(IShellLinkW& link, std::string& path) {
   // No owner window and no UI: a moved target must never bring up the search dialog.
-  link->Resolve(nullptr, SLR_NO_UI | SLR_ANY_MATCH);
+  link.Resolve(nullptr, SLR_NO_UI | SLR_ANY_MATCH);
   wchar_t target[MAX_PATH] = {};
-  if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return {};
+  if (FAILED(link.GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY))) return false;
   target[MAX_PATH - 1] = L'\0';
   // A link may keep its path only in the ANSI code page, with look-alikes for
   // what it cannot hold ("Lukasz" for "Łukasz"; Wine and older tools write
@@ -40,11 +49,40 @@ std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
   if (target[0] != L'\0' && GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES) {
     PIDLIST_ABSOLUTE items = nullptr;
     wchar_t fromItems[MAX_PATH] = {};
-    const bool listed = SUCCEEDED(link->GetIDList(&items)) && items && SHGetPathFromIDListW(items, fromItems);
+    const bool listed = SUCCEEDED(link.GetIDList(&items)) && items && SHGetPathFromIDListW(items, fromItems);
     CoTaskMemFree(items);
-    if (listed && GetFileAttributesW(fromItems) != INVALID_FILE_ATTRIBUTES) return Narrow(fromItems);
+    if (listed && GetFileAttributesW(fromItems) != INVALID_FILE_ATTRIBUTES) {
+      path = Narrow(fromItems);
+      return true;
+    }
   }
-  return Narrow(target);
+  path = Narrow(target);
+  return true;
+}
+
+}  // namespace
+
+std::string Win32Shell::ResolveShortcut(std::string_view linkPath) {
+  ComScope com;
+  ComPtr<IShellLinkW> link = LoadLink(linkPath);
+  std::string target;
+  if (!link || !LinkTarget(*link.Get(), target)) return {};
+  return target;
+}
+
+bool Win32Shell::ReadShortcut(std::string_view linkPath, std::string& target, std::string& arguments) {
+  ComScope com;
+  ComPtr<IShellLinkW> link = LoadLink(linkPath);
+  if (!link) return false;
+  std::string path;
+  LinkTarget(*link.Get(), path);  // a link without a file target still has its arguments
+  // Arguments may be longer than a path; the shell keeps at most 1024 characters (INFOTIPSIZE).
+  std::wstring args(1025, L'\0');
+  if (FAILED(link->GetArguments(args.data(), static_cast<int>(args.size())))) args.clear();
+  args.resize(wcsnlen(args.c_str(), args.size()));
+  target = std::move(path);
+  arguments = Narrow(args);
+  return true;
 }
 
 namespace {

@@ -16,6 +16,7 @@ class Win32Shell final : public IShell {
   bool Open(std::string_view target) override;
   // Uses the thread's COM apartment when there is one, else sets one up for the call.
   std::string ResolveShortcut(std::string_view linkPath) override;
+  bool ReadShortcut(std::string_view linkPath, std::string& target, std::string& arguments) override;
 };
 
 // The small icon of a file (icon 0); a file with no icon gets the one of

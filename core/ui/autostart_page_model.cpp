@@ -114,6 +114,10 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
     prompts_.Inform(language_.At(autostart_lines::kGroupOneRefused));
     return CheckOutcome::Revert;
   }
+  if (IsListedOnlyExtension(e)) {
+    prompts_.Inform(ExtensionRefusal(language_, e));
+    return CheckOutcome::Revert;
+  }
   const EntryStateContext context{platform_, paths_, language_, prompts_, random_};
   switch (SetEntryActive(context, entries_, inactive_, *index, checked)) {
     case SetActiveResult::Done:

@@ -599,6 +599,15 @@ std::string FakeShell::ResolveShortcut(std::string_view linkPath) {
   return it == links.end() ? std::string() : it->second;
 }
 
+bool FakeShell::ReadShortcut(std::string_view linkPath, std::string& target, std::string& arguments) {
+  const auto it = links.find(Lower(linkPath));
+  if (it == links.end()) return false;
+  target = it->second;
+  const auto args = linkArguments.find(it->first);
+  arguments = args == linkArguments.end() ? std::string() : args->second;
+  return true;
+}
+
 }  // namespace kv::fake
 
 namespace kv::fake {

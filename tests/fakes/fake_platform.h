@@ -151,12 +151,14 @@ class FakeProfiles : public IProfileFiles {
 class FakeShell : public IShell {
  public:
   std::map<std::string, std::string> links;  // lower-case link path -> target
+  std::map<std::string, std::string> linkArguments;  // lower-case link path -> arguments
   std::vector<std::string> runs;             // every Open target, in order
   bool runFails = false;
 
   void AddLink(std::string_view linkPath, std::string_view target);
   bool Open(std::string_view target) override;
   std::string ResolveShortcut(std::string_view linkPath) override;
+  bool ReadShortcut(std::string_view linkPath, std::string& target, std::string& arguments) override;
 };
 
 class FakeSystem : public ISystem {

@@ -28,6 +28,7 @@ const PlaceholderTable kMainTemplates = {
     {187, 1},                   // a deactivated file's home path
     {219, 3}, {220, 2},         // WMI filter, consumer, what it runs
     {221, 2}, {222, 1},         // BITS job, its command
+    {242, 1}, {243, 1},         // an extension's name, a policy file
 };
 
 const PlaceholderTable kUpdaterTemplates = {
