@@ -1,5 +1,7 @@
 #include "core/entry_json.h"
 
+#include "core/platform.h"
+
 namespace kv {
 
 std::string JsonEscape(std::string_view utf8) {
@@ -24,54 +26,99 @@ std::string JsonEscape(std::string_view utf8) {
 
 namespace {
 
-class ObjectWriter {
- public:
-  explicit ObjectWriter(TextToUtf8 toUtf8) : toUtf8_(toUtf8) { out_.push_back('{'); }
+void Number(EntryFields& fields, std::string_view name, uint64_t number) {
+  fields.push_back({name, std::to_string(number), true});
+}
 
-  void Number(std::string_view key, uint64_t number) {
-    Key(key);
-    out_ += std::to_string(number);
-  }
-  void Text(std::string_view key, const ShortString& text) {
-    Key(key);
-    out_.push_back('"');
-    out_ += JsonEscape(toUtf8_(text.View()));
-    out_.push_back('"');
-  }
-  std::string Finish() {
-    out_.push_back('}');
-    return std::move(out_);
-  }
-
- private:
-  void Key(std::string_view key) {
-    if (out_.size() > 1) out_.push_back(',');
-    out_.push_back('"');
-    out_ += key;
-    out_ += "\":";
-  }
-
-  TextToUtf8 toUtf8_;
-  std::string out_;
-};
+void Text(EntryFields& fields, std::string_view name, std::string utf8) {
+  fields.push_back({name, std::move(utf8), false});
+}
 
 }  // namespace
 
+EntryFields RecordFields(const TAutostartEntry& entry, TextToUtf8 toUtf8) {
+  EntryFields f;
+  f.reserve(24);
+  Number(f, "Kind", entry.Kind);
+  Text(f, "FileName", toUtf8(entry.FileName.View()));
+  Text(f, "RootOrSection", toUtf8(entry.RootOrSection.View()));
+  Text(f, "KeyPath", toUtf8(entry.KeyPath.View()));
+  Text(f, "ValueName", toUtf8(entry.ValueName.View()));
+  Text(f, "Value", toUtf8(entry.Value.View()));
+  Number(f, "WarnOnDelete", entry.WarnOnDelete);
+  Number(f, "Active", entry.Active);
+  Text(f, "Caption", toUtf8(entry.Caption.View()));
+  Text(f, "Detail", toUtf8(entry.Detail.View()));
+  Number(f, "Group", entry.Group);
+  Number(f, "Checksum", entry.Checksum);
+  return f;
+}
+
+std::string RegistryHive(const ListedEntry& entry) {
+  RootKey root{};
+  if (!ParseRootKey(entry.record.RootOrSection.View(), root)) return {};
+  switch (root) {
+    case RootKey::LocalMachine: return "HKLM";
+    case RootKey::ClassesRoot: return "HKCR";
+    case RootKey::CurrentUser: return entry.userSid.empty() ? "HKCU" : "HKU\\" + entry.userSid;
+    default: return {};
+  }
+}
+
+EntryFields ListedFields(const ListedEntry& entry, TextToUtf8 toUtf8) {
+  const TAutostartEntry& r = entry.record;
+  EntryFields f = RecordFields(r, toUtf8);
+  Text(f, "id", EntryId(entry));
+  Text(f, "state", r.Active ? "on" : "off");
+  Text(f, "user.id", toUtf8(entry.userSid));
+  Text(f, "user.name", toUtf8(entry.userName));
+  // Elastic Common Schema names, which collection engines map directly.
+  const std::string hive = r.Kind == kIniValue ? std::string() : RegistryHive(entry);
+  std::string key, path;
+  if (!hive.empty()) {
+    std::string_view keyPath = r.KeyPath.View();
+    if (keyPath.starts_with('\\')) keyPath.remove_prefix(1);
+    key = toUtf8(keyPath);
+    path = hive + "\\" + key + "\\" + toUtf8(r.ValueName.View());
+  }
+  Text(f, "registry.hive", hive);
+  Text(f, "registry.key", std::move(key));
+  Text(f, "registry.value", hive.empty() ? std::string() : toUtf8(r.ValueName.View()));
+  Text(f, "registry.path", std::move(path));
+  Text(f, "file.path", toUtf8(entry.filePath));
+  Text(f, "sha256", entry.sha256);
+  Text(f, "file.hash.sha256", entry.sha256);
+  return f;
+}
+
+std::vector<std::string_view> ListedFieldNames() {
+  static TextToUtf8 const same = [](std::string_view t) { return std::string(t); };
+  std::vector<std::string_view> names;
+  for (const EntryField& field : ListedFields(ListedEntry{}, same)) names.push_back(field.name);
+  return names;
+}
+
+std::string FieldsToJson(const EntryFields& fields) {
+  std::string out = "{";
+  for (const EntryField& field : fields) {
+    if (out.size() > 1) out.push_back(',');
+    out.push_back('"');
+    out += field.name;
+    out += "\":";
+    if (field.number) {
+      out += field.value;
+    } else {
+      out.push_back('"');
+      out += JsonEscape(field.value);
+      out.push_back('"');
+    }
+  }
+  out.push_back('}');
+  return out;
+}
+
 std::string EntryToJson(const TAutostartEntry& entry, TextToUtf8 toUtf8) {
-  ObjectWriter json(toUtf8);
-  json.Number("Kind", entry.Kind);
-  json.Text("FileName", entry.FileName);
-  json.Text("RootOrSection", entry.RootOrSection);
-  json.Text("KeyPath", entry.KeyPath);
-  json.Text("ValueName", entry.ValueName);
-  json.Text("Value", entry.Value);
-  json.Number("WarnOnDelete", entry.WarnOnDelete);
-  json.Number("Active", entry.Active);
-  json.Text("Caption", entry.Caption);
-  json.Text("Detail", entry.Detail);
-  json.Number("Group", entry.Group);
-  json.Number("Checksum", entry.Checksum);
-  return json.Finish();
+  return FieldsToJson(RecordFields(entry, toUtf8));
 }
 
 }  // namespace kv

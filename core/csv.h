@@ -1,0 +1,21 @@
+// Comma-separated values as RFC 4180 writes them: CR LF after each record, a
+// field in double quotes when it holds a comma, a quote, CR or LF (and when
+// it starts or ends with a blank, which spreadsheets would trim), a quote
+// inside doubled.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// The UTF-8 byte order mark, which spreadsheets need to read UTF-8.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string CsvField(std::string_view text);
+
+// The fields quoted as needed, separated by commas, ended by CR LF.
+std::string CsvRecord(const std::vector<std::string_view>& fields);
+
+}  // namespace kv

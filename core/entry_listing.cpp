@@ -1,0 +1,45 @@
+#include "core/entry_listing.h"
+
+#include "core/crypto.h"
+#include "core/scanner.h"
+#include "core/text.h"
+
+namespace kv {
+
+namespace {
+
+// Whether the entry lives in a file of its own (or an ini file), so that the
+// file names its place; tasks and services are named by their path or name.
+bool FileIsThePlace(const TAutostartEntry& record) {
+  return record.Kind == kFile || record.Kind == kIniValue;
+}
+
+void AppendPart(std::string& text, std::string_view part) {
+  text += std::to_string(part.size());
+  text.push_back(':');
+  text += part;
+}
+
+}  // namespace
+
+std::string EntryId(const ListedEntry& entry) {
+  const TAutostartEntry& r = entry.record;
+  // Each part with its length in front, so no two sets of parts give one text.
+  std::string text = "kvid1";
+  AppendPart(text, std::to_string(r.Group));
+  AppendPart(text, std::to_string(r.Kind));
+  AppendPart(text, AsciiUpper(r.RootOrSection.View()));
+  AppendPart(text, AsciiUpper(r.KeyPath.View()));
+  AppendPart(text, AsciiUpper(r.ValueName.View()));
+  AppendPart(text, FileIsThePlace(r) ? AsciiUpper(r.FileName.View()) : std::string());
+  AppendPart(text, AsciiUpper(entry.userSid));
+  return crypto::Sha256Hex(text).substr(0, 16);
+}
+
+std::string EntryProgramFile(const TAutostartEntry& record, std::string_view windowsDir, ISystem& system) {
+  if (record.Kind != kRegistryValue && record.Kind != kIniValue) return record.FileName.Str();
+  if (record.Value.View().find_first_not_of(' ') == std::string_view::npos) return {};
+  return ServiceProgramFile(record.Value.View(), windowsDir, system);
+}
+
+}  // namespace kv

@@ -1,0 +1,432 @@
+// kvscan's output for collection engines: fields, ids, CSV, the baseline and
+// the every-user scan, against the in-memory platform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/baseline.h"
+#include "core/csv.h"
+#include "core/entry_json.h"
+#include "core/entry_listing.h"
+#include "core/scanner.h"
+#include "core/user_platform.h"
+#include "tests/fakes/fake_platform.h"
+#include "tests/fakes/run_key.h"
+
+namespace kv {
+namespace {
+
+std::string Same(std::string_view text) { return std::string(text); }
+
+constexpr const char* kCU = "2147483649";
+constexpr const char* kLM = "2147483650";
+
+ListedEntry RunValue(std::string_view root, std::string_view name, std::string_view command,
+                     std::string_view sid = "") {
+  ListedEntry e;
+  e.record.Kind = kRegistryValue;
+  e.record.RootOrSection.Assign(root);
+  e.record.KeyPath.Assign("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+  e.record.ValueName.Assign(name);
+  e.record.Value.Assign(command);
+  e.record.Caption.Assign(name);
+  e.record.Detail.Assign(command);
+  e.record.Active = 1;
+  e.userSid = sid;
+  return e;
+}
+
+std::string FieldOf(const EntryFields& fields, std::string_view name) {
+  for (const EntryField& f : fields)
+    if (f.name == name) return f.value;
+  return "<absent>";
+}
+
+TEST(CsvField, QuotesAsRfc4180Asks) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"lf\nonly", "\"lf\nonly\""},
+      {" padded ", "\" padded \""},  // spreadsheets would trim it
+      {"C:\\x.exe /s", "C:\\x.exe /s"},
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(CsvField(c.in), c.out);
+  }
+  EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+}
+
+TEST(EntryId, StaysForTheSamePlaceAndChangesWithThePlace) {
+  const ListedEntry base = RunValue(kCU, "Tool", "C:\\tool.exe");
+  const std::string id = EntryId(base);
+  EXPECT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+  ListedEntry dataChanged = base;
+  dataChanged.record.Value.Assign("C:\\other.exe");
+  dataChanged.record.Active = 0;
+  dataChanged.record.Checksum = 7;
+  dataChanged.sha256 = std::string(64, 'a');
+  EXPECT_EQ(EntryId(dataChanged), id) << "the data is not the place";
+  EXPECT_EQ(EntryId(RunValue(kCU, "TOOL", "x")), id) << "names compare without case";
+
+  EXPECT_NE(EntryId(RunValue(kLM, "Tool", "C:\\tool.exe")), id);
+  EXPECT_NE(EntryId(RunValue(kCU, "Tool2", "C:\\tool.exe")), id);
+  EXPECT_NE(EntryId(RunValue(kCU, "Tool", "C:\\tool.exe", "S-1-5-21-1-2-3-1001")), id);
+  ListedEntry otherKey = base;
+  otherKey.record.KeyPath.Assign("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+  EXPECT_NE(EntryId(otherKey), id);
+  ListedEntry otherGroup = base;
+  otherGroup.record.Group = group::PolicyRunKeys;
+  EXPECT_NE(EntryId(otherGroup), id);
+  // Parts are length-prefixed: moving a character between them is another place.
+  ListedEntry shifted = RunValue(kCU, "ool", "C:\\tool.exe");
+  shifted.record.KeyPath.Assign("Software\\Microsoft\\Windows\\CurrentVersion\\RunT");
+  EXPECT_NE(EntryId(shifted), id);
+
+  // A file entry's place is its path; a task's is its path and number, not its program.
+  ListedEntry file;
+  file.record.Kind = kFile;
+  file.record.FileName.Assign("C:\\Startup\\a.lnk");
+  ListedEntry otherFile = file;
+  otherFile.record.FileName.Assign("C:\\Startup\\b.lnk");
+  EXPECT_NE(EntryId(file), EntryId(otherFile));
+  ListedEntry task;
+  task.record.Kind = kTask;
+  task.record.KeyPath.Assign("\\Updater");
+  task.record.ValueName.Assign("1");
+  task.record.FileName.Assign("C:\\a.exe");
+  ListedEntry taskNewProgram = task;
+  taskNewProgram.record.FileName.Assign("C:\\b.exe");
+  EXPECT_EQ(EntryId(task), EntryId(taskNewProgram));
+}
+
+TEST(ListedFields, FlatFieldsWithEcsNamesAfterTheRecordFields) {
+  ListedEntry e = RunValue(kCU, "Tool", "\"C:\\Program Files\\t.exe\" /s", "S-1-5-21-9-1001");
+  e.userName = "PC\\anna";
+  e.filePath = "C:\\Program Files\\t.exe";
+  e.sha256 = std::string(64, 'b');
+  e.record.Active = 0;
+  const EntryFields fields = ListedFields(e, Same);
+  std::vector<std::string_view> names;
+  for (const EntryField& f : fields) names.push_back(f.name);
+  EXPECT_EQ(names, ListedFieldNames());
+  const std::vector<std::string_view> recordNames = {"Kind", "FileName", "RootOrSection", "KeyPath",
+                                                     "ValueName", "Value", "WarnOnDelete", "Active",
+                                                     "Caption", "Detail", "Group", "Checksum"};
+  EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.begin() + 12), recordNames);
+  EXPECT_EQ(FieldOf(fields, "id"), EntryId(e));
+  EXPECT_EQ(FieldOf(fields, "state"), "off");
+  EXPECT_EQ(FieldOf(fields, "user.id"), "S-1-5-21-9-1001");
+  EXPECT_EQ(FieldOf(fields, "user.name"), "PC\\anna");
+  EXPECT_EQ(FieldOf(fields, "registry.hive"), "HKU\\S-1-5-21-9-1001");
+  EXPECT_EQ(FieldOf(fields, "registry.path"),
+            "HKU\\S-1-5-21-9-1001\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Tool");
+  EXPECT_EQ(FieldOf(fields, "file.path"), "C:\\Program Files\\t.exe");
+  EXPECT_EQ(FieldOf(fields, "file.hash.sha256"), e.sha256);
+  EXPECT_EQ(FieldOf(fields, "sha256"), e.sha256);
+
+  ListedEntry ini;
+  ini.record.Kind = kIniValue;
+  ini.record.RootOrSection.Assign("windows");
+  EXPECT_EQ(FieldOf(ListedFields(ini, Same), "registry.path"), "");
+  // One object on one line, no nesting.
+  const std::string json = FieldsToJson(fields);
+  EXPECT_EQ(json.find('\n'), std::string::npos);
+  EXPECT_EQ(json.find('['), std::string::npos);
+  EXPECT_NE(json.find("\"Kind\":0,"), std::string::npos);
+  EXPECT_NE(json.find("\"registry.hive\":\"HKU\\\\S-1-5-21-9-1001\""), std::string::npos);
+}
+
+TEST(EntryProgramFile, TheProgramOfACommandOrTheRecordsFile) {
+  fake::FakeSystem system;
+  system.environment["programfiles"] = "C:\\Program Files";
+  struct Case {
+    uint8_t kind;
+    std::string value, fileName, file;
+  };
+  const Case cases[] = {
+      {kRegistryValue, "\"C:\\Program Files\\t.exe\" /s", "", "C:\\Program Files\\t.exe"},
+      {kRegistryValue, "%ProgramFiles%\\t.exe -x", "", "C:\\Program Files\\t.exe"},
+      {kRegistryValue, "   ", "", ""},
+      {kIniValue, "C:\\load.exe", "C:\\WINDOWS\\win.ini", "C:\\load.exe"},
+      {kFile, "", "C:\\Startup\\a.lnk", "C:\\Startup\\a.lnk"},
+      {kTask, "C:\\a.exe /x", "C:\\a.exe", "C:\\a.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TAutostartEntry r = ZeroEntry();
+    r.Kind = c.kind;
+    r.Value.Assign(c.value);
+    r.FileName.Assign(c.fileName);
+    EXPECT_EQ(EntryProgramFile(r, "C:\\WINDOWS\\", system), c.file);
+  }
+}
+
+TEST(Baseline, RoundTripsEveryField) {
+  ListedEntry odd = RunValue(kCU, "tab\there", "line\nbreak \\ back\\t", "S-1-5-21-1");
+  odd.userName = "PC\\b\xe9r";
+  odd.filePath = "C:\\x.exe";
+  odd.sha256 = std::string(64, 'c');
+  odd.record.Checksum = 0xFFFFFFFFu;
+  odd.record.WarnOnDelete = 1;
+  odd.record.Group = 34;
+  const std::vector<ListedEntry> entries = {odd, RunValue(kLM, "", "")};
+  std::vector<ListedEntry> read;
+  std::string reason;
+  ASSERT_TRUE(ParseBaseline(SerializeBaseline(entries), read, reason)) << reason;
+  ASSERT_EQ(read.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(FieldsToJson(ListedFields(read[i], Same)), FieldsToJson(ListedFields(entries[i], Same)));
+  }
+  ASSERT_TRUE(ParseBaseline(SerializeBaseline({}), read, reason)) << reason;
+  EXPECT_TRUE(read.empty());
+}
+
+TEST(Baseline, RefusesOtherFilesWithAClearReason) {
+  const std::string good = SerializeBaseline({RunValue(kCU, "Tool", "C:\\t.exe")});
+  std::string otherFormat = good;
+  otherFormat.replace(otherFormat.find("\t1\t"), 3, "\t2\t");
+  std::string changed = good;
+  changed[changed.find("Tool")] = 'P';
+  struct Case {
+    std::string name, text, reason;
+  };
+  const Case cases[] = {
+      {"empty", "", "not a kvscan baseline"},
+      {"a record file", std::string(1800, '\0'), "not a kvscan baseline"},
+      {"other format", otherFormat, "format 2"},
+      {"cut short", good.substr(0, good.size() - 10), "damaged"},
+      {"cut at a line", good.substr(0, good.find('\n') + 1), "damaged"},
+      {"a byte changed", changed, "checksum"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ListedEntry> read = {RunValue(kCU, "kept", "")};
+    std::string reason;
+    EXPECT_FALSE(ParseBaseline(c.text, read, reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(read.size(), 1u) << "untouched";
+  }
+}
+
+TEST(CompareWithBaseline, FindsAddedRemovedAndChangedAndNothingElse) {
+  const ListedEntry kept = RunValue(kCU, "Kept", "C:\\kept.exe");
+  const ListedEntry gone = RunValue(kCU, "Gone", "C:\\gone.exe");
+  const ListedEntry before = RunValue(kLM, "Tool", "C:\\tool.exe");
+  ListedEntry after = before;
+  after.record.Value.Assign("C:\\evil.exe");
+  after.record.Detail.Assign("C:\\evil.exe");
+  const ListedEntry added = RunValue(kLM, "New", "C:\\new.exe");
+  // Order alone differs for the kept ones.
+  const std::vector<EntryChange> changes = CompareWithBaseline({kept, gone, before}, {after, added, kept});
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].change, Change::Changed);
+  EXPECT_EQ(changes[1].change, Change::Added);
+  EXPECT_EQ(changes[2].change, Change::Removed);
+
+  const EntryFields changed = ChangeFields(changes[0], Same, false);
+  EXPECT_EQ(FieldOf(changed, "change"), "changed");
+  EXPECT_EQ(FieldOf(changed, "Value"), "C:\\evil.exe");
+  EXPECT_EQ(FieldOf(changed, "old.Value"), "C:\\tool.exe");
+  EXPECT_EQ(FieldOf(changed, "old.Detail"), "C:\\tool.exe");
+  EXPECT_EQ(FieldOf(changed, "old.Caption"), "<absent>") << "only what changed";
+  EXPECT_EQ(FieldOf(ChangeFields(changes[2], Same, false), "ValueName"), "Gone");
+  // CSV columns are fixed.
+  std::vector<std::string_view> names;
+  for (const EntryField& f : ChangeFields(changes[1], Same, true)) names.push_back(f.name);
+  EXPECT_EQ(names, ChangeFieldNames());
+
+  EXPECT_TRUE(CompareWithBaseline({kept, gone}, {kept, gone}).empty());
+  // Two entries of one id (names that share an ANSI form) pair up in order.
+  ListedEntry twin = kept;
+  twin.record.Value.Assign("C:\\twin.exe");
+  EXPECT_TRUE(CompareWithBaseline({kept, twin}, {kept, twin}).empty());
+  const std::vector<EntryChange> oneMore = CompareWithBaseline({kept}, {kept, twin});
+  ASSERT_EQ(oneMore.size(), 1u);
+  EXPECT_EQ(oneMore[0].change, Change::Added);
+}
+
+// ---- The every-user scan ----
+
+// A user's hives in the fake: HKEY_USERS\<SID> kept as LocalMachine keys of the fake below "Users\<SID>".
+class FakeHive final : public IUserHive {
+ public:
+  FakeHive(fake::FakeRegistry& registry, std::string sid, bool classes)
+      : user_(registry, "Users\\" + sid), classes_(registry, "Users\\" + sid + "_Classes"), hasClasses_(classes) {}
+  IRegistry& User() override { return user_; }
+  IRegistry* Classes() override { return hasClasses_ ? &classes_ : nullptr; }
+
+ private:
+  class Below final : public IRegistry {
+   public:
+    Below(fake::FakeRegistry& registry, std::string base) : registry_(registry), base_(std::move(base)) {}
+    std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override {
+      EXPECT_EQ(root, RootKey::CurrentUser);
+      std::string full = base_;
+      if (!path.empty() && path.front() != '\\') full.push_back('\\');
+      full += path;
+      return registry_.Open(RootKey(0x80000003u), full, access);
+    }
+
+   private:
+    fake::FakeRegistry& registry_;
+    std::string base_;
+  };
+  Below user_;
+  Below classes_;
+  bool hasClasses_;
+};
+
+class FakeHives final : public IUserHives {
+ public:
+  explicit FakeHives(fake::FakeRegistry& registry) : registry_(registry) {}
+  std::vector<std::string> unreadable;
+  std::vector<std::string> opened;
+  int open = 0;
+  int maxOpen = 0;
+
+  std::unique_ptr<IUserHive> Open(const UserProfile& profile, std::string& reason) override {
+    opened.push_back(profile.sid);
+    for (const std::string& sid : unreadable) {
+      if (sid == profile.sid) {
+        reason = "the hive file is locked";
+        return nullptr;
+      }
+    }
+    maxOpen = std::max(maxOpen, ++open);
+    struct Counted final : IUserHive {
+      Counted(fake::FakeRegistry& r, const std::string& sid, int& open) : hive(r, sid, true), open_(open) {}
+      ~Counted() override { --open_; }
+      IRegistry& User() override { return hive.User(); }
+      IRegistry* Classes() override { return hive.Classes(); }
+      FakeHive hive;
+      int& open_;
+    };
+    return std::make_unique<Counted>(registry_, profile.sid, open);
+  }
+  std::string AccountName(std::string_view sid) override {
+    return sid == "S-1-5-21-7-1001" ? "PC\\anna" : std::string();
+  }
+
+ private:
+  fake::FakeRegistry& registry_;
+};
+
+constexpr RootKey HKU = RootKey(0x80000003u);
+constexpr std::string_view kProfileList = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+void AddProfile(fake::FakePlatform& m, const std::string& sid, const std::string& folder) {
+  m.registry.SetExpandString(RootKey::LocalMachine, std::string(kProfileList) + "\\" + sid, "ProfileImagePath",
+                             folder);
+}
+
+TEST(ScanAllUsers, ReadsTheMachineOnceAndEachUserThroughTheirHive) {
+  fake::FakePlatform m;
+  m.system.environment["systemdrive"] = "C:";
+  m.registry.SetString(RootKey::LocalMachine, std::string(fake::kRun), "Machine", "C:\\m.exe");
+  // The running account's own HKCU is nobody's place in this scan.
+  m.registry.SetString(RootKey::CurrentUser, std::string(fake::kRun), "SystemOwn", "C:\\own.exe");
+  m.files.AddFile("c:\\autoexec.bat", "rem");
+  m.tasks.Add("\\Task", true, {{"C:\\task.exe", ""}});
+
+  AddProfile(m, "S-1-5-21-7-1001", "%SystemDrive%\\Users\\anna");
+  AddProfile(m, "S-1-5-21-7-1002", "C:\\Users\\ben");
+  AddProfile(m, "S-1-5-21-7-1003", "C:\\Users\\carl");
+  m.registry.SetString(HKU, "Users\\S-1-5-21-7-1001\\" + std::string(std::string(fake::kRun)), "AnnaTool",
+                       "%APPDATA%\\tool.exe");
+  m.registry.SetString(HKU, "Users\\S-1-5-21-7-1001\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                       "Startup", "C:\\Users\\anna\\Start\\Startup");
+  m.registry.SetExpandString(
+      HKU, "Users\\S-1-5-21-7-1001\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+      "AppData", "%USERPROFILE%\\Roaming");
+  m.files.AddFile("C:\\Users\\anna\\Start\\Startup\\note.lnk", "");
+  m.files.AddFile("C:\\Users\\anna\\Roaming\\tool.exe", "MZ");
+  m.registry.SetString(HKU, "Users\\S-1-5-21-7-1002\\" + std::string(std::string(fake::kRun)), "BenTool", "C:\\ben.exe");
+
+  FakeHives hives(m.registry);
+  hives.unreadable = {"S-1-5-21-7-1003"};
+  AutostartPaths paths;
+  AllUsersScan result;
+  ScanAllUsers(m.platform(), hives, paths, nullptr, result);
+
+  std::vector<std::string> seen;
+  for (const ListedEntry& e : result.entries) {
+    seen.push_back(e.userSid + "|" + e.record.ValueName.Str() + e.record.Caption.Str() + "|" + e.filePath);
+  }
+  const std::vector<std::string> expected = {
+      "|MachineMachine|C:\\m.exe",
+      "|c:\\autoexec.bat|c:\\autoexec.bat",
+      "|1\\Task|C:\\task.exe",
+      "S-1-5-21-7-1001|AnnaToolAnnaTool|C:\\Users\\anna\\Roaming\\tool.exe",
+      "S-1-5-21-7-1001|note.lnk|C:\\Users\\anna\\Start\\Startup\\note.lnk",
+      "S-1-5-21-7-1002|BenToolBenTool|C:\\ben.exe",
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(result.entries[3].userName, "PC\\anna");
+  EXPECT_EQ(result.entries[5].userName, "ben") << "no account name: the profile folder's";
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_NE(result.failures[0].find("S-1-5-21-7-1003"), std::string::npos);
+  EXPECT_NE(result.failures[0].find("locked"), std::string::npos);
+  EXPECT_EQ(hives.maxOpen, 1) << "one hive at a time";
+  EXPECT_EQ(hives.open, 0) << "every hive released";
+}
+
+TEST(UserPlatform, MapsCurrentUserAndTheFolderVariablesOnly) {
+  fake::FakePlatform m;
+  m.system.environment["windir"] = "C:\\WINDOWS";
+  m.registry.SetString(HKU, "Users\\S-1\\Software\\Tool", "v", "user");
+  m.registry.SetString(HKU, "Users\\S-1_Classes\\CLSID\\{x}", "v", "classes");
+  m.registry.SetString(RootKey::LocalMachine, "Software\\Tool", "v", "machine");
+  FakeHive hive(m.registry, "S-1", true);
+  const UserFolders folders{"C:\\Users\\u", "C:\\Users\\u\\Roam", "C:\\Users\\u\\Loc"};
+  UserPlatform user(m.platform(), hive, folders, "S-1");
+  const Platform p = user.Get();
+
+  RegValue value;
+  auto key = p.registry.Open(RootKey::CurrentUser, "\\Software\\Tool", RegAccess::ReadOnly);
+  ASSERT_TRUE(key && key->ReadValue("v", value));
+  EXPECT_EQ(value.text, "user");
+  key = p.registry.Open(RootKey::CurrentUser, "Software\\CLASSES\\CLSID\\{x}", RegAccess::ReadOnly);
+  ASSERT_TRUE(key && key->ReadValue("v", value));
+  EXPECT_EQ(value.text, "classes");
+  EXPECT_EQ(p.registry.Open(RootKey::LocalMachine, "Software\\Tool", RegAccess::ReadOnly), nullptr);
+  EXPECT_EQ(p.system.UserSid(), "S-1");
+  std::vector<ScheduledTask> tasks;
+  EXPECT_FALSE(p.tasks.Tasks(tasks));
+
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"%USERPROFILE%\\x", "C:\\Users\\u\\x"},
+      {"%appdata%\\a;%LocalAppData%\\b", "C:\\Users\\u\\Roam\\a;C:\\Users\\u\\Loc\\b"},
+      {"%windir%\\%APPDATA%", "C:\\WINDOWS\\C:\\Users\\u\\Roam"},
+      {"%unknown%\\y", "%unknown%\\y"},
+      {"50% of %APPDATA", "50% of %APPDATA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(p.system.ExpandEnvironment(c.in), c.out);
+    EXPECT_EQ(ExpandForUser(m.system, nullptr, c.in).find("C:\\Users"), std::string::npos);
+  }
+
+  MachinePlatform machineOnly(m.platform());
+  const Platform mp = machineOnly.Get();
+  m.registry.SetString(RootKey::CurrentUser, "Software\\Tool", "v", "own");
+  EXPECT_EQ(mp.registry.Open(RootKey::CurrentUser, "Software\\Tool", RegAccess::ReadOnly), nullptr);
+  EXPECT_NE(mp.registry.Open(RootKey::LocalMachine, "Software\\Tool", RegAccess::ReadOnly), nullptr);
+  EXPECT_EQ(mp.system.ExpandEnvironment("%APPDATA%\\x %windir%"), "%APPDATA%\\x C:\\WINDOWS");
+}
+
+}  // namespace
+}  // namespace kv
