@@ -202,7 +202,7 @@ void Scan::AddStartupFolder(uint32_t root, const std::string& folder) {
     entry_.Caption.Assign(item.name);
     entry_.Detail.Assign(detail);
     entry_.Group = group::StartupFolders;
-    entry_.Checksum = FileCrc32(platform_.files, isLink ? detail : path);
+    entry_.Checksum = FileChecksum(isLink ? detail : path);
     Add(!switchedOff.Has(item.name));
   }
 }
@@ -249,7 +249,7 @@ void Scan::AddFile(const std::string& path, std::string_view caption, uint8_t gr
   entry_.Caption.Assign(caption);
   entry_.WarnOnDelete = 1;
   entry_.Group = group;
-  entry_.Checksum = FileCrc32(platform_.files, path);
+  entry_.Checksum = FileChecksum(path);
   Add();
 }
 
@@ -366,8 +366,12 @@ std::string Scan::ProgramFile(std::string_view command) {
 
 uint32_t Scan::ChecksumOnce(const std::string& path) {
   const auto [at, fresh] = checksums_.try_emplace(AsciiLower(path), 0u);
-  if (fresh) at->second = FileCrc32(platform_.files, path);
+  if (fresh) at->second = FileChecksum(path);
   return at->second;
+}
+
+uint32_t Scan::FileChecksum(const std::string& path) {
+  return checksumSource_ ? checksumSource_->FileChecksum(platform_.files, path) : FileCrc32(platform_.files, path);
 }
 
 void Scan::ScheduledTasks() {
@@ -481,9 +485,14 @@ void ReadSystemDirs(ISystem& system, AutostartPaths& paths) {
 
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
                    const LanguageStrings* language) {
+  ScanAutostart(platform, paths, entries, language, nullptr);
+}
+
+void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
+                   const LanguageStrings* language, IChecksumSource* checksums) {
   ReadSystemDirs(platform.system, paths);
   entries.clear();
-  places::Scan scan(platform, paths, entries);
+  places::Scan scan(platform, paths, entries, checksums);
   scan.RunKeys();
   scan.OpenCommands();
   scan.ActiveSetup();

@@ -1,6 +1,7 @@
 // The autostart scanner: reads every autostart location into the table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 namespace kv {
 
 struct Platform;
+class IFileSystem;
 class ISystem;
 struct TaskProgram;
 class LanguageStrings;
@@ -33,6 +35,18 @@ void ReadSystemDirs(ISystem& system, AutostartPaths& paths);
 // every other group is in `entries` then.
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
                    const LanguageStrings* language);
+
+// Where the scan takes a file's checksum from; without one, each is read.
+class IChecksumSource {
+ public:
+  virtual ~IChecksumSource() = default;
+  // The CRC-32 of the file as FileCrc32 gives it.
+  virtual uint32_t FileChecksum(IFileSystem& files, const std::string& path) = 0;
+};
+
+// The same, with each checksum taken through `checksums` when it is given.
+void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
+                   const LanguageStrings* language, IChecksumSource* checksums);
 
 // A command without the blanks and the pair of double quotes around it.
 std::string Unquoted(std::string_view text);

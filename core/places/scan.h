@@ -37,8 +37,9 @@ std::string Wow64Twin(std::string_view path);
 // One scan's state: where entries go and the template they are built in.
 class Scan {
  public:
-  Scan(const Platform& platform, const AutostartPaths& paths, AutostartTable& entries)
-      : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()) {}
+  Scan(const Platform& platform, const AutostartPaths& paths, AutostartTable& entries,
+       IChecksumSource* checksums = nullptr)
+      : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()), checksumSource_(checksums) {}
 
   void RunKeys();
   void OpenCommands();
@@ -66,6 +67,8 @@ class Scan {
   // The program file of a command as the system would find it, for its checksum.
   std::string ProgramFile(std::string_view command);
   uint32_t ChecksumOnce(const std::string& path);
+  // A file's CRC-32 (FileCrc32), through the scan's checksum source when it has one.
+  uint32_t FileChecksum(const std::string& path);
   // The subkeys of `basePath` that hold `valueName` and whose names `keep` takes (groups 2, 3 and 11).
   static bool KeepAll(const std::string&) { return true; }
   template <typename Fill, typename Keep = bool (*)(const std::string&)>
@@ -86,6 +89,7 @@ class Scan {
   const AutostartPaths& paths_;
   AutostartTable& entries_;
   TAutostartEntry entry_;
+  IChecksumSource* checksumSource_;
   // Tasks often share one program: each file is read once per scan.
   std::map<std::string, uint32_t> checksums_;
 };

@@ -261,7 +261,31 @@ bool GuardModel::AcceptsControlMessage(uint32_t message) {
   return message == kMsgStopGuard && ProgramRuns(paths_.AppPath + kUpdaterFile, records);
 }
 
-void GuardModel::Scan(AutostartTable& table) { ScanAutostart(platform_, paths_, table, language_); }
+void GuardModel::BeginRound(uint64_t nowMs) {
+  nowMs_ = nowMs;
+  for (std::string& folder : signals_.TakeForRound()) signalledFolders_.push_back(std::move(folder));
+}
+
+// Every scan records what it read (watched until the next) and takes the
+// checksums of unchanged files from the cache.
+void GuardModel::Scan(AutostartTable& table) {
+  WatchRecorder recorder;
+  RecordingPlatform recorded(platform_, recorder);
+  checksums_.BeginRound(nowMs_, signalledFolders_);
+  signalledFolders_.clear();
+  auto finish = [&] {
+    checksums_.EndRound();
+    checksumReads_ = checksums_.ReadsThisRound();
+    watchSet_ = recorder.Take();
+  };
+  try {
+    ScanAutostart(recorded.Get(), paths_, table, language_, &checksums_);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
 
 bool GuardModel::TakeSnapshot(std::string& error) {
   AutostartTable scan;

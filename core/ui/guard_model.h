@@ -14,6 +14,9 @@
 #include "core/procsurv.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"
+#include "core/checksum_cache.h"
+#include "core/ui/guard_signals.h"
+#include "core/watch_set.h"
 
 namespace kv {
 class LanguageStrings;
@@ -243,6 +246,18 @@ class GuardModel {
 
   const std::vector<std::string>& WatchedFiles() const { return watched_; }
 
+  // Change notifications. A watch fired (`folder` empty for a registry key):
+  // true when the settle wait (kSignalSettleMs) is to start.
+  bool OnChangeSignal(std::string_view folder) { return signals_.Signal(folder); }
+  bool SignalWaiting() const { return signals_.Waiting(); }
+  // Before a round: the time (ms of a steady clock); the signalled folders
+  // join the next scan, whose checksums of files there are taken again.
+  void BeginRound(uint64_t nowMs);
+  // What the last scan read, to be watched until the next one.
+  const WatchSet& WatchedPlaces() const { return watchSet_; }
+  // Files the last scan read for their checksum (the rest came from the cache).
+  size_t ChecksumReads() const { return checksumReads_; }
+
  private:
   // A failed check has shown its error; it ends the round.
   enum class Check { Quiet, Alerted, Failed };
@@ -256,6 +271,12 @@ class GuardModel {
   AutostartPaths paths_;
   const LanguageStrings* language_ = nullptr;
   std::vector<std::string> watched_;
+  RoundSignals signals_;
+  std::vector<std::string> signalledFolders_;
+  uint64_t nowMs_ = 0;
+  ChecksumCache checksums_;
+  size_t checksumReads_ = 0;
+  WatchSet watchSet_;
 };
 
 }  // namespace kv::ui

@@ -760,3 +760,50 @@ TEST(GuardUndoFiles, ALinkWhoseProgramChangedIsNotUndoneByCopyingTheLink) {
 
 }  // namespace
 }  // namespace kv::ui
+
+namespace kv::ui {
+namespace {
+
+// A program file in a startup folder swapped in place (same size, time stamp
+// set back): its folder's notification has it read again and the alert shows
+// the change as a full round would; without one, the age limit does.
+TEST_F(GuardModelTest, SwappedProgramFileIsReportedAfterItsFolderSignalledOrItsChecksumAged) {
+  constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  constexpr char kFile[] = "C:\\Startup\\tool.exe";
+  pc.registry.SetString(HKCU, kShellFolders, "Startup", "C:\\Startup");
+  pc.files.AddFile(kFile, "good");
+  for (const bool signal : {true, false}) {
+    SCOPED_TRACE(signal ? "signalled" : "aged");
+    model.BeginRound(0);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(model.ChecksumReads(), 1u);
+    const bool watched = std::any_of(model.WatchedPlaces().folders.begin(), model.WatchedPlaces().folders.end(),
+                                     [](const WatchedFolder& f) { return f.path == "C:\\Startup\\"; });
+    EXPECT_TRUE(watched);
+    const uint64_t time = pc.files.Find(kFile)->lastWrite;
+    pc.files.AddFile(kFile, signal ? "evil" : "bad!");
+    pc.files.SetLastWrite(kFile, time);
+    // A backstop round soon after: the identity alone does not show it.
+    model.BeginRound(5000);
+    model.Tick(view, prompts);
+    EXPECT_EQ(model.ChecksumReads(), 0u);
+    if (signal) {
+      EXPECT_TRUE(model.OnChangeSignal("C:\\Startup\\"));
+      model.BeginRound(5100);
+    } else {
+      model.BeginRound(ChecksumCache::kMaxAgeMs);
+    }
+    view.onAutostart.push_back([&](AseAlertModel& alert) {
+      EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"tool.exe"}));
+      EXPECT_EQ(Captions(alert.Rows(1)), (std::vector<std::string>{"tool.exe"}));
+      EXPECT_TRUE(Accept(alert));
+    });
+    model.Tick(view, prompts);
+    EXPECT_TRUE(view.onAutostart.empty());
+    pc.files.Delete(model.SnapshotPath());
+  }
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+}  // namespace
+}  // namespace kv::ui
