@@ -63,7 +63,19 @@ static_assert(offsetof(TAutostartEntry, Checksum) == 1796);
 // Kinds 3 and 4 came later; records of the first three are unchanged. Kinds
 // from 5 on belong to the places after group 13; each is named where its place
 // is scanned (core/places/), and numbers are never reused.
-enum EntryKind : uint8_t { kRegistryValue = 0, kIniValue = 1, kFile = 2, kTask = 3, kService = 4 };
+enum EntryKind : uint8_t {
+  kRegistryValue = 0,
+  kIniValue = 1,
+  kFile = 2,
+  kTask = 3,
+  kService = 4,
+  // A task only the registry's task cache knows (core/places/service_places.cpp):
+  // KeyPath its path, RootOrSection its cache id, ValueName its action number.
+  kHiddenTask = 5,
+  // A task XML file under System32\Tasks that neither the cache nor the
+  // Task Scheduler knows: KeyPath its path, ValueName its action number.
+  kTaskFile = 6,
+};
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);
 

@@ -100,6 +100,13 @@ std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutost
     case kRegistryValue: {
       auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
       if (!key || !key->Read(e.ValueName.View(), texts.name, texts.data)) return std::nullopt;
+      // Any type but a plain string is kept with its bytes as stored, so an
+      // expandable string (a service's DLL) comes back as one.
+      constexpr uint32_t kPlainString = 1;
+      RawRegValue raw;
+      if (key->ReadRaw(e.ValueName.View(), raw) && raw.type != kPlainString) {
+        texts = ExactTexts{std::move(raw.nameUtf8), std::move(raw.bytes), {}, raw.type};
+      }
       return texts;
     }
     case kIniValue:
@@ -159,6 +166,7 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
     case kRegistryValue: {
       if (exact) {
         auto key = OpenExactEntryKey(platform, e, RegAccess::Create);
+        if (exact->type) return key && key->WriteRaw(exact->name, *exact->type, exact->data);
         return key && key->WriteString(exact->name, exact->data);
       }
       auto key = OpenEntryKey(platform, e, RegAccess::Create);
@@ -281,10 +289,11 @@ uint32_t RecordCrc(const TAutostartEntry& entry) {
 namespace {
 
 // Fields of a line: identity, name, data, path (the first kind of file), then
-// stored name, user, whether the texts are known, and the record's CRC-32.
+// stored name, user, whether the texts are known, and the record's CRC-32;
+// last, for a value kept with its bytes as stored, its type.
 bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
   const std::vector<std::string_view> fields = SplitTabs(line);
-  if (fields.size() != 4 && fields.size() != 8) return false;
+  if (fields.size() != 4 && fields.size() != 8 && fields.size() != 9) return false;
   SidecarLine out;
   ExactTexts exact;
   if (!crypto::FromHex(fields[0], out.identity) || out.identity.empty() || !Unescape(fields[1], exact.name) ||
@@ -292,7 +301,12 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
     return false;
   }
   bool textsKnown = true;
-  if (fields.size() == 8) {
+  if (fields.size() == 9) {
+    uint32_t type = 0;
+    if (!ParseDecimal32(fields[8], type)) return false;
+    exact.type = type;
+  }
+  if (fields.size() >= 8) {
     std::string crc;
     if (!Unescape(fields[4], out.details.storedName) || !Unescape(fields[5], out.details.userSid) ||
         (fields[6] != "0" && fields[6] != "1") || !crypto::FromHex(fields[7], crc) || crc.size() != 4) {
@@ -318,7 +332,10 @@ std::string SerializeSidecar(const Sidecar& sidecar) {
            "\t" + (line.details.exact ? "1" : "0") + "\t";
     const char crc[4] = {static_cast<char>(line.recordCrc >> 24), static_cast<char>(line.recordCrc >> 16),
                          static_cast<char>(line.recordCrc >> 8), static_cast<char>(line.recordCrc)};
-    out += crypto::ToHex(std::string_view(crc, 4)) + "\r\n";
+    out += crypto::ToHex(std::string_view(crc, 4));
+    // A value kept with its bytes as stored names its type.
+    if (line.details.exact && line.details.exact->type) out += "\t" + std::to_string(*line.details.exact->type);
+    out += "\r\n";
   }
   for (const std::string& kept : sidecar.kept) out += kept + "\r\n";
   return out;
@@ -492,6 +509,8 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   const TAutostartEntry e = table[index];
   if ((e.Active != 0) == active) return SetActiveResult::Done;
   if (IsLogonRequiredValue(e)) return SetActiveResult::Refused;
+  // A hidden task has no switch the scheduler would honour (the page says so first).
+  if (e.Kind == kHiddenTask || e.Kind == kTaskFile) return SetActiveResult::Failed;
 
   if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask) {
     if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;

@@ -7,6 +7,7 @@
 #include "core/crc32.h"
 #include "core/language.h"
 #include "core/paths.h"
+#include "core/places/task_cache.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/scanner.h"
@@ -153,6 +154,16 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
       if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteTask), texts))) return true;
       if (platform.tasks.Delete(e.KeyPath.View())) return true;
       if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kTaskNotDeleted), {e.KeyPath.View()}));
+      return false;
+    }
+    case kHiddenTask:
+    case kTaskFile: {
+      const auto texts = {e.KeyPath.View(), e.Value.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteHiddenTask), texts))) {
+        return true;
+      }
+      if (places::RemoveHiddenTask(platform, e)) return true;
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kHiddenTaskNotDeleted), {e.KeyPath.View()}));
       return false;
     }
     case kService:

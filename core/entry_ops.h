@@ -41,6 +41,10 @@ constexpr size_t kTaskNotDeleted = 181;   // KeyPath
 // Lines appended for reactivation.
 constexpr size_t kOtherUsersValue = 186;
 constexpr size_t kAskReplaceFile = 187;   // FileName
+// Lines of the hidden tasks.
+constexpr size_t kHiddenTaskNotSwitchable = 210;
+constexpr size_t kAskDeleteHiddenTask = 211;  // KeyPath (the task), Value (its command)
+constexpr size_t kHiddenTaskNotDeleted = 212; // KeyPath
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -59,7 +63,8 @@ struct DeleteContext {
 // result is false when silent; otherwise the refusal is shown and the result
 // is true, as for a no), and services (shown the same way). Silently, as the
 // guard undoes a new service, the service's automatic start is taken away.
-// A task is deleted from the Task Scheduler.
+// A task is deleted from the Task Scheduler; a hidden task from the task
+// cache and System32\Tasks (places::RemoveHiddenTask).
 bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
 
 // The start type kept in a service entry (RootOrSection); false when it is not one.

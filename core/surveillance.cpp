@@ -282,7 +282,7 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   if (a.Kind != b.Kind) return false;
   // A task's or a service's program file belongs to what it runs, not to where it is.
-  if (a.Kind == kTask || a.Kind == kService) {
+  if (a.Kind == kTask || a.Kind == kService || a.Kind == kHiddenTask || a.Kind == kTaskFile) {
     return SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName);
   }
   if (!SameText(a.FileName, b.FileName)) return false;
