@@ -80,6 +80,12 @@ enum EntryKind : uint8_t {
   kBrowserExtension = 12,
   // An extension that Firefox's policy file installs: listed only; the file is changed by hand.
   kPolicyFileExtension = 13,
+  // A task only the registry's task cache knows (core/places/service_places.cpp):
+  // KeyPath its path, RootOrSection its cache id, ValueName its action number.
+  kHiddenTask = 5,
+  // A task XML file under System32\Tasks that neither the cache nor the
+  // Task Scheduler knows: KeyPath its path, ValueName its action number.
+  kTaskFile = 6,
 };
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);

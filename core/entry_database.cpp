@@ -305,7 +305,12 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
     return false;
   }
   bool textsKnown = true;
-  if (fields.size() == 8) {
+  if (fields.size() == 9) {
+    uint32_t type = 0;
+    if (!ParseDecimal32(fields[8], type)) return false;
+    exact.type = type;
+  }
+  if (fields.size() >= 8) {
     std::string crc;
     if (!Unescape(fields[4], out.details.storedName) || !Unescape(fields[5], out.details.userSid) ||
         (fields[6] != "0" && fields[6] != "1") || !crypto::FromHex(fields[7], crc) || crc.size() != 4) {
@@ -515,6 +520,8 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   if (IsLogonRequiredValue(e)) return SetActiveResult::Refused;
   // A binding's objects cannot be written back as they were; the caller shows line 218.
   if (e.Kind == kWmiBinding) return SetActiveResult::Refused;
+  // A hidden task has no switch the scheduler would honour (the page says so first).
+  if (e.Kind == kHiddenTask || e.Kind == kTaskFile) return SetActiveResult::Failed;
 
   if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask || e.Kind == kBitsJob) {
     if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;

@@ -7,6 +7,7 @@
 #include "core/crc32.h"
 #include "core/language.h"
 #include "core/paths.h"
+#include "core/places/task_cache.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/scanner.h"
@@ -179,6 +180,16 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
       if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskCancelBits), texts))) return true;
       if (platform.bits.Cancel(e.KeyPath.View())) return true;
       if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kBitsNotCancelled), texts));
+      return false;
+    }
+    case kHiddenTask:
+    case kTaskFile: {
+      const auto texts = {e.KeyPath.View(), e.Value.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteHiddenTask), texts))) {
+        return true;
+      }
+      if (places::RemoveHiddenTask(platform, e)) return true;
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kHiddenTaskNotDeleted), {e.KeyPath.View()}));
       return false;
     }
     case kService:

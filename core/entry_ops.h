@@ -50,6 +50,10 @@ constexpr size_t kBitsNotCancelled = 222;  // Caption
 // Lines of the browser extensions.
 constexpr size_t kExtensionInBrowser = 242;     // Caption (the extension)
 constexpr size_t kExtensionInPolicyFile = 243;  // FileName (the policy file)
+// Lines of the hidden tasks.
+constexpr size_t kHiddenTaskNotSwitchable = 210;
+constexpr size_t kAskDeleteHiddenTask = 211;  // KeyPath (the task), Value (its command)
+constexpr size_t kHiddenTaskNotDeleted = 212; // KeyPath
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -70,6 +74,8 @@ struct DeleteContext {
 // guard undoes a new service, the service's automatic start is taken away.
 // A task is deleted from the Task Scheduler, a WMI binding with its consumer
 // and filter, a BITS job is cancelled.
+// A task is deleted from the Task Scheduler; a hidden task from the task
+// cache and System32\Tasks (places::RemoveHiddenTask).
 bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
 
 // The start type kept in a service entry (RootOrSection); false when it is not one.

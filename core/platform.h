@@ -96,6 +96,9 @@ class IRegistry {
   // path is below the root; one leading backslash is allowed and ignored.
   // nullptr when the key does not open. Always the native (64-bit) view.
   virtual std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) = 0;
+  // Deletes the key at `path`, which must have no subkeys. False when it does
+  // not exist or cannot be deleted (also for a registry that deletes no keys).
+  virtual bool DeleteKey(RootKey /*root*/, std::string_view /*path*/) { return false; }
 };
 
 // Private profile (ini) files, addressed by full path.

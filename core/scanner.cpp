@@ -27,6 +27,10 @@ const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string
   return nullptr;
 }
 
+bool IsWindowsOwnFile(std::string_view file, const AutostartPaths& paths) {
+  return StartsWithNoCaseAscii(file, paths.WindowsDir);
+}
+
 std::string Wow64Twin(std::string_view path) {
   std::string twin;
   if (!path.empty() && path.front() == '\\') {
@@ -374,10 +378,26 @@ uint32_t Scan::FileChecksum(const std::string& path) {
   return checksumSource_ ? checksumSource_->FileChecksum(platform_.files, path) : FileCrc32(platform_.files, path);
 }
 
+const std::vector<ServiceConfig>* Scan::ServiceList() {
+  if (!services_) {
+    std::vector<ServiceConfig> list;
+    services_.emplace(platform_.services.Services(list) ? std::optional(std::move(list)) : std::nullopt);
+  }
+  return *services_ ? &**services_ : nullptr;
+}
+
+const std::vector<ScheduledTask>* Scan::TaskList() {
+  if (!tasks_) {
+    std::vector<ScheduledTask> list;
+    tasks_.emplace(platform_.tasks.Tasks(list) ? std::optional(std::move(list)) : std::nullopt);
+  }
+  return *tasks_ ? &**tasks_ : nullptr;
+}
+
 void Scan::ScheduledTasks() {
-  std::vector<ScheduledTask> tasks;
-  if (!platform_.tasks.Tasks(tasks)) return;
-  for (const ScheduledTask& task : tasks) {
+  const std::vector<ScheduledTask>* tasks = TaskList();
+  if (!tasks) return;
+  for (const ScheduledTask& task : *tasks) {
     for (size_t i = 0; i < task.programs.size(); ++i) {
       const TaskProgram& program = task.programs[i];
       const std::string command = TaskCommand(program);
@@ -397,12 +417,13 @@ void Scan::ScheduledTasks() {
 }
 
 void Scan::Services() {
-  std::vector<ServiceConfig> services;
-  if (!platform_.services.Services(services)) return;
-  for (const ServiceConfig& service : services) {
-    if (service.startType != service_start::Automatic) continue;
+  const std::vector<ServiceConfig>* services = ServiceList();
+  if (!services) return;
+  for (const ServiceConfig& service : *services) {
+    // Drivers have a group of their own.
+    if (service.startType != service_start::Automatic || service.driver) continue;
     const std::string file = ServiceProgramFile(service.imagePath, paths_.WindowsDir, platform_.system);
-    if (StartsWithNoCaseAscii(file, paths_.WindowsDir)) continue;
+    if (IsWindowsOwnFile(file, paths_)) continue;
     entry_.Kind = kService;
     entry_.FileName.Assign(file);
     // The start type to give back when the service is reactivated.

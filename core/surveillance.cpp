@@ -283,7 +283,8 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   if (a.Kind != b.Kind) return false;
   // A task's or a service's program file belongs to what it runs, not to where it is.
   // An installed extension is its profile and id: its manifest's folder changes with each update.
-  if (a.Kind == kTask || a.Kind == kService || a.Kind == kBrowserExtension) {
+  if (a.Kind == kTask || a.Kind == kService || a.Kind == kBrowserExtension || a.Kind == kHiddenTask ||
+      a.Kind == kTaskFile) {
     return SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName);
   }
   // A WMI binding is its filter and its consumer; a BITS job its id.

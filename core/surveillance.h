@@ -81,8 +81,8 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
                    const SnapshotExtras& extras);
 
 // The place an entry lives, without its value: a new and a vanished entry at
-// the same place are one changed entry. A task's place is its path and the
-// number of its program, a service's its name.
+// the same place are one changed entry. A task's place (hidden ones too) is
+// its path and the number of its program, a service's its name.
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b);
 
 // ---- Watched programs ------------------------------------------------------------

@@ -64,4 +64,16 @@ bool EqualsNoCaseAnsi(std::string_view a, std::string_view b) {
   return true;
 }
 
+char Cp1252FromCodePoint(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  // The 0x80 to 0x9F row of Windows-1252 by its Unicode characters; 0 where the row has none.
+  static constexpr char16_t kRow80[32] = {
+      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  for (size_t i = 0; i < 32; ++i) {
+    if (kRow80[i] != 0 && kRow80[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
 }  // namespace kv

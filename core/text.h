@@ -29,4 +29,8 @@ bool EqualsNoCaseAnsi(std::string_view a, std::string_view b);
 // leading zeros are allowed. False leaves value untouched.
 bool ParseDecimal32(std::string_view text, uint32_t& value);
 
+// A Unicode character as one Windows-1252 byte; '?' for one that code page
+// lacks (a display form, as the Win32 layer gives for lossy names).
+char Cp1252FromCodePoint(char32_t c);
+
 }  // namespace kv

@@ -379,6 +379,12 @@ std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view
   return std::make_unique<Win32RegistryKey>(std::move(key));
 }
 
+bool Win32Registry::DeleteKey(RootKey root, std::string_view path) {
+  const std::wstring subkey = RealKeyPath(RootHandle(root), path);
+  // The empty path would be the root itself.
+  return !subkey.empty() && RegDeleteKeyExW(RootHandle(root), subkey.c_str(), KEY_WOW64_64KEY, 0) == ERROR_SUCCESS;
+}
+
 std::unique_ptr<IExactKey> OpenExactKey(RootKey root, std::string_view path, RegAccess access) {
   UniqueRegKey key = OpenKeyHandle(root, path, access);
   if (!key) return nullptr;

@@ -13,6 +13,7 @@ namespace kv::win {
 class Win32Registry final : public IRegistry {
  public:
   std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
+  bool DeleteKey(RootKey root, std::string_view path) override;
 };
 
 // The key Win32Registry::Open reaches, for its values' exact names and data (IExactNames::OpenKey).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ constexpr std::string_view kWinlogonKey = "\\Software\\Microsoft\\Windows NT\\Cu
 
 // The data of the first value named `wanted` (without regard to case); nullptr when there is none.
 const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string_view wanted);
+
+// Whether a program file counts as one of Windows' own, which the service
+// groups leave out. For now: a file in the Windows folder. That is weak proof
+// (anything with administrator rights can drop a file there); the signature
+// check is to take this rule's place, here, for every caller.
+bool IsWindowsOwnFile(std::string_view file, const AutostartPaths& paths);
 
 // "Software\X" as its twin of the 32-bit view, "Software\Wow6432Node\X"; a leading backslash stays.
 std::string Wow64Twin(std::string_view path);
@@ -74,6 +81,10 @@ class Scan {
   template <typename Fill, typename Keep = bool (*)(const std::string&)>
   void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill, Keep keep = KeepAll);
   void AddStartupFolder(uint32_t root, const std::string& folder);
+  // The service manager's and the Task Scheduler's lists, read once per scan
+  // for every group that needs them; nullptr when they cannot be read.
+  const std::vector<ServiceConfig>* ServiceList();
+  const std::vector<ScheduledTask>* TaskList();
   void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view caption, bool warn);
   void AddFile(const std::string& path, std::string_view caption, uint8_t group);
@@ -92,6 +103,9 @@ class Scan {
   IChecksumSource* checksumSource_;
   // Tasks often share one program: each file is read once per scan.
   std::map<std::string, uint32_t> checksums_;
+  // Each list once read: empty when it could not be.
+  std::optional<std::optional<std::vector<ServiceConfig>>> services_;
+  std::optional<std::optional<std::vector<ScheduledTask>>> tasks_;
 };
 
 }  // namespace places

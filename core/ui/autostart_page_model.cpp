@@ -118,6 +118,11 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
     prompts_.Inform(ExtensionRefusal(language_, e));
     return CheckOutcome::Revert;
   }
+  // A hidden task cannot be switched through the scheduler, which does not list it.
+  if (e.Kind == kHiddenTask || e.Kind == kTaskFile) {
+    prompts_.Inform(language_.At(entry_lines::kHiddenTaskNotSwitchable));
+    return CheckOutcome::Revert;
+  }
   const EntryStateContext context{platform_, paths_, language_, prompts_, random_};
   switch (SetEntryActive(context, entries_, inactive_, *index, checked)) {
     case SetActiveResult::Done:

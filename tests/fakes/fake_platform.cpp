@@ -279,6 +279,23 @@ std::unique_ptr<IRegistryKey> FakeRegistry::Open(RootKey root, std::string_view 
   return std::make_unique<FakeKeyHandle>(*key, access != RegAccess::ReadOnly);
 }
 
+bool FakeRegistry::DeleteKey(RootKey root, std::string_view path) {
+  std::vector<std::string_view> parts = KeyPathParts(path);
+  if (parts.empty()) return false;
+  const std::string name = Lower(parts.back());
+  parts.pop_back();
+  Key* parent = &roots_[static_cast<uint32_t>(root)];
+  for (std::string_view part : parts) {
+    auto it = parent->subkeys.find(Lower(part));
+    if (it == parent->subkeys.end()) return false;
+    parent = it->second.get();
+  }
+  const auto it = parent->subkeys.find(name);
+  if (it == parent->subkeys.end() || !it->second->subkeys.empty()) return false;
+  parent->subkeys.erase(it);
+  return true;
+}
+
 std::unique_ptr<IExactKey> FakeRegistry::OpenExact(RootKey root, std::string_view path, RegAccess access) {
   Key* key = Walk(root, path, access == RegAccess::Create);
   if (!key) return nullptr;

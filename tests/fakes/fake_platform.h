@@ -37,6 +37,7 @@ class FakeRegistry : public IRegistry {
   };
 
   std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
+  bool DeleteKey(RootKey root, std::string_view path) override;
   // The same key for its exact names and data (FakeExactNames::OpenKey).
   std::unique_ptr<IExactKey> OpenExact(RootKey root, std::string_view path, RegAccess access);
 

@@ -29,6 +29,7 @@ const PlaceholderTable kMainTemplates = {
     {219, 3}, {220, 2},         // WMI filter, consumer, what it runs
     {221, 2}, {222, 1},         // BITS job, its command
     {242, 1}, {243, 1},         // an extension's name, a policy file
+    {211, 2}, {212, 1},         // a hidden task's path, its command
 };
 
 const PlaceholderTable kUpdaterTemplates = {

@@ -130,10 +130,11 @@ TEST(LaterGroups, EachPlaceIsListedInGroupOrderWithItsFields) {
 
       Row{4, "C:\\Program Files\\Vendor\\svc.exe", "2", "", "VendorSvc", "\"C:\\Program Files\\Vendor\\svc.exe\" -k run",
           0, "Vendor Service", "\"C:\\Program Files\\Vendor\\svc.exe\" -k run", 13, 0, 1},
-      Row{4, "C:\\Temp\\rk.sys", "2", "", "rootkit", "\\??\\C:\\Temp\\rk.sys", 0, "rootkit", "\\??\\C:\\Temp\\rk.sys",
-          13, 0, 1},
       Row{4, "C:\\Program Files\\Spaced\\s.exe", "2", "", "Spaced", "C:\\Program Files\\Spaced\\s.exe -service", 0,
           "Spaced", "C:\\Program Files\\Spaced\\s.exe -service", 13, 0, 1},
+      // Drivers have their own group, checksummed.
+      Row{4, "C:\\Temp\\rk.sys", "2", "", "rootkit", "\\??\\C:\\Temp\\rk.sys", 1, "rootkit", "\\??\\C:\\Temp\\rk.sys",
+          15, 0xFFFFFFFFu, 1},
   };
   ASSERT_EQ(table.size(), expected.size());
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(ToRow(table[i]), expected[i]) << "entry " << i;
@@ -160,7 +161,7 @@ TEST(LaterGroups, LaterGroupsAreListedAlsoWhenLineNineIsMissing) {
   const LanguageStrings shortLanguage(std::vector<std::string>(9, "group"));
   EXPECT_THROW(ScanAutostart(pc.platform(), paths, table, &shortLanguage), LanguageIndexError);
   ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table.back().Group, group::Services);
+  EXPECT_EQ(table.back().Group, group::Drivers);
 }
 
 TEST(ServiceProgramFile, FindsTheProgramAsTheSystemWould) {
