@@ -13,6 +13,8 @@
 #include "win32/shell.h"
 #include "win32/system.h"
 #include "win32/task_scheduler.h"
+#include "win32/bits_jobs.h"
+#include "win32/wmi_subscriptions.h"
 
 namespace kv::win {
 
@@ -27,6 +29,8 @@ struct Win32Platform::Parts {
   Win32Services services;
   Win32ExactNames exact;
   Win32OwnPriority ownPriority;
+  Win32WmiSubscriptions wmi;
+  Win32BitsJobs bits;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -39,7 +43,8 @@ Platform Win32Platform::Get() {
   return Platform{parts_->registry, parts_->profiles, parts_->files,     parts_->shell,
                   parts_->system,   parts_->processes, parts_->tasks, parts_->services,
                   parts_->exact,
-                  parts_->ownPriority};
+                  parts_->ownPriority,
+                  parts_->wmi,      parts_->bits};
 }
 
 }  // namespace kv::win

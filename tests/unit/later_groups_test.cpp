@@ -70,6 +70,7 @@ void FillLaterPlaces(fake::FakePlatform& pc) {
   // Hijacks: subkeys with a Debugger value, and AppInit_DLLs unless blank.
   reg.SetString(HKLM, std::string(kIfeo) + "\\sethc.exe", "Debugger", "C:\\WINDOWS\\system32\\cmd.exe");
   reg.SetString(HKLM, std::string(kIfeo) + "\\other.exe", "GlobalFlag", "0x200");
+  reg.SetString(HKLM, std::string(kIfeo) + "\\notepad.exe", "Debugger", "C:\\x\\dbg.exe");
   reg.SetString(HKLM, std::string(kIfeo32) + "\\utilman.exe", "debugger", "C:\\x\\u.exe");
   reg.SetString(HKLM, kWindows, "AppInit_DLLs", "C:\\x\\hook.dll");
   reg.SetString(HKLM, kWindows32, "AppInit_DLLs", " ");
@@ -118,9 +119,7 @@ TEST(LaterGroups, EachPlaceIsListedInGroupOrderWithItsFields) {
       Reg(kLM, kWinlogon32, "Taskman", "C:\\evil\\taskman.exe", "Taskman", "C:\\evil\\taskman.exe", 0, 10),
       Reg(kCU, kWinlogon, "Shell", "C:\\kiosk\\shell.exe", "Shell", "C:\\kiosk\\shell.exe", 0, 10),
 
-      Reg(kLM, std::string(kIfeo) + "\\sethc.exe", "Debugger", "C:\\WINDOWS\\system32\\cmd.exe", "sethc.exe",
-          "C:\\WINDOWS\\system32\\cmd.exe", 0, 11),
-      Reg(kLM, std::string(kIfeo32) + "\\utilman.exe", "Debugger", "C:\\x\\u.exe", "utilman.exe", "C:\\x\\u.exe", 0,
+      Reg(kLM, std::string(kIfeo) + "\\notepad.exe", "Debugger", "C:\\x\\dbg.exe", "notepad.exe", "C:\\x\\dbg.exe", 0,
           11),
       Reg(kLM, kWindows, "AppInit_DLLs", "C:\\x\\hook.dll", "AppInit_DLLs", "C:\\x\\hook.dll", 0, 11),
 
@@ -135,6 +134,12 @@ TEST(LaterGroups, EachPlaceIsListedInGroupOrderWithItsFields) {
       // Drivers have their own group, checksummed.
       Row{4, "C:\\Temp\\rk.sys", "2", "", "rootkit", "\\??\\C:\\Temp\\rk.sys", 1, "rootkit", "\\??\\C:\\Temp\\rk.sys",
           15, 0xFFFFFFFFu, 1},
+
+      // The accessibility programs' debuggers are group 27's, marked.
+      Row{0, "C:\\WINDOWS\\system32\\cmd.exe", kLM, std::string(kIfeo) + "\\sethc.exe", "Debugger",
+          "C:\\WINDOWS\\system32\\cmd.exe", 0, "(!) sethc.exe", "C:\\WINDOWS\\system32\\cmd.exe", 27, 0xFFFFFFFFu},
+      Row{0, "C:\\x\\u.exe", kLM, std::string(kIfeo32) + "\\utilman.exe", "Debugger", "C:\\x\\u.exe", 0,
+          "(!) utilman.exe", "C:\\x\\u.exe", 27, 0xFFFFFFFFu},
   };
   ASSERT_EQ(table.size(), expected.size());
   for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(ToRow(table[i]), expected[i]) << "entry " << i;
@@ -149,7 +154,8 @@ TEST(LaterGroups, ScannerThatCannotReachTasksOrServicesListsTheRest) {
   AutostartTable table;
   ScanAutostart(pc.platform(), paths, table, nullptr);
   ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table.back().Group, group::Hijacks);
+  for (const TAutostartEntry& e : table) EXPECT_TRUE(e.Group != group::Tasks && e.Group != group::Services);
+  EXPECT_EQ(table.back().Group, group::ImageFileOptions) << "the groups after them are listed";
 }
 
 TEST(LaterGroups, LaterGroupsAreListedAlsoWhenLineNineIsMissing) {
