@@ -156,8 +156,17 @@ class UserPlacesOnWindows : public ::testing::Test {
 
     AutostartTable after = Scan();
     const AlertEntries alert = CompareWithSnapshot(after, before);
-    ASSERT_EQ(alert.vanished.size(), 1u);
-    EXPECT_TRUE(place.Matches(alert.vanished[0]));
+    // win.ini's [windows] lines are kept in the user's Windows key: their ini view vanishes with it.
+    size_t matching = 0;
+    for (const TAutostartEntry& e : alert.vanished) {
+      if (place.Matches(e)) {
+        ++matching;
+      } else {
+        EXPECT_TRUE(e.Kind == kIniValue && EqualsNoCaseAscii(e.ValueName.View(), place.valueName))
+            << e.KeyPath.Str() << " " << e.ValueName.Str() << " " << e.FileName.Str();
+      }
+    }
+    EXPECT_EQ(matching, 1u);
 
     InactiveList reloaded;
     ASSERT_TRUE(reloaded.Load(platform.files, paths.AppPath, after));
@@ -195,9 +204,9 @@ TEST_F(UserPlacesOnWindows, AUserClassThatTakesOverTheMachinesComesBackWithItsEx
   TempFolder files;
   const std::string dll = files / "hijack.dll";
   ASSERT_TRUE(WriteBytes(dll, "user's dll"));
-  OwnedRegValue machine = Expandable(HKEY_LOCAL_MACHINE, classes + "\\InprocServer32", L"",
+  OwnedRegValue machineServer = Expandable(HKEY_LOCAL_MACHINE, classes + "\\InprocServer32", L"",
                                      L"%SystemRoot%\\system32\\kvmachine.dll");
-  OwnedRegValue user = Expandable(HKEY_CURRENT_USER, classes + "\\InprocServer32", L"", Widen(dll));
+  OwnedRegValue userServer = Expandable(HKEY_CURRENT_USER, classes + "\\InprocServer32", L"", Widen(dll));
   const Place place{group::ComHijacks, kCU, classes + "\\InprocServer32", "", dll};
   const AutostartTable table = Scan();
   const auto at = Find(table, place);
