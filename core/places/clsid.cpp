@@ -70,7 +70,10 @@ bool ClsidResolver::ServerIn(RootKey root, std::string_view clsid, ClassView vie
   bool known = false;
   IRegistry& registry = scan_.Machine().registry;
   const std::string classPath = std::string(ClassesPath(view)) + std::string(clsid);
+  // Most classes asked for are not registered in that root: one look at the class's key answers that.
+  const bool registered = registry.Open(root, classPath, RegAccess::ReadOnly) != nullptr;
   for (const bool local : {false, true}) {
+    if (!registered) break;
     const std::string keyPath = classPath + (local ? "\\LocalServer32" : "\\InprocServer32");
     std::string command;
     if (!DefaultValue(registry, root, keyPath, command)) continue;

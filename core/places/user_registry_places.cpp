@@ -10,6 +10,7 @@
 // taken away and written back as a value can.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -237,8 +238,15 @@ void ScanComHijacks(Scan& scan) {
     for (const auto& [clsid, classKey] : keys) {
       std::vector<NamedRegKey> parts;
       if (!classKey->OpenSubkeys(parts) || parts.empty()) continue;
-      RegValue className;
-      classKey->ReadValue("", className);
+      // The class's name is read only for a class that is listed: most are not.
+      std::optional<RegValue> className;
+      const auto captionOf = [&]() {
+        if (!className) {
+          className.emplace();
+          classKey->ReadValue("", *className);
+        }
+        return className->text.empty() ? clsid : clsid + " " + className->text;
+      };
       for (const auto& [part, partKey] : parts) {
         const bool inproc = EqualsNoCaseAscii(part, "InprocServer32");
         const bool local = EqualsNoCaseAscii(part, "LocalServer32");
@@ -251,7 +259,6 @@ void ScanComHijacks(Scan& scan) {
         v.root = kCurrentUser;
         v.keyPath = base + clsid + "\\" + part;
         v.value = named.text;
-        v.caption = className.text.empty() ? clsid : clsid + " " + className.text;
         if (inproc || local) {
           ClassServer machine;
           const bool overrides = resolver.ServerIn(RootKey::LocalMachine, clsid, view, machine);
@@ -271,6 +278,7 @@ void ScanComHijacks(Scan& scan) {
           if (url.find("://") == std::string_view::npos) v.file = std::string(url);
           v.detail = "ScriptletURL " + named.text;
         }
+        v.caption = captionOf();
         AddValueEntry(scan, v, group::ComHijacks);
       }
     }

@@ -40,20 +40,34 @@ std::string UniqueClsid() {
   return text;
 }
 
-// A key made for the test, deleted with its subkeys at the end.
-class OwnedKeyTree {
+// The keys of a path that were missing, deleted with their subkeys at the end:
+// a key left behind changes what the system reads (an empty Windows key hides
+// win.ini's lines).
+class KeysMadeHere {
  public:
-  OwnedKeyTree(HKEY root, std::wstring path) : root_(root), path_(std::move(path)) {}
-  ~OwnedKeyTree() {
-    RegDeleteTreeW(root_, path_.c_str());
-    RegDeleteKeyExW(root_, path_.c_str(), KEY_WOW64_64KEY, 0);
+  KeysMadeHere(HKEY root, const std::string& path) : root_(root) {
+    for (size_t at = path.find('\\');; at = path.find('\\', at + 1)) {
+      const std::wstring part = Widen(path.substr(0, at));
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(root, part.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+        first_ = part;
+        break;
+      }
+      RegCloseKey(key);
+      if (at == std::string::npos) break;
+    }
   }
-  OwnedKeyTree(const OwnedKeyTree&) = delete;
-  OwnedKeyTree& operator=(const OwnedKeyTree&) = delete;
+  ~KeysMadeHere() {
+    if (first_.empty()) return;
+    RegDeleteTreeW(root_, first_.c_str());
+    RegDeleteKeyExW(root_, first_.c_str(), KEY_WOW64_64KEY, 0);
+  }
+  KeysMadeHere(const KeysMadeHere&) = delete;
+  KeysMadeHere& operator=(const KeysMadeHere&) = delete;
 
  private:
   HKEY root_;
-  std::wstring path_;
+  std::wstring first_;
 };
 
 // Folders made where missing, removed at the end only if made here and empty again.
@@ -156,8 +170,17 @@ class UserPlacesOnWindows : public ::testing::Test {
 
     AutostartTable after = Scan();
     const AlertEntries alert = CompareWithSnapshot(after, before);
-    ASSERT_EQ(alert.vanished.size(), 1u);
-    EXPECT_TRUE(place.Matches(alert.vanished[0]));
+    // win.ini's [windows] lines are kept in the user's Windows key: their ini view vanishes with it.
+    size_t matching = 0;
+    for (const TAutostartEntry& e : alert.vanished) {
+      if (place.Matches(e)) {
+        ++matching;
+      } else {
+        EXPECT_TRUE(e.Kind == kIniValue && EqualsNoCaseAscii(e.ValueName.View(), place.valueName))
+            << e.KeyPath.Str() << " " << e.ValueName.Str() << " " << e.FileName.Str();
+      }
+    }
+    EXPECT_EQ(matching, 1u);
 
     InactiveList reloaded;
     ASSERT_TRUE(reloaded.Load(platform.files, paths.AppPath, after));
@@ -190,14 +213,14 @@ class UserPlacesOnWindows : public ::testing::Test {
 TEST_F(UserPlacesOnWindows, AUserClassThatTakesOverTheMachinesComesBackWithItsExpandablePath) {
   const std::string clsid = UniqueClsid();
   const std::string classes = "Software\\Classes\\CLSID\\" + clsid;
-  OwnedKeyTree userClass(HKEY_CURRENT_USER, Widen(classes));
-  OwnedKeyTree machineClass(HKEY_LOCAL_MACHINE, Widen(classes));
+  KeysMadeHere userClass(HKEY_CURRENT_USER, classes + "\\InprocServer32");
+  KeysMadeHere machineClass(HKEY_LOCAL_MACHINE, classes + "\\InprocServer32");
   TempFolder files;
   const std::string dll = files / "hijack.dll";
   ASSERT_TRUE(WriteBytes(dll, "user's dll"));
-  OwnedRegValue machine = Expandable(HKEY_LOCAL_MACHINE, classes + "\\InprocServer32", L"",
+  OwnedRegValue machineServer = Expandable(HKEY_LOCAL_MACHINE, classes + "\\InprocServer32", L"",
                                      L"%SystemRoot%\\system32\\kvmachine.dll");
-  OwnedRegValue user = Expandable(HKEY_CURRENT_USER, classes + "\\InprocServer32", L"", Widen(dll));
+  OwnedRegValue userServer = Expandable(HKEY_CURRENT_USER, classes + "\\InprocServer32", L"", Widen(dll));
   const Place place{group::ComHijacks, kCU, classes + "\\InprocServer32", "", dll};
   const AutostartTable table = Scan();
   const auto at = Find(table, place);
@@ -209,11 +232,11 @@ TEST_F(UserPlacesOnWindows, AUserClassThatTakesOverTheMachinesComesBackWithItsEx
 TEST_F(UserPlacesOnWindows, ExplorersLoadPointsAreSwitchedByTheValueThatNamesTheClass) {
   const std::string hookClsid = UniqueClsid();
   const std::string bhoClsid = UniqueClsid();
-  OwnedKeyTree hookClass(HKEY_LOCAL_MACHINE, Widen("Software\\Classes\\CLSID\\" + hookClsid));
-  OwnedKeyTree bhoClass(HKEY_LOCAL_MACHINE, Widen("Software\\Classes\\CLSID\\" + bhoClsid));
+  KeysMadeHere hookClass(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\" + hookClsid + "\\InprocServer32");
+  KeysMadeHere bhoClass(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\" + bhoClsid + "\\InprocServer32");
   const std::string bhoKey =
       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\" + bhoClsid;
-  OwnedKeyTree bho(HKEY_LOCAL_MACHINE, Widen(bhoKey));
+  KeysMadeHere bho(HKEY_LOCAL_MACHINE, bhoKey);
   TempFolder files;
   ASSERT_TRUE(WriteBytes(files / "hook.dll", "hook"));
   ASSERT_TRUE(WriteBytes(files / "bho.dll", "bho"));
@@ -223,6 +246,7 @@ TEST_F(UserPlacesOnWindows, ExplorersLoadPointsAreSwitchedByTheValueThatNamesThe
   OwnedRegValue bhoServer = Expandable(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\" + bhoClsid + "\\InprocServer32",
                                        L"", Widen(files / "bho.dll"));
   const std::string hooks = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks";
+  KeysMadeHere hooksKey(HKEY_CURRENT_USER, hooks);
   OwnedRegValue hook = OwnedRegValue::Text(HKEY_CURRENT_USER, Widen(hooks), Widen(hookClsid), L"Kelvane hook");
   OwnedRegValue bhoName = OwnedRegValue::Text(HKEY_LOCAL_MACHINE, Widen(bhoKey), L"", L"Kelvane BHO");
 
@@ -237,7 +261,7 @@ TEST_F(UserPlacesOnWindows, ExplorersLoadPointsAreSwitchedByTheValueThatNamesThe
 
 TEST_F(UserPlacesOnWindows, AnOfficeAddinsLoadBehaviourComesBackAsANumber) {
   const std::string addin = "Software\\Microsoft\\Office\\Excel\\Addins\\" + UniqueName("Kelvane.Addin");
-  OwnedKeyTree key(HKEY_CURRENT_USER, Widen(addin));
+  KeysMadeHere key(HKEY_CURRENT_USER, addin);
   const DWORD loadBehavior = 3;
   OwnedRegValue behaviour(HKEY_CURRENT_USER, Widen(addin), L"LoadBehavior", REG_DWORD, &loadBehavior,
                           sizeof loadBehavior);
@@ -271,12 +295,14 @@ TEST_F(UserPlacesOnWindows, TheScreensaverAndTheUsersWindowsRunValueComeBackExac
   TempFolder files;
   const std::string saver = files / "kelvane saver.scr";
   ASSERT_TRUE(WriteBytes(saver, "saver"));
+  KeysMadeHere desktop(HKEY_CURRENT_USER, "Control Panel\\Desktop");
   OwnedRegValue screensaver =
       OwnedRegValue::Text(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"SCRNSAVE.EXE", Widen(saver));
   RoundTrip(Place{group::ScriptsAndSettings, kCU, "Control Panel\\Desktop", "SCRNSAVE.EXE", saver},
             ValueState(HKEY_CURRENT_USER, "Control Panel\\Desktop", "SCRNSAVE.EXE"));
 
   const std::string windows = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+  KeysMadeHere windowsKey(HKEY_CURRENT_USER, windows);
   const std::string program = files / "run.exe";
   ASSERT_TRUE(WriteBytes(program, "run"));
   OwnedRegValue run = OwnedRegValue::Text(HKEY_CURRENT_USER, Widen(windows), L"Run", Widen(program) + L" other.exe");
@@ -292,6 +318,8 @@ TEST_F(UserPlacesOnWindows, ARedirectedStartupFolderIsListedAtItsRealPathNotAtTh
   ASSERT_TRUE(WriteBytes(file, "@echo redirected\r\n"));
   TempFolder stale;
   ASSERT_TRUE(WriteBytes(stale / "stale.bat", "stale"));
+  KeysMadeHere userShellKey(HKEY_CURRENT_USER, explorer + "User Shell Folders");
+  KeysMadeHere cacheKey(HKEY_CURRENT_USER, explorer + "Shell Folders");
   OwnedRegValue userShell = Expandable(HKEY_CURRENT_USER, explorer + "User Shell Folders", L"Startup",
                                        L"%TEMP%\\" + Widen(name));
   OwnedRegValue cache =
