@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <windows.h>
+
 #include "core/platform.h"
 
 namespace kv::win {
@@ -14,6 +16,9 @@ class Win32Registry final : public IRegistry {
  public:
   std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
 };
+
+// A key below an open key (a user's hive loaded for a scan), as Win32Registry::Open opens below a root.
+std::unique_ptr<IRegistryKey> OpenBelow(HKEY base, std::string_view path, RegAccess access);
 
 // The key Win32Registry::Open reaches, for its values' exact names and data (IExactNames::OpenKey).
 std::unique_ptr<IExactKey> OpenExactKey(RootKey root, std::string_view path, RegAccess access);
