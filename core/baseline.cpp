@@ -197,8 +197,14 @@ namespace {
 
 std::string Same(std::string_view text) { return std::string(text); }
 
+// A digest taken on one side only (a scan without --hash) is no change.
+ListedEntry WithDigestOf(ListedEntry before, const ListedEntry& now) {
+  if (before.sha256.empty() || now.sha256.empty()) before.sha256 = now.sha256;
+  return before;
+}
+
 bool SameFields(const ListedEntry& a, const ListedEntry& b) {
-  const EntryFields fa = ListedFields(a, Same);
+  const EntryFields fa = ListedFields(WithDigestOf(a, b), Same);
   const EntryFields fb = ListedFields(b, Same);
   for (size_t i = 0; i < fa.size(); ++i) {
     if (fa[i].value != fb[i].value) return false;
@@ -253,7 +259,7 @@ EntryFields ChangeFields(const EntryChange& change, TextToUtf8 toUtf8, bool ever
   const EntryFields fields = ListedFields(change.change == Change::Removed ? change.before : change.now, toUtf8);
   out.insert(out.end(), fields.begin(), fields.end());
   const EntryFields before =
-      change.change == Change::Changed ? ListedFields(change.before, toUtf8) : EntryFields();
+      change.change == Change::Changed ? ListedFields(WithDigestOf(change.before, change.now), toUtf8) : EntryFields();
   const std::vector<std::string>& oldNames = OldNames();
   for (size_t i = 0; i < fields.size(); ++i) {
     const bool differs = !before.empty() && before[i].value != fields[i].value;

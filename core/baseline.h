@@ -47,7 +47,8 @@ std::string_view ChangeName(Change change);
 // What differs, matched by EntryId (the n-th entry of an id in the baseline
 // with the n-th of the same id now): entries of the scan in scan order, added
 // or changed, then those of the baseline that are gone, in baseline order. A
-// changed entry differs in any field of ListedFields.
+// changed entry differs in any field of ListedFields; a digest taken on one
+// side only (a scan without --hash) does not count.
 std::vector<EntryChange> CompareWithBaseline(const std::vector<ListedEntry>& baseline,
                                              const std::vector<ListedEntry>& now);
 

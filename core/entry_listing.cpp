@@ -39,7 +39,10 @@ std::string EntryId(const ListedEntry& entry) {
 std::string EntryProgramFile(const TAutostartEntry& record, std::string_view windowsDir, ISystem& system) {
   if (record.Kind != kRegistryValue && record.Kind != kIniValue) return record.FileName.Str();
   if (record.Value.View().find_first_not_of(' ') == std::string_view::npos) return {};
-  return ServiceProgramFile(record.Value.View(), windowsDir, system);
+  std::string file = ServiceProgramFile(record.Value.View(), windowsDir, system);
+  // A placeholder ("%1" of an open command) or a variable the system does not know names no file.
+  if (file.find('%') != std::string::npos) return {};
+  return file;
 }
 
 }  // namespace kv

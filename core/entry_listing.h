@@ -35,7 +35,8 @@ std::string EntryId(const ListedEntry& entry);
 
 // The program a registry or ini value's command starts (quoted or not,
 // environment expanded, a bare name below the Windows folder); the record's
-// file for every other kind. Empty when there is none.
+// file for every other kind. Empty when there is none, or when it still
+// holds a '%' (a placeholder or an unknown variable).
 std::string EntryProgramFile(const TAutostartEntry& record, std::string_view windowsDir, ISystem& system);
 
 }  // namespace kv

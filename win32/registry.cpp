@@ -348,20 +348,20 @@ RegValue RenderRegValue(unsigned long type, const unsigned char* data, size_t si
 
 namespace {
 
-UniqueRegKey OpenKeyHandle(RootKey root, std::string_view path, RegAccess access) {
-  const std::wstring subkey = RealKeyPath(RootHandle(root), path);
+UniqueRegKey OpenKeyHandle(HKEY base, std::string_view path, RegAccess access) {
+  const std::wstring subkey = RealKeyPath(base, path);
   UniqueRegKey key;
   LONG status;
   switch (access) {
     case RegAccess::ReadOnly:
-      status = RegOpenKeyExW(RootHandle(root), subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put());
+      status = RegOpenKeyExW(base, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put());
       break;
     case RegAccess::ReadWrite:
-      status = RegOpenKeyExW(RootHandle(root), subkey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.Put());
+      status = RegOpenKeyExW(base, subkey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.Put());
       break;
     case RegAccess::Create:
     default:
-      status = RegCreateKeyExW(RootHandle(root), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+      status = RegCreateKeyExW(base, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, key.Put(), nullptr);
       break;
   }
@@ -374,7 +374,11 @@ UniqueRegKey OpenKeyHandle(RootKey root, std::string_view path, RegAccess access
 }  // namespace
 
 std::unique_ptr<IRegistryKey> Win32Registry::Open(RootKey root, std::string_view path, RegAccess access) {
-  UniqueRegKey key = OpenKeyHandle(root, path, access);
+  return OpenBelow(RootHandle(root), path, access);
+}
+
+std::unique_ptr<IRegistryKey> OpenBelow(HKEY base, std::string_view path, RegAccess access) {
+  UniqueRegKey key = OpenKeyHandle(base, path, access);
   if (!key) return nullptr;
   return std::make_unique<Win32RegistryKey>(std::move(key));
 }
@@ -386,7 +390,7 @@ bool Win32Registry::DeleteKey(RootKey root, std::string_view path) {
 }
 
 std::unique_ptr<IExactKey> OpenExactKey(RootKey root, std::string_view path, RegAccess access) {
-  UniqueRegKey key = OpenKeyHandle(root, path, access);
+  UniqueRegKey key = OpenKeyHandle(RootHandle(root), path, access);
   if (!key) return nullptr;
   return std::make_unique<Win32ExactKey>(std::move(key));
 }

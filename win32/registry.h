@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <windows.h>
+
 #include "core/platform.h"
 
 namespace kv::win {
@@ -15,6 +17,9 @@ class Win32Registry final : public IRegistry {
   std::unique_ptr<IRegistryKey> Open(RootKey root, std::string_view path, RegAccess access) override;
   bool DeleteKey(RootKey root, std::string_view path) override;
 };
+
+// A key below an open key (a user's hive loaded for a scan), as Win32Registry::Open opens below a root.
+std::unique_ptr<IRegistryKey> OpenBelow(HKEY base, std::string_view path, RegAccess access);
 
 // The key Win32Registry::Open reaches, for its values' exact names and data (IExactNames::OpenKey).
 std::unique_ptr<IExactKey> OpenExactKey(RootKey root, std::string_view path, RegAccess access);

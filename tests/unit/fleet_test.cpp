@@ -158,6 +158,8 @@ TEST(EntryProgramFile, TheProgramOfACommandOrTheRecordsFile) {
       {kRegistryValue, "\"C:\\Program Files\\t.exe\" /s", "", "C:\\Program Files\\t.exe"},
       {kRegistryValue, "%ProgramFiles%\\t.exe -x", "", "C:\\Program Files\\t.exe"},
       {kRegistryValue, "   ", "", ""},
+      {kRegistryValue, "\"%1\" %*", "", ""},
+      {kRegistryValue, "%NoSuchVariable%\\x.exe", "", ""},
       {kIniValue, "C:\\load.exe", "C:\\WINDOWS\\win.ini", "C:\\load.exe"},
       {kFile, "", "C:\\Startup\\a.lnk", "C:\\Startup\\a.lnk"},
       {kTask, "C:\\a.exe /x", "C:\\a.exe", "C:\\a.exe"},

@@ -1,46 +1,73 @@
-// kvscan: the autostart entries of this machine, or of a record file, as JSON lines.
+// kvscan: the autostart entries of this machine, or of a record file, as JSON lines or CSV.
 #include <windows.h>
 
+#include <atomic>
 #include <exception>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/baseline.h"
+#include "core/csv.h"
 #include "core/entry.h"
 #include "core/entry_json.h"
+#include "core/file_hash.h"
 #include "core/guard_protocol.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/scanner.h"
+#include "core/text.h"
+#include "core/user_platform.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
 #include "win32/strconv.h"
+#include "win32/user_hives.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitDiffers = 3;
+constexpr int kExitProfileUnread = 4;
 
 constexpr std::string_view kUsage =
-    "Usage: kvscan [--write FILE | --dump FILE | --help]\n"
+    "Usage: kvscan [--all-users] [--hash] [--format json|csv] [--bom]\n"
+    "              [--save-baseline FILE | --compare FILE]\n"
+    "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] | --help\n"
     "\n"
-    "  (no option)   scan the autostart locations of this machine and print the entries\n"
-    "  --write FILE  scan and store the entries as a record file (1800 bytes per entry)\n"
-    "  --dump FILE   print the entries of a record file\n"
-    "  --help        show this text\n"
+    "  (no option)          scan the autostart locations of this machine and print the entries\n"
+    "  --all-users          also every user's places: each profile of the machine's ProfileList,\n"
+    "                       read from HKEY_USERS\\<SID>, or from its NTUSER.DAT loaded for the\n"
+    "                       scan (administrator or system account); the machine's places once\n"
+    "  --hash               add the SHA-256 of each entry's file (sha256, file.hash.sha256)\n"
+    "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line)\n"
+    "  --bom                begin CSV with the UTF-8 byte order mark, for spreadsheets\n"
+    "  --save-baseline FILE scan and keep the entries in FILE, printing nothing\n"
+    "  --compare FILE       scan and print only what differs from the baseline FILE, with\n"
+    "                       a field change (added, removed, changed) and old.<field> for\n"
+    "                       each field that changed\n"
+    "  --write FILE         scan and store the entries as a record file (1800 bytes per entry)\n"
+    "  --dump FILE          print the entries of a record file\n"
+    "  --help               show this text\n"
     "\n"
-    "Entries are printed one JSON object per line, in UTF-8, each line ended by a\n"
+    "Entries are printed one flat JSON object per line, in UTF-8, each line ended by a\n"
     "single LF (no CR). Keys: Kind, FileName, RootOrSection, KeyPath, ValueName,\n"
-    "Value, WarnOnDelete, Active, Caption, Detail, Group, Checksum.\n"
+    "Value, WarnOnDelete, Active, Caption, Detail, Group, Checksum, then id (a stable\n"
+    "hash of the entry's place), state (on/off), user.id (SID), user.name,\n"
+    "registry.hive, registry.key, registry.value, registry.path, file.path, sha256,\n"
+    "file.hash.sha256. Every entry has every key; those that do not apply are empty.\n"
     "Kind: 0 registry value, 1 ini key, 2 file, 3 scheduled task, 4 service.\n"
-    "Active is 0 for an entry that Windows keeps switched off where it is: a\n"
-    "disabled task, or a Run value or startup-folder file switched off on Task\n"
+    "Active is 0 (state off) for an entry that Windows keeps switched off where it\n"
+    "is: a disabled task, or a Run value or startup-folder file switched off on Task\n"
     "Manager's startup page.\n"
     "The caption of the c:\\explorer.exe entry comes from kv6.lng beside kvscan.exe;\n"
     "without that file it stays empty.\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments.\n";
+    "Exit status: 0 done (and with --compare: nothing differs), 1 a file could not be\n"
+    "read or written, 2 bad arguments, 3 entries differ from the baseline, 4 a user's\n"
+    "profile could not be read (the rest is listed), 5 both 3 and 4.\n";
 
 // Raw bytes to a standard handle: no text-mode translation touches the UTF-8.
 bool WriteAll(DWORD which, std::string_view bytes) {
@@ -71,18 +98,83 @@ int UsageError(std::string_view message) {
 
 std::string ForMessage(std::string_view ansi) { return kv::win::AnsiToUtf8(ansi); }
 
-int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
-  std::string text;
-  for (const kv::TAutostartEntry& entry : entries) {
-    text += kv::EntryToJson(entry, kv::win::AnsiToUtf8);
-    text.push_back('\n');
+// While users' hives are loaded, Ctrl+C waits for the scan to unload them, and
+// closing the console gives it the time the system allows.
+std::atomic<bool> g_hivesInUse{false};
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (!g_hivesInUse) return FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  for (int waited = 0; g_hivesInUse && waited < 4500; waited += 50) Sleep(50);
+  return FALSE;
+}
+
+struct Options {
+  enum class Mode { Scan, Write, Dump, SaveBaseline, Compare } mode = Mode::Scan;
+  std::string file;
+  bool allUsers = false;
+  bool hash = false;
+  bool csv = false;
+  bool bom = false;
+};
+
+// kExitOk, or the status of a usage error already reported.
+int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
+  bool formatGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& option = args[i];
+    const std::string name = kv::win::AnsiToUtf8(kv::win::Narrow(option));
+    const auto takeFile = [&](Options::Mode mode) {
+      if (options.mode != Options::Mode::Scan) return UsageError("only one of --write, --dump, --save-baseline, --compare");
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(name + " needs a FILE");
+      options.mode = mode;
+      options.file = kv::win::Narrow(args[++i]);
+      return kExitOk;
+    };
+    int status = kExitOk;
+    if (option == L"--help" || option == L"-h" || option == L"/?") {
+      if (args.size() > 1) return UsageError("--help takes no further arguments");
+      return -1;
+    } else if (option == L"--write") {
+      status = takeFile(Options::Mode::Write);
+    } else if (option == L"--dump") {
+      status = takeFile(Options::Mode::Dump);
+    } else if (option == L"--save-baseline") {
+      status = takeFile(Options::Mode::SaveBaseline);
+    } else if (option == L"--compare") {
+      status = takeFile(Options::Mode::Compare);
+    } else if (option == L"--all-users") {
+      options.allUsers = true;
+    } else if (option == L"--hash") {
+      options.hash = true;
+    } else if (option == L"--bom") {
+      options.bom = true;
+    } else if (option == L"--format") {
+      if (i + 1 >= args.size()) return UsageError("--format needs json or csv");
+      const std::wstring& format = args[++i];
+      if (format != L"json" && format != L"csv") return UsageError("--format takes json or csv");
+      options.csv = format == L"csv";
+      formatGiven = true;
+    } else if (!option.empty() && option[0] == L'-') {
+      return UsageError("unknown option '" + name + "'");
+    } else {
+      return UsageError("unexpected argument '" + name + "'");
+    }
+    if (status != kExitOk) return status;
   }
-  if (!WriteAll(STD_OUTPUT_HANDLE, text)) return Fail(kExitFailed, "cannot write to standard output");
+  using Mode = Options::Mode;
+  if (options.bom && !options.csv) return UsageError("--bom is for --format csv");
+  if (options.mode == Mode::Write && (options.allUsers || options.hash || formatGiven))
+    return UsageError("--write stores records only; --all-users, --hash and --format do not apply");
+  if (options.mode == Mode::Dump && (options.allUsers || options.hash))
+    return UsageError("--dump prints a record file; --all-users and --hash do not apply");
+  if (options.mode == Mode::SaveBaseline && formatGiven) return UsageError("--save-baseline prints nothing");
   return kExitOk;
 }
 
 // Scans with the platform's real machine; status is kExitOk or a reported failure.
-int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
+int Scan(const kv::Platform& platform, const Options& options, std::vector<kv::ListedEntry>& listed,
+         std::vector<std::string>& failures) {
   kv::AutostartPaths paths;
   paths.AppPath = kv::FolderOf(platform.system.ModuleFileName());
   const std::string languagePath = paths.AppPath + kv::kLanguageFile;
@@ -95,7 +187,24 @@ int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
     language = kv::LanguageStrings::FromText(bytes);
   }
   try {
-    kv::ScanAutostart(platform, paths, entries, haveLanguage ? &language : nullptr);
+    if (options.allUsers) {
+      kv::win::Win32UserHives hives;
+      kv::AllUsersScan result;
+      g_hivesInUse = true;
+      try {
+        kv::ScanAllUsers(platform, hives, paths, haveLanguage ? &language : nullptr, result);
+      } catch (...) {
+        g_hivesInUse = false;
+        throw;
+      }
+      g_hivesInUse = false;
+      listed = std::move(result.entries);
+      failures = std::move(result.failures);
+    } else {
+      kv::AutostartTable entries;
+      kv::ScanAutostart(platform, paths, entries, haveLanguage ? &language : nullptr);
+      listed = kv::ListEntries(entries, paths, platform.system);
+    }
   } catch (const kv::LanguageIndexError& e) {
     return Fail(kExitFailed, ForMessage(languagePath) + " is too short: it has " + std::to_string(language.Count()) +
                                  " lines, line " + std::to_string(e.index()) + " (counted from 0) is needed");
@@ -103,49 +212,110 @@ int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
   return kExitOk;
 }
 
-int Run(const std::vector<std::wstring>& args) {
-  enum class Mode { Scan, Write, Dump } mode = Mode::Scan;
-  std::string file;
-  if (!args.empty()) {
-    const std::wstring& option = args[0];
-    if (option == L"--help" || option == L"-h" || option == L"/?") {
-      if (args.size() > 1) return UsageError("--help takes no further arguments");
-      return WriteAll(STD_OUTPUT_HANDLE, kUsage) ? kExitOk : kExitFailed;
-    }
-    if (option == L"--write") {
-      mode = Mode::Write;
-    } else if (option == L"--dump") {
-      mode = Mode::Dump;
-    } else {
-      return UsageError("unknown option '" + kv::win::AnsiToUtf8(kv::win::Narrow(option)) + "'");
-    }
-    if (args.size() < 2 || args[1].empty()) return UsageError(kv::win::Narrow(option) + " needs a FILE");
-    if (args.size() > 2) return UsageError("too many arguments");
-    file = kv::win::Narrow(args[1]);
+// Each file read once, however many entries start it.
+void AddDigests(kv::IFileSystem& files, std::vector<kv::ListedEntry>& listed) {
+  std::map<std::string, std::string> digests;
+  for (kv::ListedEntry& e : listed) {
+    if (e.filePath.empty()) continue;
+    const auto [at, fresh] = digests.try_emplace(kv::AsciiLower(e.filePath));
+    if (fresh) kv::FileSha256(files, e.filePath, at->second);
+    e.sha256 = at->second;
   }
+}
+
+std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<std::string_view>& header,
+                   const Options& options) {
+  std::string text;
+  if (options.csv) {
+    if (options.bom) text += kv::kUtf8Bom;
+    text += kv::CsvRecord(header);
+    for (const kv::EntryFields& row : rows) {
+      std::vector<std::string_view> values;
+      values.reserve(row.size());
+      for (const kv::EntryField& field : row) values.push_back(field.value);
+      text += kv::CsvRecord(values);
+    }
+  } else {
+    for (const kv::EntryFields& row : rows) {
+      text += kv::FieldsToJson(row);
+      text.push_back('\n');
+    }
+  }
+  return text;
+}
+
+int Run(const std::vector<std::wstring>& args) {
+  Options options;
+  if (const int status = ParseArguments(args, options); status != kExitOk) {
+    if (status == -1) return WriteAll(STD_OUTPUT_HANDLE, kUsage) ? kExitOk : kExitFailed;
+    return status;
+  }
+  using Mode = Options::Mode;
 
   kv::win::ComScope com;  // shell links in the startup folders are resolved through COM
   kv::win::Win32Platform machine;
   const kv::Platform platform = machine.Get();
-  std::vector<kv::TAutostartEntry> entries;
-  if (mode == Mode::Dump) {
-    if (!platform.files.FileExists(file)) return Fail(kExitFailed, "no such file: " + ForMessage(file));
-    if (!kv::ReadRecordFile(platform.files, file, entries))
-      return Fail(kExitFailed, "cannot read " + ForMessage(file));
-    return PrintEntries(entries);
+  std::vector<kv::ListedEntry> listed;
+  std::vector<std::string> failures;
+  int profileStatus = kExitOk;
+  if (options.mode == Mode::Dump) {
+    std::vector<kv::TAutostartEntry> records;
+    if (!platform.files.FileExists(options.file)) return Fail(kExitFailed, "no such file: " + ForMessage(options.file));
+    if (!kv::ReadRecordFile(platform.files, options.file, records))
+      return Fail(kExitFailed, "cannot read " + ForMessage(options.file));
+    kv::AutostartPaths paths;
+    kv::ReadSystemDirs(platform.system, paths);
+    listed = kv::ListEntries(records, paths, platform.system);
+  } else {
+    // A baseline that cannot be used is said before the scan.
+    std::vector<kv::ListedEntry> baseline;
+    if (options.mode == Mode::Compare) {
+      std::string reason;
+      if (!platform.files.FileExists(options.file)) return Fail(kExitFailed, "no such file: " + ForMessage(options.file));
+      if (!kv::ReadBaseline(platform.files, options.file, baseline, reason))
+        return Fail(kExitFailed, ForMessage(options.file) + ": " + reason);
+    }
+    if (const int status = Scan(platform, options, listed, failures); status != kExitOk) return status;
+    for (const std::string& failure : failures) Fail(kExitProfileUnread, "profile " + ForMessage(failure));
+    profileStatus = failures.empty() ? kExitOk : kExitProfileUnread;
+    if (options.hash) AddDigests(platform.files, listed);
+    switch (options.mode) {
+      case Mode::Write: {
+        std::vector<kv::TAutostartEntry> records;
+        for (const kv::ListedEntry& e : listed) records.push_back(e.record);
+        if (!kv::WriteRecordFile(platform.files, options.file, records))
+          return Fail(kExitFailed, "cannot write " + ForMessage(options.file));
+        return kExitOk;
+      }
+      case Mode::SaveBaseline:
+        if (!kv::WriteBaseline(platform.files, options.file, listed))
+          return Fail(kExitFailed, "cannot write " + ForMessage(options.file));
+        return profileStatus;
+      case Mode::Compare: {
+        const std::vector<kv::EntryChange> changes = kv::CompareWithBaseline(baseline, listed);
+        std::vector<kv::EntryFields> rows;
+        for (const kv::EntryChange& change : changes)
+          rows.push_back(kv::ChangeFields(change, kv::win::AnsiToUtf8, options.csv));
+        if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ChangeFieldNames(), options)))
+          return Fail(kExitFailed, "cannot write to standard output");
+        return (changes.empty() ? kExitOk : kExitDiffers) + profileStatus;
+      }
+      default:
+        break;
+    }
   }
-  if (const int status = Scan(platform, entries); status != kExitOk) return status;
-  if (mode == Mode::Write) {
-    if (!kv::WriteRecordFile(platform.files, file, entries))
-      return Fail(kExitFailed, "cannot write " + ForMessage(file));
-    return kExitOk;
-  }
-  return PrintEntries(entries);
+  std::vector<kv::EntryFields> rows;
+  rows.reserve(listed.size());
+  for (const kv::ListedEntry& e : listed) rows.push_back(kv::ListedFields(e, kv::win::AnsiToUtf8));
+  if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ListedFieldNames(), options)))
+    return Fail(kExitFailed, "cannot write to standard output");
+  return profileStatus;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   try {
     return Run(std::vector<std::wstring>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
   } catch (const std::exception& e) {
