@@ -23,6 +23,7 @@ GuardForm::GuardForm(const Platform& platform, std::string programPath)
       model_(platform, services_, std::move(programPath)) {}
 
 GuardForm::~GuardForm() {
+  changes_.reset();
   tray_.reset();
   if (menu_) DestroyMenu(menu_);
 }
@@ -43,8 +44,12 @@ bool GuardForm::Create() {
   tray_->Model().SetHint(kGuardCaption);
   tray_->SetPopupMenu(menu_);
 
+  changes_ = std::make_unique<win::ChangeWatch>(Handle(), kMsgChangeSignal);
+
   // FormCreate.
+  model_.BeginRound(GetTickCount64());
   if (model_.RunStart(*this, language_) == ui::GuardStart::MustEnd) return false;
+  changes_->Arm(model_.WatchedPlaces());
   ready_ = true;
   // Created minimized: the tray icon takes its place.
   ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
@@ -146,12 +151,29 @@ void GuardForm::ShowProcessAlert(ui::ProcAlertModel& alert) {
 }
 
 void GuardForm::SurvTimerTimer() {
+  KillTimer(Handle(), kIdSignalTimer);
+  // A signal during a round waits for its end.
   if (inRound_) return;
   inRound_ = true;
+  changes_->RearmFired();
+  model_.BeginRound(GetTickCount64());
   win::ui::MessageBoxPrompts prompts(Handle());
   model_.Tick(*this, prompts);
   inRound_ = false;
-  if (mayClose_) DestroyWindow(Handle());
+  if (mayClose_) {
+    DestroyWindow(Handle());
+    return;
+  }
+  changes_->Arm(model_.WatchedPlaces());
+  if (model_.SignalWaiting()) ::SetTimer(Handle(), kIdSignalTimer, ui::kSignalSettleMs, nullptr);
+}
+
+void GuardForm::OnChangeSignal(WPARAM watch) {
+  std::string folder;
+  if (!changes_ || !changes_->Fired(watch, folder)) return;
+  if (model_.OnChangeSignal(folder) && !inRound_) {
+    ::SetTimer(Handle(), kIdSignalTimer, ui::kSignalSettleMs, nullptr);
+  }
 }
 
 void GuardForm::Quit() {
@@ -167,6 +189,7 @@ void GuardForm::OnControlMessage(UINT msg) {
   } else if (msg == kMsgEntriesEdited) {
     std::string error;
     if (!model_.TakeSnapshot(error)) win::ui::ShowErrorBox(Handle(), error);
+    if (!inRound_) changes_->Arm(model_.WatchedPlaces());
   }
 }
 
@@ -216,7 +239,10 @@ LRESULT GuardForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnControlMessage(msg);
       return 0;
     case WM_TIMER:
-      if (wParam == kIdSurvTimer) SurvTimerTimer();
+      if (wParam == kIdSurvTimer || wParam == kIdSignalTimer) SurvTimerTimer();
+      return 0;
+    case kMsgChangeSignal:
+      OnChangeSignal(wParam);
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -247,6 +273,8 @@ LRESULT GuardForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       KillTimer(Handle(), kIdSurvTimer);
+      KillTimer(Handle(), kIdSignalTimer);
+      changes_.reset();
       PostQuitMessage(0);
       return 0;
     default:

@@ -11,6 +11,7 @@
 #include "core/platform.h"
 #include "core/ui/guard_model.h"
 #include "core/ui/guard_services.h"
+#include "win32/change_watch.h"
 #include "win32/ui/message_box.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/tray_icon.h"
@@ -32,6 +33,7 @@ class GuardForm final : public win::ui::Window, private ui::IGuardView, private 
   void OnCommand(int id, int code);
   void OnControlMessage(UINT msg);
   void SurvTimerTimer();
+  void OnChangeSignal(WPARAM watch);
   // Marks the guard as ending and closes the window once no round runs.
   void Quit();
 
@@ -70,6 +72,7 @@ class GuardForm final : public win::ui::Window, private ui::IGuardView, private 
   win::ui::UniqueGdiObject linkFont_;
   HMENU menu_ = nullptr;
   std::unique_ptr<win::ui::TrayIcon> tray_;
+  std::unique_ptr<win::ChangeWatch> changes_;
 };
 
 }  // namespace kv::guard

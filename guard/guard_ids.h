@@ -17,6 +17,10 @@ constexpr int kIdShowMenu = 3110;       // Anzeigen1
 constexpr int kIdOpenKVMenu = 3111;
 constexpr int kIdQuitMenu = 3112;       // Beenden1
 constexpr int kIdSurvTimer = 3120;
+// The short wait after a change notification (kSignalSettleMs).
+constexpr int kIdSignalTimer = 3121;
+// Posted by the change watch's waits (WM_APP + 22): wParam names the watch.
+constexpr unsigned kMsgChangeSignal = 0x8000 + 22;
 
 // Autostart alert.
 constexpr int kIdAseTitleLbl = 3201;    // Label3

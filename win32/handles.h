@@ -104,7 +104,15 @@ struct BstrTraits {
   static void Close(Value v) { SysFreeString(v); }
 };
 
+// FindFirstChangeNotification reports failure as INVALID_HANDLE_VALUE.
+struct ChangeNotificationTraits {
+  using Value = HANDLE;
+  static Value None() { return INVALID_HANDLE_VALUE; }
+  static void Close(Value v) { FindCloseChangeNotification(v); }
+};
+
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+using UniqueChangeNotification = UniqueHandle<ChangeNotificationTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;

@@ -11,13 +11,14 @@
 #include "win32/strconv.h"
 
 namespace kv::win {
-namespace {
 
 // The record files keep the 32-bit handle value; HKEY constants are that value
 // sign-extended, also in a 64-bit program.
 HKEY RootHandle(RootKey root) {
   return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(static_cast<uint32_t>(root))));
 }
+
+namespace {
 
 // UTF-16 units of a string value, up to the first NUL; an odd trailing byte is ignored.
 std::wstring WideUpToNul(const unsigned char* data, size_t size) {

@@ -2,6 +2,8 @@
 // keys as a 64-bit one.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +13,9 @@
 #include "core/platform.h"
 
 namespace kv::win {
+
+// The system's handle of a root key.
+HKEY RootHandle(RootKey root);
 
 class Win32Registry final : public IRegistry {
  public:
