@@ -11,6 +11,7 @@
 #include "win32/registry.h"
 #include "win32/services.h"
 #include "win32/shell.h"
+#include "win32/signatures.h"
 #include "win32/system.h"
 #include "win32/task_scheduler.h"
 
@@ -27,6 +28,7 @@ struct Win32Platform::Parts {
   Win32Services services;
   Win32ExactNames exact;
   Win32OwnPriority ownPriority;
+  Win32Signatures signatures;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -39,7 +41,7 @@ Platform Win32Platform::Get() {
   return Platform{parts_->registry, parts_->profiles, parts_->files,     parts_->shell,
                   parts_->system,   parts_->processes, parts_->tasks, parts_->services,
                   parts_->exact,
-                  parts_->ownPriority};
+                  parts_->ownPriority, parts_->signatures};
 }
 
 }  // namespace kv::win

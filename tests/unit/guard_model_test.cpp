@@ -226,7 +226,7 @@ TEST_F(GuardModelTest, RunValueThatCannotBeWrittenUnticksTheBoxAndSaysSo) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ReadOnlyRegistry readOnly(pc.registry);
   Platform limited{readOnly,    pc.profiles, pc.files,    pc.shell, pc.system,
-                   pc.processes, pc.tasks,   pc.services, pc.exact, pc.ownPriority};
+                   pc.processes, pc.tasks,   pc.services, pc.exact, pc.ownPriority, pc.signatures};
   GuardModel guard(limited, services, kProgram);
   EXPECT_FALSE(guard.SetStartWithWindows(true, prompts));
   ASSERT_EQ(prompts.log.size(), 1u);
