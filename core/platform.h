@@ -435,6 +435,64 @@ class IBitsJobs {
   virtual bool Resume(std::string_view id) = 0;
 };
 
+// ---- Signatures ----
+//
+// The system's Authenticode verifier. It reports what it found; the rules that
+// judge it (core/signatures.h) are the core's.
+
+// One certificate of a signer's chain.
+struct SignerCertificate {
+  std::string subject;     // the common name (or the whole subject when it has none)
+  std::string issuer;      // the issuer's common name
+  std::string thumbprint;  // SHA-1 of the certificate, lower-case hex
+  bool operator==(const SignerCertificate&) const = default;
+};
+
+// The verifier's final answer, by kind.
+enum class TrustResult : uint8_t {
+  Good,           // the verifier calls it good (its chain may still say otherwise)
+  BadDigest,      // the file changed after signing
+  NoSignature,    // not signed, or a kind of file that holds no signature
+  UntrustedRoot,
+  Expired,        // the certificate expired and no time stamp vouches for the signing time
+  OtherError,     // any other failure of a signed file
+  NotFound,       // the file does not exist
+  CannotOpen,     // the file exists but cannot be opened or read
+};
+
+// Error bits of the chain's trust status, by the values the system uses.
+namespace chain_error {
+constexpr uint32_t NotTimeValid = 0x00000001;
+constexpr uint32_t Revoked = 0x00000004;
+constexpr uint32_t NotSignatureValid = 0x00000008;
+constexpr uint32_t NotValidForUsage = 0x00000010;
+constexpr uint32_t UntrustedRoot = 0x00000020;
+constexpr uint32_t Cyclic = 0x00000080;
+constexpr uint32_t PartialChain = 0x00010000;
+}  // namespace chain_error
+
+struct SignatureFacts {
+  TrustResult result = TrustResult::NoSignature;
+  uint32_t chainErrors = 0;  // chain_error bits of the signer's chain
+  bool timeStamped = false;
+  bool byCatalog = false;
+  std::vector<SignerCertificate> chain;  // the leaf first, the root last
+};
+
+enum class CatalogHash : uint8_t { Sha256, Sha1 };
+
+class ISignatures {
+ public:
+  virtual ~ISignatures() = default;
+  // The file's embedded signature, verified without network (no revocation
+  // checks) and without any window. Never waits for a locked file. False when
+  // the verifier cannot be run at all; facts are then untouched.
+  virtual bool VerifyEmbedded(std::string_view path, SignatureFacts& facts) = 0;
+  // The file verified through the system catalog that lists its hash of this
+  // kind. False when no catalog lists it or catalogs cannot be searched.
+  virtual bool VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) = 0;
+};
+
 // What the core needs of the machine, passed by reference to every operation.
 struct Platform {
   IRegistry& registry;
@@ -449,6 +507,7 @@ struct Platform {
   IOwnPriority& ownPriority;
   IWmiSubscriptions& wmi;
   IBitsJobs& bits;
+  ISignatures& signatures;
 };
 
 }  // namespace kv

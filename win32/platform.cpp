@@ -11,6 +11,7 @@
 #include "win32/registry.h"
 #include "win32/services.h"
 #include "win32/shell.h"
+#include "win32/signatures.h"
 #include "win32/system.h"
 #include "win32/task_scheduler.h"
 #include "win32/bits_jobs.h"
@@ -31,6 +32,7 @@ struct Win32Platform::Parts {
   Win32OwnPriority ownPriority;
   Win32WmiSubscriptions wmi;
   Win32BitsJobs bits;
+  Win32Signatures signatures;
 };
 
 Win32Platform::Win32Platform() : parts_(std::make_unique<Parts>()) {
@@ -44,7 +46,7 @@ Platform Win32Platform::Get() {
                   parts_->system,   parts_->processes, parts_->tasks, parts_->services,
                   parts_->exact,
                   parts_->ownPriority,
-                  parts_->wmi,      parts_->bits};
+                  parts_->wmi,      parts_->bits,     parts_->signatures};
 }
 
 }  // namespace kv::win

@@ -870,4 +870,21 @@ bool FakeBitsJobs::Resume(std::string_view id) {
   return true;
 }
 
+bool FakeSignatures::VerifyEmbedded(std::string_view path, SignatureFacts& facts) {
+  ++embeddedCalls;
+  const std::string key = Lower(path);
+  if (cannotRun.count(key)) return false;
+  const auto found = embedded.find(key);
+  facts = found != embedded.end() ? found->second : SignatureFacts{};
+  return true;
+}
+
+bool FakeSignatures::VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) {
+  catalogCalls.push_back(hash);
+  const auto found = catalogs.find({Lower(path), hash});
+  if (found == catalogs.end()) return false;
+  facts = found->second;
+  return true;
+}
+
 }  // namespace kv::fake

@@ -241,6 +241,21 @@ class FakeOwnPriority : public IOwnPriority {
   bool Set(uint32_t value) override;
 };
 
+// Signatures by path (compared without case): what the verifier answers for
+// each file, and which files a catalog lists by which hash. A path it does not
+// know is unsigned. Counts the calls, for the cache's tests.
+class FakeSignatures : public ISignatures {
+ public:
+  std::map<std::string, SignatureFacts> embedded;                    // by Lower(path)
+  std::map<std::pair<std::string, CatalogHash>, SignatureFacts> catalogs;  // by Lower(path) and hash
+  std::set<std::string> cannotRun;                                   // Lower(path): VerifyEmbedded fails
+  int embeddedCalls = 0;
+  std::vector<CatalogHash> catalogCalls;
+
+  bool VerifyEmbedded(std::string_view path, SignatureFacts& facts) override;
+  bool VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) override;
+};
+
 // The fake's names and texts are exact already: a registry value's name and
 // text, an ini value's text, a file's path as first spelled.
 class FakeExactNames : public IExactNames {
@@ -313,6 +328,7 @@ struct FakePlatform {
   FakeOwnPriority ownPriority;
   FakeWmiSubscriptions wmi;
   FakeBitsJobs bits;
+  FakeSignatures signatures;
 
   FakePlatform() = default;
   FakePlatform(const FakePlatform&) = delete;
@@ -320,7 +336,7 @@ struct FakePlatform {
 
   Platform platform() {
     return Platform{registry, profiles, files, shell, system, processes, tasks, services, exact, ownPriority,
-                    wmi,      bits};
+                    wmi,      bits,     signatures};
   }
 };
 

@@ -227,7 +227,7 @@ TEST_F(GuardModelTest, RunValueThatCannotBeWrittenUnticksTheBoxAndSaysSo) {
   ReadOnlyRegistry readOnly(pc.registry);
   Platform limited{readOnly,    pc.profiles, pc.files,    pc.shell, pc.system,
                    pc.processes, pc.tasks,   pc.services, pc.exact, pc.ownPriority,
-                   pc.wmi,       pc.bits};
+                   pc.wmi,       pc.bits,     pc.signatures};
   GuardModel guard(limited, services, kProgram);
   EXPECT_FALSE(guard.SetStartWithWindows(true, prompts));
   ASSERT_EQ(prompts.log.size(), 1u);

@@ -1,0 +1,357 @@
+#include "core/signatures.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <tuple>
+
+#include "core/paths.h"
+#include "core/scanner.h"
+#include "core/text.h"
+
+namespace kv {
+
+SignatureInfo ClassifySignature(const SignatureFacts& facts) {
+  SignatureInfo info;
+  info.byCatalog = facts.byCatalog;
+  info.chain = facts.chain;
+  switch (facts.result) {
+    case TrustResult::NotFound: info.state = SignatureState::Missing; break;
+    case TrustResult::CannotOpen: info.state = SignatureState::Unreadable; break;
+    case TrustResult::NoSignature: info.state = SignatureState::Unsigned; break;
+    case TrustResult::BadDigest:
+    case TrustResult::OtherError: info.state = SignatureState::Invalid; break;
+    case TrustResult::UntrustedRoot: info.state = SignatureState::UntrustedRoot; break;
+    case TrustResult::Expired: info.state = SignatureState::Expired; break;
+    case TrustResult::Good: {
+      // The chain is judged here as well: a verifier may answer good for a
+      // chain that ends in a root nobody trusts.
+      const uint32_t e = facts.chainErrors;
+      if (e & (chain_error::UntrustedRoot | chain_error::PartialChain | chain_error::Cyclic)) {
+        info.state = SignatureState::UntrustedRoot;
+      } else if (e & (chain_error::NotSignatureValid | chain_error::Revoked | chain_error::NotValidForUsage)) {
+        info.state = SignatureState::Invalid;
+      } else if ((e & chain_error::NotTimeValid) && !facts.timeStamped) {
+        info.state = SignatureState::Expired;
+      } else if (facts.chain.empty()) {
+        info.state = SignatureState::Invalid;  // good without a signer cannot be shown as anyone's
+      } else {
+        info.state = SignatureState::Valid;
+      }
+      break;
+    }
+  }
+  if (info.state == SignatureState::Unsigned || info.state == SignatureState::Missing ||
+      info.state == SignatureState::Unreadable) {
+    info.chain.clear();
+    info.byCatalog = false;
+  }
+  return info;
+}
+
+SignatureInfo VerifyFile(ISignatures& signatures, IFileSystem& files, std::string_view path) {
+  SignatureInfo info;
+  if (path.empty() || !files.FileExists(path)) {
+    info.state = SignatureState::Missing;
+    return info;
+  }
+  SignatureFacts facts;
+  if (!signatures.VerifyEmbedded(path, facts)) {
+    info.state = SignatureState::Unreadable;
+    return info;
+  }
+  if (facts.result == TrustResult::NoSignature) {
+    // Most of Windows' own files are signed only in the system's catalogs.
+    for (const CatalogHash hash : {CatalogHash::Sha256, CatalogHash::Sha1}) {
+      SignatureFacts byCatalog;
+      if (signatures.VerifyByCatalog(path, hash, byCatalog)) {
+        byCatalog.byCatalog = true;
+        facts = byCatalog;
+        break;
+      }
+    }
+  }
+  return ClassifySignature(facts);
+}
+
+// ---- Windows' own ----
+
+const WindowsSigners& ShippedWindowsSigners() {
+  static const WindowsSigners table{
+      {
+          "cdd4eeae6000ac7f40c3802c171e30148030c072",  // Microsoft Root Certificate Authority
+          "3b1efd3a66ea28b16697394703a72ca340a05bd5",  // Microsoft Root Certificate Authority 2010
+          "8f43288ad272f3103b6fb1428485ea3014c0bcfe",  // Microsoft Root Certificate Authority 2011
+          "a43489159a520f0d93d032ccaf37e7fe20a8b419",  // Microsoft Root Authority
+      },
+      // Not "Microsoft Windows Hardware Compatibility Publisher": it signs other makers' drivers.
+      {"Microsoft Windows", "Microsoft Windows Publisher"},
+  };
+  return table;
+}
+
+bool IsWindowsOwn(const SignatureInfo& info, const WindowsSigners& table) {
+  if (info.state != SignatureState::Valid || info.chain.empty()) return false;
+  const std::string root = AsciiLower(info.RootThumbprint());
+  const std::string signer = info.Signer();
+  const auto rootKnown = std::any_of(table.rootThumbprints.begin(), table.rootThumbprints.end(),
+                                     [&](const std::string& t) { return AsciiLower(t) == root; });
+  const auto nameKnown = std::any_of(table.subjectNames.begin(), table.subjectNames.end(),
+                                     [&](const std::string& n) { return n == signer; });
+  return rootKnown && nameKnown;
+}
+
+// ---- The program an entry starts ----
+
+namespace {
+
+// Programs that run code named on their command line: malware hides behind them.
+constexpr std::array<std::string_view, 34> kHosts = {
+    "rundll32",  "regsvr32", "mshta",         "wscript",   "cscript",     "powershell", "powershell_ise",
+    "pwsh",      "cmd",      "msiexec",       "conhost",   "dllhost",     "msbuild",    "installutil",
+    "regasm",    "regsvcs",  "cmstp",         "wmic",      "forfiles",    "hh",         "control",
+    "bash",      "wsl",      "mmc",           "certutil",  "bitsadmin",   "schtasks",   "odbcconf",
+    "pcalua",    "msxsl",    "scriptrunner",  "explorer",  "presentationhost", "runonce"};
+// Files that a host runs: never a program of their own.
+constexpr std::array<std::string_view, 15> kScripts = {".bat", ".cmd", ".vbs", ".vbe", ".js",  ".jse", ".wsf", ".wsh",
+                                                       ".ps1", ".psm1", ".hta", ".msi", ".msc", ".lnk", ".url"};
+
+std::string_view WithoutExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+bool IsHost(std::string_view path) {
+  const std::string name = AsciiLower(WithoutExtension(FileNameOf(path)));
+  return std::find(kHosts.begin(), kHosts.end(), name) != kHosts.end();
+}
+
+bool IsScript(std::string_view path) {
+  const std::string_view name = FileNameOf(path);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string extension = AsciiLower(name.substr(dot));
+  return std::find(kScripts.begin(), kScripts.end(), extension) != kScripts.end();
+}
+
+// The first word of a command: quoted, or up to the first blank.
+std::string_view FirstWord(std::string_view command) {
+  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
+  if (!command.empty() && command.front() == '"') {
+    const size_t close = command.find('"', 1);
+    return command.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+  }
+  return command.substr(0, command.find(' '));
+}
+
+}  // namespace
+
+bool RunsProgramAlone(std::string_view command, std::string_view programFile) {
+  if (programFile.empty() || IsHost(programFile) || IsScript(programFile)) return false;
+  // The command's own first word counts too: "rundll32 x.dll,Run" never runs x.dll alone.
+  const std::string_view first = FirstWord(command);
+  return first.empty() || !IsHost(first);
+}
+
+EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, ISystem& system) {
+  EntryProgram program;
+  const std::string windows = WithTrailingBackslash(system.WindowsFolder());
+  const auto programOfCommand = [&](std::string_view command) {
+    std::string file = ServiceProgramFile(command, windows, system);
+    // ServiceProgramFile puts a bare name below the Windows folder; a command finds it as the system finds a program.
+    const std::string bare = Unquoted(FirstWord(command).empty() ? command : FirstWord(command));
+    if (!bare.empty() && bare.find('\\') == std::string::npos && bare.find('/') == std::string::npos) {
+      const std::string name = system.ExpandEnvironment(bare);
+      for (const std::string& folder : {WithTrailingBackslash(system.SystemFolder()), windows}) {
+        if (files.FileExists(folder + name)) return folder + name;
+      }
+    }
+    return file;
+  };
+  switch (entry.Kind) {
+    case kFile:
+      program.file = HasLinkExtension(entry.FileName.View()) ? entry.Detail.Str() : entry.FileName.Str();
+      program.command = program.file;
+      break;
+    case kRegistryValue:
+    case kIniValue:
+      program.command = entry.Value.Str();
+      program.file = programOfCommand(program.command);
+      break;
+    default:
+      // Tasks, services and the later places keep the resolved program in FileName.
+      program.command = entry.Value.Str();
+      program.file = entry.FileName.Str();
+      if (program.file.empty()) program.file = programOfCommand(program.command);
+      break;
+  }
+  if (program.command.empty()) program.command = program.file;
+  return program;
+}
+
+bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
+                        HideWindowsOwn scope, const WindowsSigners& table) {
+  if (scope == HideWindowsOwn::Off) return false;
+  if (scope == HideWindowsOwn::LaterGroups && entry.Group <= group::Services) return false;
+  return IsWindowsOwn(info, table) && RunsProgramAlone(program.command, program.file);
+}
+
+std::string_view SignatureStateWord(SignatureState state) {
+  switch (state) {
+    case SignatureState::NotChecked: return "not-checked";
+    case SignatureState::Valid: return "valid";
+    case SignatureState::Invalid: return "invalid";
+    case SignatureState::UntrustedRoot: return "untrusted-root";
+    case SignatureState::Expired: return "expired";
+    case SignatureState::Unsigned: return "unsigned";
+    case SignatureState::Missing: return "missing";
+    case SignatureState::Unreadable: return "unreadable";
+  }
+  return "not-checked";
+}
+
+// ---- Cache ----
+
+bool SignatureCache::Key::operator<(const Key& o) const {
+  return std::tie(id.volume, id.fileId, id.size, id.lastWrite) <
+         std::tie(o.id.volume, o.id.fileId, o.id.size, o.id.lastWrite);
+}
+
+SignatureInfo SignatureCache::Check(ISignatures& signatures, IFileSystem& files, std::string_view path) {
+  FileIdentity id;
+  if (!files.Identity(path, id)) return VerifyFile(signatures, files, path);
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = items_.find(Key{id});
+    if (found != items_.end()) {
+      found->second.used = true;
+      return found->second.info;
+    }
+  }
+  // Verified outside the lock: another thread's look-ups go on meanwhile.
+  SignatureInfo info = VerifyFile(signatures, files, path);
+  if (info.state != SignatureState::Missing && info.state != SignatureState::Unreadable) {
+    std::lock_guard lock(mutex_);
+    items_[Key{id}] = Item{info, true};
+  }
+  return info;
+}
+
+size_t SignatureCache::Size() const {
+  std::lock_guard lock(mutex_);
+  return items_.size();
+}
+
+namespace {
+
+// Tabs and line ends cannot occur in a field of the cache file.
+std::string Field(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+bool ParseNumber(std::string_view text, uint64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+constexpr std::string_view kCacheHeader = "KV6SIG 1";
+
+}  // namespace
+
+// volume, file id, size, last write, state, by catalog, then subject, issuer, thumbprint of each certificate.
+std::string SignatureCacheLine(const FileIdentity& id, const SignatureInfo& info) {
+  std::string line = std::to_string(id.volume) + '\t' + std::to_string(id.fileId) + '\t' + std::to_string(id.size) +
+                     '\t' + std::to_string(id.lastWrite) + '\t' + std::to_string(static_cast<int>(info.state)) + '\t' +
+                     (info.byCatalog ? "1" : "0");
+  for (const SignerCertificate& c : info.chain) {
+    line += '\t' + Field(c.subject) + '\t' + Field(c.issuer) + '\t' + Field(c.thumbprint);
+  }
+  return line;
+}
+
+void ParseSignatureCache(std::string_view text, std::vector<std::pair<FileIdentity, SignatureInfo>>& out) {
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (first) {
+      first = false;
+      if (line != kCacheHeader) return;  // another format: nothing of it is used
+      continue;
+    }
+    const std::vector<std::string_view> f = SplitTabs(line);
+    if (f.size() < 6 || (f.size() - 6) % 3 != 0) continue;
+    FileIdentity id;
+    uint64_t state = 0;
+    if (!ParseNumber(f[0], id.volume) || !ParseNumber(f[1], id.fileId) || !ParseNumber(f[2], id.size) ||
+        !ParseNumber(f[3], id.lastWrite) || !ParseNumber(f[4], state) || state < 1 ||
+        state > static_cast<uint64_t>(SignatureState::Unsigned) || (f[5] != "0" && f[5] != "1")) {
+      continue;
+    }
+    SignatureInfo info;
+    info.state = static_cast<SignatureState>(state);
+    info.byCatalog = f[5] == "1";
+    for (size_t i = 6; i + 2 < f.size(); i += 3) {
+      info.chain.push_back(SignerCertificate{std::string(f[i]), std::string(f[i + 1]), std::string(f[i + 2])});
+    }
+    out.emplace_back(id, std::move(info));
+  }
+}
+
+bool SignatureCache::Load(IFileSystem& files, std::string_view path) {
+  std::string text;
+  if (!files.ReadWhole(path, text)) return false;
+  std::vector<std::pair<FileIdentity, SignatureInfo>> read;
+  ParseSignatureCache(text, read);
+  std::lock_guard lock(mutex_);
+  for (auto& [id, info] : read) items_.try_emplace(Key{id}, Item{std::move(info), false});
+  return true;
+}
+
+bool SignatureCache::Save(IFileSystem& files, std::string_view path) {
+  // Another program of the folder may have written since we read: keep its results too.
+  std::vector<std::pair<FileIdentity, SignatureInfo>> theirs;
+  std::string existing;
+  if (files.ReadWhole(path, existing)) ParseSignatureCache(existing, theirs);
+  std::string text = std::string(kCacheHeader) + "\r\n";
+  size_t written = 0;
+  std::map<Key, bool> seen;
+  {
+    std::lock_guard lock(mutex_);
+    for (const bool usedPass : {true, false}) {
+      for (const auto& [key, item] : items_) {
+        if (item.used != usedPass || written >= kMaxSaved) continue;
+        text += SignatureCacheLine(key.id, item.info) + "\r\n";
+        seen[key] = true;
+        ++written;
+      }
+    }
+  }
+  for (const auto& [id, info] : theirs) {
+    if (written >= kMaxSaved || seen.count(Key{id})) continue;
+    text += SignatureCacheLine(id, info) + "\r\n";
+    seen[Key{id}] = true;
+    ++written;
+  }
+  return files.WriteWhole(path, text);
+}
+
+}  // namespace kv

@@ -1,0 +1,139 @@
+// Who made a program file: its Authenticode state and verified signer, whether
+// that signer is Windows itself, and which entries may be set aside as
+// Windows' own. The system's verification is reached through ISignatures
+// (core/platform.h); every rule about its answer lives here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/entry.h"
+#include "core/platform.h"
+
+namespace kv {
+
+// One state per file. Numbers are stored in the cache file: never reuse one.
+enum class SignatureState : uint8_t {
+  NotChecked = 0,     // not verified (yet)
+  Valid = 1,          // signed, intact, chained to a trusted root
+  Invalid = 2,        // signed, but the file changed after signing (or the signature is broken)
+  UntrustedRoot = 3,  // signed by a certificate whose root is not trusted
+  Expired = 4,        // the certificate expired and the signature has no time stamp
+  Unsigned = 5,
+  Missing = 6,        // the file does not exist
+  Unreadable = 7,     // the file exists but cannot be read (locked, no access)
+};
+
+// The result of one verification: the state, the signer (the leaf's common
+// name) and the chain from the leaf to the root.
+struct SignatureInfo {
+  SignatureState state = SignatureState::NotChecked;
+  bool byCatalog = false;  // the signature came from a system catalog
+  std::vector<SignerCertificate> chain;
+
+  // The leaf's common name; empty without a chain.
+  std::string Signer() const { return chain.empty() ? std::string() : chain.front().subject; }
+  std::string RootThumbprint() const { return chain.empty() ? std::string() : chain.back().thumbprint; }
+  bool operator==(const SignatureInfo&) const = default;
+};
+
+// The rule that turns the system's answer into one state: the chain's own
+// trust status counts as well as the final result (a verifier may call a
+// signature good whose chain ends in an untrusted root).
+SignatureInfo ClassifySignature(const SignatureFacts& facts);
+
+// Verifies a file: its embedded signature, else the system's catalogs by its
+// SHA-256, then by its SHA-1 hash. A file that is gone is Missing; one that
+// cannot be opened is Unreadable.
+SignatureInfo VerifyFile(ISignatures& signatures, IFileSystem& files, std::string_view path);
+
+// ---- Windows' own ----
+
+// The one table by which Windows' own signer is recognised: the thumbprints
+// (SHA-1, lower-case hex) of the roots it chains to, and the leaf subject
+// names it signs with. Both must match.
+struct WindowsSigners {
+  std::vector<std::string> rootThumbprints;
+  std::vector<std::string> subjectNames;
+};
+// The shipped table. Tests copy it and add their own authority to the copy.
+const WindowsSigners& ShippedWindowsSigners();
+bool IsWindowsOwn(const SignatureInfo& info, const WindowsSigners& table);
+
+// ---- The program an entry starts ----
+
+// The program file of a command (quoted or not) and whether the command runs
+// that program alone: false for a program that runs other code named on its
+// command line (rundll32, regsvr32, mshta, script hosts, shells, msiexec, ...)
+// and for a script, which such a host runs.
+bool RunsProgramAlone(std::string_view command, std::string_view programFile);
+
+struct EntryProgram {
+  std::string file;     // the file to verify; empty when the entry names none
+  std::string command;  // what the entry starts, as written
+};
+// The file an entry's program lives in: a file entry's link target or the
+// file itself, a task's or service's program, or the program of a value's
+// command (a bare name found in the system folder, then the Windows folder).
+EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, ISystem& system);
+
+// ---- Setting Windows' own entries aside ----
+
+enum class HideWindowsOwn : uint8_t {
+  Off = 0,          // show every entry
+  LaterGroups = 1,  // hide in the groups after group::Services (the default of kv6)
+  AllGroups = 2,
+};
+// Whether the entry is hidden: its file verified as Windows' own, its command
+// runs that program alone, and its group is within the scope.
+bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
+                        HideWindowsOwn scope, const WindowsSigners& table);
+
+// ---- Words ----
+
+// A short word for a state, for JSON and the report ("valid", "invalid", ...).
+std::string_view SignatureStateWord(SignatureState state);
+
+// ---- Cache ----
+
+// Results by file identity (volume, file number, size, last write time): for
+// the life of the process, and for kvscan and the guard also in a small file
+// in the program folder. Safe to use from more than one thread.
+constexpr std::string_view kSignatureCacheFileName = "sigcache.dat";
+
+class SignatureCache {
+ public:
+  // The file's state: from the cache while its identity is unchanged, else
+  // verified and remembered. Missing and unreadable files are not remembered.
+  SignatureInfo Check(ISignatures& signatures, IFileSystem& files, std::string_view path);
+  // Reads the cache file; lines that do not parse are skipped. False when it cannot be read.
+  bool Load(IFileSystem& files, std::string_view path);
+  // Writes the results of this process merged over what the file holds now
+  // (at most kMaxSaved entries, this process's first). Rewritten whole.
+  bool Save(IFileSystem& files, std::string_view path);
+  size_t Size() const;
+
+  static constexpr size_t kMaxSaved = 8192;
+
+ private:
+  struct Key {
+    FileIdentity id;
+    bool operator<(const Key& other) const;
+  };
+  struct Item {
+    SignatureInfo info;
+    bool used = false;  // looked up or verified by this process
+  };
+  mutable std::mutex mutex_;
+  std::map<Key, Item> items_;
+};
+
+// The cache file's text: parse and write (exposed for tests and the fuzz target).
+void ParseSignatureCache(std::string_view text, std::vector<std::pair<FileIdentity, SignatureInfo>>& out);
+std::string SignatureCacheLine(const FileIdentity& id, const SignatureInfo& info);
+
+}  // namespace kv

@@ -1,0 +1,279 @@
+#include "core/signatures.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fakes/fake_platform.h"
+
+namespace kv {
+namespace {
+
+const SignerCertificate kLeaf{"Example Maker", "Example CA", "1111111111111111111111111111111111111111"};
+const SignerCertificate kRoot{"Example CA", "Example CA", "2222222222222222222222222222222222222222"};
+const SignerCertificate kWindowsLeaf{"Microsoft Windows", "Microsoft Windows Production PCA 2011",
+                                     "3333333333333333333333333333333333333333"};
+const SignerCertificate kTestRoot{"Kelvane Test Root", "Kelvane Test Root", "abcdefabcdefabcdefabcdefabcdefabcdefabcd"};
+
+SignatureFacts Facts(TrustResult result, uint32_t chainErrors = 0, bool stamped = false,
+                     std::vector<SignerCertificate> chain = {kLeaf, kRoot}) {
+  SignatureFacts f;
+  f.result = result;
+  f.chainErrors = chainErrors;
+  f.timeStamped = stamped;
+  f.chain = std::move(chain);
+  return f;
+}
+
+TEST(SignaturesTest, ClassifiesTheVerifierAnswerTogetherWithTheChain) {
+  struct Row {
+    const char* name;
+    SignatureFacts facts;
+    SignatureState state;
+  };
+  const Row rows[] = {
+      {"good", Facts(TrustResult::Good), SignatureState::Valid},
+      {"good but the chain's root is untrusted", Facts(TrustResult::Good, chain_error::UntrustedRoot),
+       SignatureState::UntrustedRoot},
+      {"good but the chain is partial", Facts(TrustResult::Good, chain_error::PartialChain),
+       SignatureState::UntrustedRoot},
+      {"good but a signature in the chain is bad", Facts(TrustResult::Good, chain_error::NotSignatureValid),
+       SignatureState::Invalid},
+      {"expired, no time stamp", Facts(TrustResult::Good, chain_error::NotTimeValid), SignatureState::Expired},
+      {"expired, time stamped", Facts(TrustResult::Good, chain_error::NotTimeValid, true), SignatureState::Valid},
+      {"good without any signer", Facts(TrustResult::Good, 0, false, {}), SignatureState::Invalid},
+      {"changed after signing", Facts(TrustResult::BadDigest), SignatureState::Invalid},
+      {"other failure", Facts(TrustResult::OtherError), SignatureState::Invalid},
+      {"untrusted root", Facts(TrustResult::UntrustedRoot), SignatureState::UntrustedRoot},
+      {"expired", Facts(TrustResult::Expired), SignatureState::Expired},
+      {"unsigned", Facts(TrustResult::NoSignature), SignatureState::Unsigned},
+      {"gone", Facts(TrustResult::NotFound), SignatureState::Missing},
+      {"locked", Facts(TrustResult::CannotOpen), SignatureState::Unreadable},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const SignatureInfo info = ClassifySignature(row.facts);
+    EXPECT_EQ(info.state, row.state);
+    const bool hasSigner = row.state != SignatureState::Unsigned && row.state != SignatureState::Missing &&
+                           row.state != SignatureState::Unreadable && !row.facts.chain.empty();
+    EXPECT_EQ(info.Signer(), hasSigner ? "Example Maker" : "");
+  }
+}
+
+struct SignatureVerifyTest : ::testing::Test {
+  fake::FakePlatform pc;
+  const std::string file = "C:\\Tools\\tool.exe";
+  void SetUp() override { pc.files.AddFile(file, "MZ program"); }
+};
+
+TEST_F(SignatureVerifyTest, EmbeddedSignatureWinsAndCatalogsAreNotAsked) {
+  pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::Good);
+  const SignatureInfo info = VerifyFile(pc.signatures, pc.files, file);
+  EXPECT_EQ(info.state, SignatureState::Valid);
+  EXPECT_FALSE(info.byCatalog);
+  EXPECT_TRUE(pc.signatures.catalogCalls.empty());
+}
+
+TEST_F(SignatureVerifyTest, UnsignedFileIsLookedUpInCatalogsBySha256ThenSha1) {
+  EXPECT_EQ(VerifyFile(pc.signatures, pc.files, file).state, SignatureState::Unsigned);
+  EXPECT_EQ(pc.signatures.catalogCalls, (std::vector<CatalogHash>{CatalogHash::Sha256, CatalogHash::Sha1}));
+
+  pc.signatures.catalogCalls.clear();
+  pc.signatures.catalogs[{fake::Lower(file), CatalogHash::Sha1}] = Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kRoot});
+  const SignatureInfo info = VerifyFile(pc.signatures, pc.files, file);
+  EXPECT_EQ(info.state, SignatureState::Valid);
+  EXPECT_TRUE(info.byCatalog);
+  EXPECT_EQ(info.Signer(), "Microsoft Windows");
+
+  pc.signatures.catalogCalls.clear();
+  pc.signatures.catalogs[{fake::Lower(file), CatalogHash::Sha256}] = Facts(TrustResult::BadDigest);
+  EXPECT_EQ(VerifyFile(pc.signatures, pc.files, file).state, SignatureState::Invalid);
+  EXPECT_EQ(pc.signatures.catalogCalls, std::vector<CatalogHash>{CatalogHash::Sha256}) << "the first catalog found counts";
+}
+
+TEST_F(SignatureVerifyTest, MissingAndUnreadableFiles) {
+  EXPECT_EQ(VerifyFile(pc.signatures, pc.files, "C:\\Tools\\gone.exe").state, SignatureState::Missing);
+  EXPECT_EQ(VerifyFile(pc.signatures, pc.files, "").state, SignatureState::Missing);
+  EXPECT_EQ(pc.signatures.embeddedCalls, 0);
+  pc.signatures.cannotRun.insert(fake::Lower(file));
+  EXPECT_EQ(VerifyFile(pc.signatures, pc.files, file).state, SignatureState::Unreadable);
+}
+
+SignatureInfo Valid(std::vector<SignerCertificate> chain) {
+  SignatureInfo info;
+  info.state = SignatureState::Valid;
+  info.chain = std::move(chain);
+  return info;
+}
+
+TEST(SignaturesTest, WindowsOwnNeedsAWindowsRootAndAWindowsSubject) {
+  const WindowsSigners& shipped = ShippedWindowsSigners();
+  const SignerCertificate msRoot{"Microsoft Root Certificate Authority 2011", "x",
+                                 "8F43288AD272F3103B6FB1428485EA3014C0BCFE"};
+  EXPECT_TRUE(IsWindowsOwn(Valid({kWindowsLeaf, msRoot}), shipped)) << "thumbprints compare without case";
+  EXPECT_FALSE(IsWindowsOwn(Valid({kWindowsLeaf, kTestRoot}), shipped)) << "a look-alike name on another root";
+  EXPECT_FALSE(IsWindowsOwn(Valid({{"Microsoft Windows Hardware Compatibility Publisher", "x", "4"}, msRoot}), shipped))
+      << "signs other makers' drivers";
+  SignatureInfo changed = Valid({kWindowsLeaf, msRoot});
+  changed.state = SignatureState::Invalid;
+  EXPECT_FALSE(IsWindowsOwn(changed, shipped));
+
+  WindowsSigners withTestRoot = shipped;
+  withTestRoot.rootThumbprints.push_back(kTestRoot.thumbprint);
+  EXPECT_TRUE(IsWindowsOwn(Valid({kWindowsLeaf, kTestRoot}), withTestRoot));
+  EXPECT_EQ(shipped.rootThumbprints.size(), 4u) << "the shipped table stays as shipped";
+}
+
+TEST(SignaturesTest, RunsProgramAlone) {
+  struct Row {
+    const char* command;
+    const char* file;
+    bool alone;
+  };
+  const Row rows[] = {
+      {"C:\\WINDOWS\\system32\\ctfmon.exe", "C:\\WINDOWS\\system32\\ctfmon.exe", true},
+      {"\"C:\\Program Files\\X\\x.exe\" /background", "C:\\Program Files\\X\\x.exe", true},
+      {"rundll32.exe evil.dll,Run", "C:\\WINDOWS\\system32\\rundll32.exe", false},
+      {"rundll32.exe evil.dll,Run", "C:\\Users\\a\\evil.dll", false},
+      {"C:\\WINDOWS\\System32\\RUNDLL32.EXE shell32.dll,X", "C:\\WINDOWS\\System32\\RUNDLL32.EXE", false},
+      {"regsvr32 /s /i:http://x scrobj.dll", "C:\\WINDOWS\\system32\\regsvr32.exe", false},
+      {"mshta vbscript:Close(Execute(\"x\"))", "C:\\WINDOWS\\system32\\mshta.exe", false},
+      {"\"C:\\WINDOWS\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\" -enc AAAA",
+       "C:\\WINDOWS\\System32\\WindowsPowerShell\\v1.0\\powershell.exe", false},
+      {"pwsh -c x", "C:\\Program Files\\PowerShell\\7\\pwsh.exe", false},
+      {"cmd /c start x", "C:\\WINDOWS\\system32\\cmd.exe", false},
+      {"msiexec /i x.msi", "C:\\WINDOWS\\system32\\msiexec.exe", false},
+      {"wscript x.vbs", "C:\\WINDOWS\\system32\\wscript.exe", false},
+      {"cscript x.js", "C:\\WINDOWS\\system32\\cscript.exe", false},
+      {"C:\\Users\\a\\start.bat", "C:\\Users\\a\\start.bat", false},
+      {"C:\\Users\\a\\x.vbs", "C:\\Users\\a\\x.vbs", false},
+      {"", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    EXPECT_EQ(RunsProgramAlone(row.command, row.file), row.alone);
+  }
+}
+
+TEST(SignaturesTest, ProgramOfEntryFindsTheFileAnEntryStarts) {
+  fake::FakePlatform pc;
+  pc.files.AddFile("C:\\WINDOWS\\system32\\rundll32.exe");
+  pc.files.AddFile("C:\\WINDOWS\\notepad.exe");
+  TAutostartEntry run = ZeroEntry();
+  run.Kind = kRegistryValue;
+  run.Value.Assign("rundll32.exe evil.dll,Run");
+  EXPECT_EQ(ProgramOfEntry(run, pc.files, pc.system).file, "C:\\WINDOWS\\system32\\rundll32.exe");
+  run.Value.Assign("notepad.exe");
+  EXPECT_EQ(ProgramOfEntry(run, pc.files, pc.system).file, "C:\\WINDOWS\\notepad.exe");
+  run.Value.Assign("\"C:\\Program Files\\X\\x.exe\" -s");
+  EXPECT_EQ(ProgramOfEntry(run, pc.files, pc.system).file, "C:\\Program Files\\X\\x.exe");
+  run.Value.Assign("%windir%\\x.exe /y");
+  EXPECT_EQ(ProgramOfEntry(run, pc.files, pc.system).file, "C:\\WINDOWS\\x.exe");
+
+  TAutostartEntry link = ZeroEntry();
+  link.Kind = kFile;
+  link.FileName.Assign("C:\\Start\\Tool.lnk");
+  link.Detail.Assign("C:\\Tools\\tool.exe");
+  EXPECT_EQ(ProgramOfEntry(link, pc.files, pc.system).file, "C:\\Tools\\tool.exe") << "a link by its target";
+  TAutostartEntry file = link;
+  file.FileName.Assign("C:\\Start\\tool.exe");
+  EXPECT_EQ(ProgramOfEntry(file, pc.files, pc.system).file, "C:\\Start\\tool.exe");
+
+  TAutostartEntry service = ZeroEntry();
+  service.Kind = kService;
+  service.FileName.Assign("C:\\WINDOWS\\system32\\svc.exe");
+  service.Value.Assign("C:\\WINDOWS\\system32\\svc.exe -k x");
+  const EntryProgram program = ProgramOfEntry(service, pc.files, pc.system);
+  EXPECT_EQ(program.file, "C:\\WINDOWS\\system32\\svc.exe");
+  EXPECT_EQ(program.command, "C:\\WINDOWS\\system32\\svc.exe -k x");
+}
+
+TEST(SignaturesTest, HidesWindowsOwnProgramsRunAloneWithinTheScope) {
+  WindowsSigners table = ShippedWindowsSigners();
+  table.rootThumbprints.push_back(kTestRoot.thumbprint);
+  const SignatureInfo windows = Valid({kWindowsLeaf, kTestRoot});
+  const SignatureInfo maker = Valid({kLeaf, kRoot});
+  TAutostartEntry later = ZeroEntry();
+  later.Group = group::ServiceDlls;
+  TAutostartEntry classic = ZeroEntry();
+  classic.Group = group::RunKeys;
+  const EntryProgram alone{"C:\\WINDOWS\\system32\\svc.exe", "C:\\WINDOWS\\system32\\svc.exe"};
+  const EntryProgram host{"C:\\WINDOWS\\system32\\rundll32.exe", "rundll32.exe evil.dll,Run"};
+
+  EXPECT_TRUE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::LaterGroups, table));
+  EXPECT_FALSE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::LaterGroups, table)) << "groups 0 to 13 show all";
+  EXPECT_TRUE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::AllGroups, table));
+  EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::Off, table));
+  EXPECT_FALSE(HiddenAsWindowsOwn(later, host, windows, HideWindowsOwn::AllGroups, table)) << "never a host";
+  EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, maker, HideWindowsOwn::AllGroups, table));
+  EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::AllGroups, ShippedWindowsSigners()));
+}
+
+struct SignatureCacheTest : SignatureVerifyTest {
+  SignatureCache cache;
+  const std::string cacheFile = "C:\\Program Files\\Kelvane\\sigcache.dat";
+  void SetUp() override {
+    SignatureVerifyTest::SetUp();
+    pc.files.AddFolder("C:\\Program Files\\Kelvane");
+    pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::Good);
+  }
+};
+
+TEST_F(SignatureCacheTest, VerifiesEachFileStateOnce) {
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, file).state, SignatureState::Valid);
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, file).state, SignatureState::Valid);
+  EXPECT_EQ(pc.signatures.embeddedCalls, 1);
+
+  // A changed file has another identity: verified again.
+  pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::BadDigest);
+  pc.files.AddFile(file, "MZ program, patched");
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, file).state, SignatureState::Invalid);
+  EXPECT_EQ(pc.signatures.embeddedCalls, 2);
+
+  // Unreadable and missing files are asked each time: they may come back.
+  pc.signatures.cannotRun.insert(fake::Lower(file));
+  pc.files.AddFile(file, "MZ third");
+  cache.Check(pc.signatures, pc.files, file);
+  cache.Check(pc.signatures, pc.files, file);
+  EXPECT_EQ(pc.signatures.embeddedCalls, 4);
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, "C:\\gone.exe").state, SignatureState::Missing);
+}
+
+TEST_F(SignatureCacheTest, CacheFileCarriesResultsToTheNextRunAndMergesWithOthers) {
+  const SignatureInfo first = cache.Check(pc.signatures, pc.files, file);
+  ASSERT_TRUE(cache.Save(pc.files, cacheFile));
+
+  SignatureCache next;
+  ASSERT_TRUE(next.Load(pc.files, cacheFile));
+  EXPECT_EQ(next.Check(pc.signatures, pc.files, file), first);
+  EXPECT_EQ(pc.signatures.embeddedCalls, 1) << "answered from the file";
+
+  // Another program's cache written meanwhile keeps its results.
+  const std::string other = "C:\\Tools\\other.exe";
+  pc.files.AddFile(other, "MZ other");
+  SignatureCache guard;
+  guard.Check(pc.signatures, pc.files, other);
+  ASSERT_TRUE(guard.Save(pc.files, cacheFile));
+  SignatureCache merged;
+  ASSERT_TRUE(merged.Load(pc.files, cacheFile));
+  EXPECT_EQ(merged.Size(), 2u);
+}
+
+TEST(SignaturesTest, CacheFileLinesThatDoNotParseAreSkipped) {
+  const FileIdentity id{1, 2, 3, 4};
+  SignatureInfo info = Valid({{"A\tB", "C", "d"}, kRoot});
+  const std::string good = SignatureCacheLine(id, info);
+  const std::string text = "KV6SIG 1\r\n" + good + "\r\n" + "1\t2\t3\r\n" + "x\t2\t3\t4\t1\t0\r\n" +
+                           "1\t2\t3\t4\t99\t0\r\n" + "1\t2\t3\t4\t6\t0\r\n" + "1\t2\t3\t4\t1\t0\tonly\r\n" + good;
+  std::vector<std::pair<FileIdentity, SignatureInfo>> read;
+  ParseSignatureCache(text, read);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].first, id);
+  EXPECT_EQ(read[0].second.Signer(), "A B") << "a tab in a name cannot split the line";
+  EXPECT_EQ(read[0].second.chain.size(), 2u);
+
+  read.clear();
+  ParseSignatureCache("something else\r\n" + good, read);
+  EXPECT_TRUE(read.empty()) << "another format is not used";
+}
+
+}  // namespace
+}  // namespace kv

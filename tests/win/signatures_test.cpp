@@ -1,0 +1,148 @@
+// The system's verifier on programs signed for this run (tests/win/with-signed-files).
+#include "win32/signatures.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "core/signatures.h"
+#include "win32/files.h"
+#include "win32/handles.h"
+#include "win32/shell.h"
+#include "win32/strconv.h"
+#include "win32/system.h"
+#include "win_test_support.h"
+
+namespace kv::win {
+namespace {
+
+using wintest::TempFolder;
+
+// The folder of signed programs, as a Windows path.
+std::string SignedFiles() {
+  const char* unixPath = std::getenv("KV_SIGNED_FILES");
+  if (!unixPath || !*unixPath) return {};
+  std::string path = std::string("Z:") + unixPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// The test's own authority, trusted as a root of this machine.
+bool TrustRoot(const std::string& cerPath) {
+  const std::string der = wintest::ReadBytes(cerPath);
+  if (der == "<missing>") return false;
+  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  if (!store) return false;
+  const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
+                                                      reinterpret_cast<const BYTE*>(der.data()),
+                                                      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                                      nullptr);
+  CertCloseStore(store, 0);
+  return added != FALSE;
+}
+
+class SignaturesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = SignedFiles();
+    if (!folder_.empty()) trusted_ = TrustRoot(folder_ + "\\root.cer");
+  }
+  void SetUp() override {
+    if (folder_.empty()) GTEST_SKIP() << "run through tests/win/with-signed-files";
+    ASSERT_TRUE(trusted_) << "the test authority could not be trusted";
+  }
+  SignatureInfo Verify(const std::string& path) { return VerifyFile(signatures, files, path); }
+  std::string File(const char* name) const { return folder_ + "\\" + name; }
+
+  Win32Signatures signatures;
+  Win32FileSystem files;
+  static inline std::string folder_;
+  static inline bool trusted_ = false;
+};
+
+TEST_F(SignaturesTest, ValidChangedUnsignedAndUntrusted) {
+  const SignatureInfo valid = Verify(File("valid.exe"));
+  EXPECT_EQ(valid.state, SignatureState::Valid);
+  EXPECT_EQ(valid.Signer(), "Kelvane Test Maker");
+  ASSERT_EQ(valid.chain.size(), 2u);
+  EXPECT_EQ(valid.chain[1].subject.rfind("Kelvane Test Root", 0), 0u);
+  EXPECT_EQ(valid.RootThumbprint().size(), 40u);
+  EXPECT_FALSE(valid.byCatalog);
+
+  EXPECT_EQ(Verify(File("changed.exe")).state, SignatureState::Invalid);
+  EXPECT_EQ(Verify(File("unsigned.exe")).state, SignatureState::Unsigned);
+  const SignatureInfo untrusted = Verify(File("untrusted.exe"));
+  EXPECT_EQ(untrusted.state, SignatureState::UntrustedRoot) << "the chain's own status counts";
+  EXPECT_EQ(untrusted.Signer(), "Kelvane Other Maker");
+  EXPECT_EQ(Verify(File("gone.exe")).state, SignatureState::Missing);
+}
+
+TEST_F(SignaturesTest, WindowsOwnOnlyWithItsRootInTheTable) {
+  const SignatureInfo info = Verify(File("windows.exe"));
+  ASSERT_EQ(info.state, SignatureState::Valid);
+  EXPECT_FALSE(IsWindowsOwn(info, ShippedWindowsSigners()));
+  WindowsSigners table = ShippedWindowsSigners();
+  table.rootThumbprints.push_back(info.RootThumbprint());
+  EXPECT_TRUE(IsWindowsOwn(info, table));
+}
+
+TEST_F(SignaturesTest, LinkIsJudgedByItsSignedTarget) {
+  ComScope com;
+  TempFolder temp;
+  const std::string linkPath = temp / "Tool.lnk";
+  ComPtr<IShellLinkW> link;
+  ASSERT_TRUE(SUCCEEDED(
+      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())));
+  ComPtr<IPersistFile> persist;
+  ASSERT_TRUE(SUCCEEDED(link->SetPath(Widen(File("valid.exe")).c_str())) && SUCCEEDED(link.As(persist)) &&
+              SUCCEEDED(persist->Save(Widen(linkPath).c_str(), TRUE)));
+  Win32Shell shell;
+  Win32System system;
+  TAutostartEntry entry = ZeroEntry();
+  entry.Kind = kFile;
+  entry.FileName.Assign(linkPath);
+  entry.Detail.Assign(shell.ResolveShortcut(linkPath));
+  const EntryProgram program = ProgramOfEntry(entry, files, system);
+  const SignatureInfo info = Verify(program.file);
+  EXPECT_EQ(info.state, SignatureState::Valid) << program.file;
+  EXPECT_EQ(info.Signer(), "Kelvane Test Maker");
+}
+
+TEST_F(SignaturesTest, LockedFileAnswersAtOnce) {
+  TempFolder temp;
+  const std::string path = temp / "locked.exe";
+  ASSERT_TRUE(CopyFileW(Widen(File("valid.exe")).c_str(), Widen(path).c_str(), FALSE));
+  UniqueHandle<FileHandleTraits> holder(
+      CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Verify(path).state, SignatureState::Unreadable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(SignaturesTest, CacheAnswersFromTheFileIdentity) {
+  SignatureCache cache;
+  const auto cold = cache.Check(signatures, files, File("valid.exe"));
+  EXPECT_EQ(cold.state, SignatureState::Valid);
+  EXPECT_EQ(cache.Size(), 1u);
+  EXPECT_EQ(cache.Check(signatures, files, File("valid.exe")), cold);
+}
+
+TEST(SignatureCatalogsTest, SystemFileIsVerifiedThroughItsCatalog) {
+  if (!CatalogLookupWorks()) GTEST_SKIP() << "the system's catalogs cannot be searched here (Wine implements none)";
+  Win32Signatures signatures;
+  Win32FileSystem files;
+  Win32System system;
+  const SignatureInfo info = VerifyFile(signatures, files, system.SystemFolder() + "\\notepad.exe");
+  EXPECT_EQ(info.state, SignatureState::Valid);
+  EXPECT_TRUE(IsWindowsOwn(info, ShippedWindowsSigners())) << info.Signer();
+}
+
+}  // namespace
+}  // namespace kv::win
