@@ -140,8 +140,9 @@ TEST(ImageFileOptions, AccessibilityDebuggersAreListedOnceWithTheMark) {
   const AutostartTable table = ScanOf(pc);
   std::vector<std::string> marked;
   for (const Row& row : GroupRows(table, group::ImageFileOptions)) marked.push_back(row.caption);
-  EXPECT_EQ(marked, (std::vector<std::string>{"(!) sethc.exe", "(!) Utilman.exe", "(!) osk.exe", "(!) magnify.exe",
-                                              "(!) narrator.exe", "(!) DisplaySwitch.exe", "(!) atbroker.exe"}));
+  // In the registry's order of the subkeys.
+  EXPECT_EQ(marked, (std::vector<std::string>{"(!) atbroker.exe", "(!) DisplaySwitch.exe", "(!) magnify.exe",
+                                              "(!) narrator.exe", "(!) osk.exe", "(!) sethc.exe", "(!) Utilman.exe"}));
   const std::vector<Row> hijacks = GroupRows(table, group::Hijacks);
   ASSERT_EQ(hijacks.size(), 1u);
   EXPECT_EQ(hijacks[0].caption, "calc.exe");
