@@ -61,7 +61,8 @@ struct ExactTexts {
   std::string data;
   std::string path;
   // A registry value's type as the system numbers it, when `data` holds its
-  // bytes as stored (the guard's snapshot keeps values so); else none.
+  // bytes as stored (the guard's snapshot keeps values so, and the inactive
+  // list every value that is no plain string); else none.
   std::optional<uint32_t> type = std::nullopt;
   bool operator==(const ExactTexts&) const = default;
 };
