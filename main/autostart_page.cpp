@@ -9,6 +9,7 @@
 #include "main/form_styles.h"
 #include "main/guard_control.h"
 #include "win32/ui/window.h"
+#include "main/baseline_form.h"
 #include "main/report_form.h"
 #include "main/resource.h"
 #include "main/textfile_edit_form.h"
@@ -48,6 +49,7 @@ void AutostartPage::CreateControls(HWND panel) {
   host_.Add(menu0, kIdAddEntryToDBBtn, L"Button", "In Datenbank", kButton);
   host_.Add(menu0, kIdDelEntryFromDBBtn, L"Button", "Aus Datenbank", kButton);
   host_.Add(menu0, kIdReportBtn, L"Button", "Report", kButton);
+  host_.Add(menu0, kIdBaselineBtn, L"Button", BaselineCaption(host_.Language()), kButton);
   win::ui::SetChecked(host_.Item(kIdASWriteProtectChk), true);
   addMenu_ = CreatePopupMenu();
   delMenu_ = CreatePopupMenu();
@@ -91,6 +93,7 @@ void AutostartPage::Layout(int width, int height) {
   host_.PlaceIn(kIdAddEntryToDBBtn, 16, 200, 117, 29);
   host_.PlaceIn(kIdDelEntryFromDBBtn, 16, 236, 117, 29);
   host_.PlaceIn(kIdReportBtn, 16, 272, 117, 29);
+  host_.PlaceIn(kIdBaselineBtn, 16, 308, 117, 29);
 }
 
 bool AutostartPage::OnCommand(int id, int code) {
@@ -114,6 +117,9 @@ bool AutostartPage::OnCommand(int id, int code) {
       if (code == BN_CLICKED) {
         ShowReportForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), host_.AppPath(), Entries());
       }
+      return true;
+    case kIdBaselineBtn:
+      if (code == BN_CLICKED) ShowBaselineForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), Entries());
       return true;
     case kIdAddEntryToDBBtn:
       if (code == BN_CLICKED) AddEntryToDBBtnClick(addMenu_);

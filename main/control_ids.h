@@ -35,6 +35,7 @@ constexpr int kIdASDelBtn = 1111;
 constexpr int kIdAddEntryToDBBtn = 1112;
 constexpr int kIdDelEntryFromDBBtn = 1113;
 constexpr int kIdReportBtn = 1114;
+constexpr int kIdBaselineBtn = 1119;  // the baseline dialog (main/baseline_form.h)
 // Menu commands of the two database pop-up menus (ASPM1, ASPM2).
 constexpr int kIdAddAllMenu = 1121;
 constexpr int kIdAddSingleMenu = 1122;

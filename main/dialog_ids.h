@@ -27,4 +27,11 @@ constexpr int kIdReportRightPnl = 2202;
 constexpr int kIdReportSaveBtn = 2203;
 constexpr int kIdReportCloseBtn = 2204;
 
+// TBaselineForm.
+constexpr int kIdBaselineList = 2250;
+constexpr int kIdBaselineRightPnl = 2251;
+constexpr int kIdBaselineSaveBtn = 2252;
+constexpr int kIdBaselineCompareBtn = 2253;
+constexpr int kIdBaselineCloseBtn = 2254;
+
 }  // namespace kv

@@ -30,6 +30,7 @@ const PlaceholderTable kMainTemplates = {
     {221, 2}, {222, 1},         // BITS job, its command
     {242, 1}, {243, 1},         // an extension's name, a policy file
     {211, 2}, {212, 1},         // a hidden task's path, its command
+    {256, 1},                   // the baseline file
 };
 
 const PlaceholderTable kUpdaterTemplates = {
