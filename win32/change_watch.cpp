@@ -97,17 +97,9 @@ std::unique_ptr<ChangeWatch::Watch> ChangeWatch::Open(const WatchedFolder& watch
 }
 
 void ChangeWatch::RearmFired() {
-  if (FILE* log = _wfopen(L"C:\\users\\watchlog.txt", L"a")) {  // DEBUG
-    fprintf(log, "ROUND %llu\n", (unsigned long long)GetTickCount64());
-    fclose(log);
-  }
   for (auto& [name, watch] : watches_) {
     if (!watch->fired) continue;
     watch->StopWaiting();
-    if (FILE* log = _wfopen(L"C:\\users\\watchlog.txt", L"a")) {  // DEBUG
-      fprintf(log, "REARM %s\n", name.c_str());
-      fclose(log);
-    }
     if (!watch->Notify() || !watch->StartWaiting()) {
       watch->StopWaiting();
       watch->fired = true;  // tried again before the next round
@@ -143,13 +135,6 @@ void ChangeWatch::Arm(const WatchSet& set) {
   }
   // What is no longer watched ends here, each wait before its handles.
   watches_ = std::move(next);
-  if (FILE* log = _wfopen(L"C:\\users\\watchlog.txt", L"a")) {  // DEBUG
-    fprintf(log, "ARM %llu\n", (unsigned long long)GetTickCount64());
-    for (const WatchedKey& key : set.keys) fprintf(log, "K %x %d %s\n", (unsigned)key.root, key.opened, key.path.c_str());
-    for (const WatchedFolder& f : set.folders) fprintf(log, "F %d %s\n", f.tree, f.path.c_str());
-    for (auto& [n, w] : watches_) fprintf(log, "W %s\n", n.c_str());
-    fclose(log);
-  }
 }
 
 bool ChangeWatch::Fired(WPARAM number, std::string& folder) {
@@ -157,10 +142,6 @@ bool ChangeWatch::Fired(WPARAM number, std::string& folder) {
     if (watch->number != number) continue;
     watch->fired = true;
     folder = watch->folder;
-    if (FILE* log = _wfopen(L"C:\\users\\watchlog.txt", L"a")) {  // DEBUG
-      fprintf(log, "FIRED %llu %s\n", (unsigned long long)GetTickCount64(), name.c_str());
-      fclose(log);
-    }
     return true;
   }
   return false;
