@@ -65,6 +65,8 @@ struct ChangeWatch::Watch {
   HANDLE wait = nullptr;  // unregistered in ~Watch's body, before the members' handles close
 };
 
+ChangeWatch::ChangeWatch(HWND window, UINT message) : window_(window), message_(message) {}
+
 ChangeWatch::~ChangeWatch() { watches_.clear(); }
 
 std::unique_ptr<ChangeWatch::Watch> ChangeWatch::Open(const WatchedKey& watched, bool view32) {

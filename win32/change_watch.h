@@ -18,7 +18,7 @@ namespace kv::win {
 
 class ChangeWatch {
  public:
-  ChangeWatch(HWND window, UINT message) : window_(window), message_(message) {}
+  ChangeWatch(HWND window, UINT message);
   // Every wait is unregistered (running callbacks finished) before its handles close.
   ~ChangeWatch();
   ChangeWatch(const ChangeWatch&) = delete;
