@@ -26,6 +26,7 @@ const PlaceholderTable kMainTemplates = {
     {63, 1},                    // text file name
     {180, 2}, {181, 1},         // task path, its program
     {187, 1},                   // a deactivated file's home path
+    {275, 1}, {279, 1},         // hidden count, a signature's state
 };
 
 const PlaceholderTable kUpdaterTemplates = {

@@ -12,6 +12,7 @@
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/scanner.h"
+#include "core/signatures.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
 #include "win32/strconv.h"
@@ -23,12 +24,20 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
-    "Usage: kvscan [--write FILE | --dump FILE | --help]\n"
+    "Usage: kvscan [--write FILE | --dump FILE | --help] [--signatures] [--hide-windows-own[=all]]\n"
     "\n"
     "  (no option)   scan the autostart locations of this machine and print the entries\n"
     "  --write FILE  scan and store the entries as a record file (1800 bytes per entry)\n"
     "  --dump FILE   print the entries of a record file\n"
     "  --help        show this text\n"
+    "  --signatures  verify each printed entry's program file (slow: asked for only);\n"
+    "                adds signature, signer and file.code_signature.* (exists, valid,\n"
+    "                trusted, subject_name, status). signature is one of valid, invalid,\n"
+    "                untrusted-root, expired, unsigned, missing, unreadable. Results are\n"
+    "                kept in sigcache.dat beside kvscan.exe\n"
+    "  --hide-windows-own[=all]  verify, and leave out the entries whose program is\n"
+    "                signed by Windows itself and runs alone (never rundll32, script\n"
+    "                hosts, shells and the like): in the groups after 13, or in all\n"
     "\n"
     "Entries are printed one JSON object per line, in UTF-8, each line ended by a\n"
     "single LF (no CR). Keys: Kind, FileName, RootOrSection, KeyPath, ValueName,\n"
@@ -71,10 +80,13 @@ int UsageError(std::string_view message) {
 
 std::string ForMessage(std::string_view ansi) { return kv::win::AnsiToUtf8(ansi); }
 
-int PrintEntries(const std::vector<kv::TAutostartEntry>& entries) {
+int PrintEntries(const std::vector<kv::TAutostartEntry>& entries, const std::vector<std::string>* signedLines = nullptr) {
   std::string text;
-  for (const kv::TAutostartEntry& entry : entries) {
-    text += kv::EntryToJson(entry, kv::win::AnsiToUtf8);
+  if (signedLines) {
+    for (const std::string& line : *signedLines) text += line + '\n';
+  }
+  for (size_t i = 0; !signedLines && i < entries.size(); ++i) {
+    text += kv::EntryToJson(entries[i], kv::win::AnsiToUtf8);
     text.push_back('\n');
   }
   if (!WriteAll(STD_OUTPUT_HANDLE, text)) return Fail(kExitFailed, "cannot write to standard output");
@@ -103,7 +115,52 @@ int Scan(const kv::Platform& platform, kv::AutostartTable& entries) {
   return kExitOk;
 }
 
-int Run(const std::vector<std::wstring>& args) {
+// The signature switches, taken out of args wherever they stand.
+struct SignatureOptions {
+  bool verify = false;
+  kv::HideWindowsOwn hide = kv::HideWindowsOwn::Off;
+};
+
+SignatureOptions TakeSignatureOptions(std::vector<std::wstring>& args) {
+  SignatureOptions options;
+  std::vector<std::wstring> rest;
+  for (const std::wstring& arg : args) {
+    if (arg == L"--signatures") {
+      options.verify = true;
+    } else if (arg == L"--hide-windows-own" || arg == L"--hide-windows-own=all") {
+      options.verify = true;
+      options.hide = arg == L"--hide-windows-own" ? kv::HideWindowsOwn::LaterGroups : kv::HideWindowsOwn::AllGroups;
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  args = std::move(rest);
+  return options;
+}
+
+// Each entry's program verified (through the cache file beside kvscan), the
+// fields added to its line; entries set aside as Windows' own are left out.
+std::vector<std::string> SignedLines(const kv::Platform& platform, const std::vector<kv::TAutostartEntry>& entries,
+                                     const SignatureOptions& options) {
+  kv::SignatureCache cache;
+  const std::string cacheFile = kv::FolderOf(platform.system.ModuleFileName()) + std::string(kv::kSignatureCacheFileName);
+  cache.Load(platform.files, cacheFile);
+  std::vector<std::string> lines;
+  for (const kv::TAutostartEntry& entry : entries) {
+    const kv::EntryProgram program = kv::ProgramOfEntry(entry, platform.files, platform.system);
+    const kv::SignatureInfo info = cache.Check(platform.signatures, platform.files, program.file);
+    if (kv::HiddenAsWindowsOwn(entry, program, info, options.hide, kv::ShippedWindowsSigners())) continue;
+    std::string line = kv::EntryToJson(entry, kv::win::AnsiToUtf8);
+    line.pop_back();  // the closing brace
+    line += kv::SignatureJsonFields(info, kv::win::AnsiToUtf8) + "}";
+    lines.push_back(std::move(line));
+  }
+  cache.Save(platform.files, cacheFile);  // a cache: a failed write costs time only
+  return lines;
+}
+
+int Run(std::vector<std::wstring> args) {
+  const SignatureOptions signatureOptions = TakeSignatureOptions(args);
   enum class Mode { Scan, Write, Dump } mode = Mode::Scan;
   std::string file;
   if (!args.empty()) {
@@ -132,6 +189,10 @@ int Run(const std::vector<std::wstring>& args) {
     if (!platform.files.FileExists(file)) return Fail(kExitFailed, "no such file: " + ForMessage(file));
     if (!kv::ReadRecordFile(platform.files, file, entries))
       return Fail(kExitFailed, "cannot read " + ForMessage(file));
+    if (signatureOptions.verify) {
+      const std::vector<std::string> lines = SignedLines(platform, entries, signatureOptions);
+      return PrintEntries(entries, &lines);
+    }
     return PrintEntries(entries);
   }
   if (const int status = Scan(platform, entries); status != kExitOk) return status;
@@ -139,6 +200,10 @@ int Run(const std::vector<std::wstring>& args) {
     if (!kv::WriteRecordFile(platform.files, file, entries))
       return Fail(kExitFailed, "cannot write " + ForMessage(file));
     return kExitOk;
+  }
+  if (signatureOptions.verify) {
+    const std::vector<std::string> lines = SignedLines(platform, entries, signatureOptions);
+    return PrintEntries(entries, &lines);
   }
   return PrintEntries(entries);
 }
