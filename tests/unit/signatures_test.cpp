@@ -7,6 +7,7 @@
 
 #include "core/file_hash.h"
 #include "core/language.h"
+#include "core/ui/publisher_column.h"
 #include "core/ui/report_model.h"
 #include "core/ui/signature_view.h"
 
@@ -14,6 +15,9 @@
 
 namespace kv {
 namespace {
+
+using ui::PublisherColumn;
+using ui::VerifyEntries;
 
 const SignerCertificate kLeaf{"Example Maker", "Example CA", "1111111111111111111111111111111111111111"};
 const SignerCertificate kRoot{"Example CA", "Example CA", "2222222222222222222222222222222222222222"};
@@ -339,6 +343,54 @@ TEST(SignaturesTest, PublisherTextAndLookUpAddressWithTheShippedEnglishLines) {
   EXPECT_EQ(ui::LookUpAddress(hash), "https://www.virustotal.com/gui/file/" + std::string(64, 'a'));
   EXPECT_EQ(ui::LookUpAddress(hash.substr(1)), "");
   EXPECT_EQ(ui::LookUpAddress(hash.substr(1) + "/"), "") << "only a hash may leave";
+}
+
+TEST_F(SignatureVerifyTest, PublisherColumnFillsFromTheWorkerAndHidesWindowsOwnRunAlone) {
+  const std::string svc = "C:\\WINDOWS\\system32\\svc.exe";
+  const std::string rundll = "C:\\WINDOWS\\system32\\rundll32.exe";
+  for (const std::string& path : {svc, rundll}) {
+    pc.files.AddFile(path, "MZ " + path);
+    pc.signatures.embedded[fake::Lower(path)] = Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kTestRoot});
+  }
+  pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::BadDigest);
+  AutostartTable table;
+  const auto add = [&](uint8_t group, std::string_view command) {
+    TAutostartEntry e = ZeroEntry();
+    e.Kind = kRegistryValue;
+    e.Group = group;
+    e.Value.Assign(command);
+    table.push_back(e);
+  };
+  add(group::ServiceDlls, svc);
+  add(group::ServiceDlls, "rundll32.exe evil.dll,Run");
+  add(group::ServiceDlls, file);
+  add(group::RunKeys, svc);
+
+  PublisherColumn column;
+  const uint64_t first = column.Reset(table.size());
+  const LanguageStrings language = ShippedEnglish();
+  EXPECT_EQ(column.Text(language, 0), "checking ...");
+  WindowsSigners signers = ShippedWindowsSigners();
+  signers.rootThumbprints.push_back(kTestRoot.thumbprint);
+  EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::LaterGroups, signers), 0u) << "nothing hidden unverified";
+
+  SignatureCache cache;
+  std::atomic<bool> stop{false};
+  auto verdicts = VerifyEntries(table, pc.signatures, pc.files, pc.system, cache, stop);
+  const uint64_t second = column.Reset(table.size());
+  EXPECT_FALSE(column.Accept(first, verdicts)) << "results of an older table are dropped";
+  EXPECT_TRUE(column.Accept(second, verdicts));
+  EXPECT_EQ(column.Text(language, 0), "Microsoft Windows");
+  EXPECT_EQ(column.Text(language, 2), "!! INVALID !! Example Maker");
+  EXPECT_TRUE(column.StandsOut(2));
+  EXPECT_TRUE(column.Hidden(table[0], 0, HideWindowsOwn::LaterGroups, signers));
+  EXPECT_FALSE(column.Hidden(table[1], 1, HideWindowsOwn::AllGroups, signers)) << "rundll32 is never hidden";
+  EXPECT_FALSE(column.Hidden(table[3], 3, HideWindowsOwn::LaterGroups, signers));
+  EXPECT_EQ(column.HiddenCount(table, group::ServiceDlls, HideWindowsOwn::LaterGroups, signers), 1u);
+  EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::AllGroups, signers), 2u);
+
+  stop = true;
+  EXPECT_TRUE(VerifyEntries(table, pc.signatures, pc.files, pc.system, cache, stop).empty());
 }
 
 }  // namespace
