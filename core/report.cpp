@@ -95,7 +95,7 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string BuildReport(const AutostartTable& entries, const LanguageStrings& language, std::string_view created,
-                        IFileSystem& files) {
+                        IFileSystem& files, const ReportFileFacts& fileLines) {
   std::string contents = "<b>" + language.At(kReportContentsLine) +
                          "</b><div style=\"margin-left:50px;font-size:10px\">";
   for (int g = 0; g < kGroupCount; ++g) {
@@ -123,7 +123,14 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
          "<tr style=\"font-weight:bold\" bgcolor=\"#f0f0f0\">");
     line(HeadingLine(g, language));
     for (const TAutostartEntry& e : entries) {
-      if (e.Group == g) line(EntryLine(e, language, files));
+      if (e.Group != g) continue;
+      line(EntryLine(e, language, files));
+      if (fileLines) {
+        const ReportFileLines facts = fileLines(e);
+        std::string cell = HtmlEscape(facts.signature);
+        if (!facts.sha256.empty()) cell += (cell.empty() ? "" : "<br>") + std::string("SHA-256: ") + facts.sha256;
+        if (!cell.empty()) line("<tr><td colspan=\"4\" style=\"font-size:11px\">" + cell + "</td></tr>");
+      }
     }
     line("</table><br>");
     line("<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">Top</a></div>");

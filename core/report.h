@@ -3,6 +3,7 @@
 // page, lines ended by CR LF.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,14 @@ std::string HtmlEscape(std::string_view text);
 // The whole document. created: the date and time for the "Created:" line.
 // The files of group 7 are read through `files` now; one that cannot be read
 // shows like an empty one.
+// fileLines, when given, names each entry's program file's signature and
+// SHA-256; a row below the entry shows them (empty texts are left out).
+struct ReportFileLines {
+  std::string signature;
+  std::string sha256;
+};
+using ReportFileFacts = std::function<ReportFileLines(const TAutostartEntry&)>;
 std::string BuildReport(const AutostartTable& entries, const LanguageStrings& language, std::string_view created,
-                        IFileSystem& files);
+                        IFileSystem& files, const ReportFileFacts& fileLines = {});
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <tuple>
 
+#include "core/entry_json.h"
 #include "core/paths.h"
 #include "core/scanner.h"
 #include "core/text.h"
@@ -208,6 +209,29 @@ std::string_view SignatureStateWord(SignatureState state) {
     case SignatureState::Unreadable: return "unreadable";
   }
   return "not-checked";
+}
+
+std::string SignatureJsonFields(const SignatureInfo& info, std::string (*toUtf8)(std::string_view ansi)) {
+  const std::string signer = JsonEscape(toUtf8(info.Signer()));
+  std::string out = ",\"signature\":\"" + std::string(SignatureStateWord(info.state)) + "\",\"signer\":\"" + signer + "\"";
+  const auto flag = [](bool yes) { return yes ? "true" : "false"; };
+  const char* status = nullptr;
+  bool valid = false;
+  bool trusted = false;
+  switch (info.state) {
+    case SignatureState::Valid: status = "trusted", valid = true, trusted = true; break;
+    case SignatureState::Invalid: status = "errorBadDigest"; break;
+    case SignatureState::UntrustedRoot: status = "errorUntrustedRoot", valid = true; break;
+    case SignatureState::Expired: status = "errorExpired", valid = true; break;
+    case SignatureState::Unsigned: break;
+    default: return out;  // not known whether it is signed
+  }
+  const std::string prefix = ",\"file.code_signature.";
+  out += prefix + "exists\":" + flag(status != nullptr);
+  if (!status) return out;
+  out += prefix + "valid\":" + flag(valid) + prefix + "trusted\":" + flag(trusted) + prefix + "subject_name\":\"" +
+         signer + "\"" + prefix + "status\":\"" + status + "\"";
+  return out;
 }
 
 // ---- Cache ----

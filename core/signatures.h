@@ -98,6 +98,13 @@ bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& progra
 // A short word for a state, for JSON and the report ("valid", "invalid", ...).
 std::string_view SignatureStateWord(SignatureState state);
 
+// kvscan's fields of a verified file, each behind a comma, ready to go before
+// the closing brace of an entry's object: "signature" (the state word),
+// "signer", and the Elastic Common Schema names file.code_signature.exists,
+// .valid, .trusted, .subject_name and .status as dotted keys (a missing or
+// unreadable file has none of them). toUtf8 turns the ANSI signer into UTF-8.
+std::string SignatureJsonFields(const SignatureInfo& info, std::string (*toUtf8)(std::string_view ansi));
+
 // ---- Cache ----
 
 // Results by file identity (volume, file number, size, last write time): for

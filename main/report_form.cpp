@@ -23,7 +23,9 @@ constexpr int kRightPnlWidth = 130;
 class TReportForm final : public OwnedDialog {
  public:
   TReportForm(HWND owner, const Platform& platform, const LanguageStrings& language, const std::string& appPath)
-      : OwnedDialog(owner), platform_(platform), language_(language), model_(platform.files, appPath) {}
+      : OwnedDialog(owner), platform_(platform), language_(language), model_(platform.files, appPath) {
+    model_.VerifyWith(platform.signatures, platform.system);
+  }
 
   // FormShow's writing comes first: a report that cannot be written is not shown.
   bool WriteReport(const AutostartTable& entries) {

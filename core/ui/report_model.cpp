@@ -1,7 +1,10 @@
 #include "core/ui/report_model.h"
 
 #include "core/language.h"
+#include "core/file_hash.h"
 #include "core/report.h"
+#include "core/signatures.h"
+#include "core/ui/signature_view.h"
 
 namespace kv::ui {
 
@@ -10,7 +13,19 @@ ReportModel::ReportModel(IFileSystem& files, const std::string& appPath)
 
 bool ReportModel::Write(const AutostartTable& entries, const LanguageStrings& language, const std::string& created,
                         std::string& error) {
-  const std::string document = BuildReport(entries, language, created, files_);
+  ReportFileFacts fileLines;
+  SignatureCache cache;
+  if (signatures_ && system_) {
+    fileLines = [&](const TAutostartEntry& entry) {
+      const EntryProgram program = ProgramOfEntry(entry, files_, *system_);
+      ReportFileLines facts;
+      if (program.file.empty()) return facts;
+      facts.signature = SignatureLine(language, cache.Check(*signatures_, files_, program.file));
+      FileSha256(files_, program.file, facts.sha256);
+      return facts;
+    };
+  }
+  const std::string document = BuildReport(entries, language, created, files_, fileLines);
   if (files_.FileExists(path_)) {
     files_.SetAttributes(path_, attr::Normal);
     files_.Delete(path_);

@@ -22,6 +22,11 @@ class ReportModel {
   ReportModel(IFileSystem& files, const std::string& appPath);
 
   const std::string& ReportPath() const { return path_; }
+  // Each entry's program file is verified and hashed for the report.
+  void VerifyWith(ISignatures& signatures, ISystem& system) {
+    signatures_ = &signatures;
+    system_ = &system;
+  }
 
   // FormShow: replaces report.html (also a read-only one left from before).
   // False with the reason in `error` when it cannot be written: no report is shown.
@@ -44,6 +49,8 @@ class ReportModel {
   IFileSystem& files_;
   std::string path_;
   bool shownOutside_ = false;
+  ISignatures* signatures_ = nullptr;
+  ISystem* system_ = nullptr;
 };
 
 }  // namespace kv::ui

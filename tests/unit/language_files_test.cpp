@@ -31,6 +31,7 @@ const PlaceholderTable kMainTemplates = {
     {242, 1}, {243, 1},         // an extension's name, a policy file
     {211, 2}, {212, 1},         // a hidden task's path, its command
     {256, 1},                   // the baseline file
+    {275, 1}, {279, 1},         // hidden count, a signature's state
 };
 
 const PlaceholderTable kUpdaterTemplates = {

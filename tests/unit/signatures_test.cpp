@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "core/file_hash.h"
+#include "core/language.h"
+#include "core/ui/publisher_column.h"
+#include "core/ui/report_model.h"
+#include "core/ui/signature_view.h"
+
 #include "tests/fakes/fake_platform.h"
 
 namespace kv {
 namespace {
+
+using ui::PublisherColumn;
+using ui::VerifyEntries;
 
 const SignerCertificate kLeaf{"Example Maker", "Example CA", "1111111111111111111111111111111111111111"};
 const SignerCertificate kRoot{"Example CA", "Example CA", "2222222222222222222222222222222222222222"};
@@ -273,6 +285,112 @@ TEST(SignaturesTest, CacheFileLinesThatDoNotParseAreSkipped) {
   read.clear();
   ParseSignatureCache("something else\r\n" + good, read);
   EXPECT_TRUE(read.empty()) << "another format is not used";
+}
+
+TEST(SignaturesTest, JsonFieldsForEachKindOfState) {
+  const auto same = [](std::string_view text) { return std::string(text); };
+  SignatureInfo info = Valid({{"Maker \"Q\"", "CA", "1"}, kRoot});
+  EXPECT_EQ(SignatureJsonFields(info, same),
+            ",\"signature\":\"valid\",\"signer\":\"Maker \\\"Q\\\"\",\"file.code_signature.exists\":true,"
+            "\"file.code_signature.valid\":true,\"file.code_signature.trusted\":true,"
+            "\"file.code_signature.subject_name\":\"Maker \\\"Q\\\"\",\"file.code_signature.status\":\"trusted\"");
+  info.state = SignatureState::UntrustedRoot;
+  EXPECT_NE(SignatureJsonFields(info, same).find("code_signature.valid\":true,\"file.code_signature.trusted\":false"), std::string::npos);
+  EXPECT_EQ(SignatureJsonFields(ClassifySignature(Facts(TrustResult::NoSignature)), same),
+            ",\"signature\":\"unsigned\",\"signer\":\"\",\"file.code_signature.exists\":false");
+  EXPECT_EQ(SignatureJsonFields(ClassifySignature(Facts(TrustResult::CannotOpen)), same),
+            ",\"signature\":\"unreadable\",\"signer\":\"\"");
+}
+
+LanguageStrings ShippedEnglish() {
+  std::ifstream file(std::string(KV_SOURCE_DIR) + "/lang/en/kv6.lng", std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return LanguageStrings::FromText(bytes.str());
+}
+
+TEST_F(SignatureVerifyTest, ReportNamesEachProgramsSignatureAndSha256) {
+  pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::BadDigest);
+  pc.files.AddFolder("C:\\Program Files\\Kelvane");
+  TAutostartEntry entry = ZeroEntry();
+  entry.Kind = kRegistryValue;
+  entry.Group = group::RunKeys;
+  entry.Value.Assign("\"" + file + "\" /quiet");
+  ui::ReportModel model(pc.files, "C:\\Program Files\\Kelvane\\");
+  model.VerifyWith(pc.signatures, pc.system);
+  std::string error;
+  ASSERT_TRUE(model.Write({entry}, ShippedEnglish(), "now", error)) << error;
+  std::string report;
+  ASSERT_TRUE(pc.files.ReadWhole(model.ReportPath(), report));
+  std::string sha;
+  ASSERT_TRUE(FileSha256(pc.files, file, sha));
+  EXPECT_NE(report.find("Signature: !! INVALID !! Example Maker<br>SHA-256: " + sha), std::string::npos) << report;
+}
+
+TEST(SignaturesTest, PublisherTextAndLookUpAddressWithTheShippedEnglishLines) {
+  const LanguageStrings language = ShippedEnglish();
+  EXPECT_EQ(ui::PublisherText(language, Valid({kLeaf, kRoot})), "Example Maker");
+  SignatureInfo changed = Valid({kLeaf, kRoot});
+  changed.state = SignatureState::Invalid;
+  EXPECT_EQ(ui::PublisherText(language, changed), "!! INVALID !! Example Maker");
+  EXPECT_TRUE(ui::StandsOut(changed));
+  EXPECT_EQ(ui::PublisherText(language, SignatureInfo{}), "checking ...");
+  EXPECT_EQ(ui::SignatureLine(language, ClassifySignature(Facts(TrustResult::NoSignature))), "Signature: unsigned");
+  EXPECT_EQ(ui::HiddenCountText(language, 0), "");
+  EXPECT_EQ(ui::HiddenCountText(language, 12), "12 of Windows' own entries hidden");
+
+  const std::string hash(64, 'A');
+  EXPECT_EQ(ui::LookUpAddress(hash), "https://www.virustotal.com/gui/file/" + std::string(64, 'a'));
+  EXPECT_EQ(ui::LookUpAddress(hash.substr(1)), "");
+  EXPECT_EQ(ui::LookUpAddress(hash.substr(1) + "/"), "") << "only a hash may leave";
+}
+
+TEST_F(SignatureVerifyTest, PublisherColumnFillsFromTheWorkerAndHidesWindowsOwnRunAlone) {
+  const std::string svc = "C:\\WINDOWS\\system32\\svc.exe";
+  const std::string rundll = "C:\\WINDOWS\\system32\\rundll32.exe";
+  for (const std::string& path : {svc, rundll}) {
+    pc.files.AddFile(path, "MZ " + path);
+    pc.signatures.embedded[fake::Lower(path)] = Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kTestRoot});
+  }
+  pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::BadDigest);
+  AutostartTable table;
+  const auto add = [&](uint8_t group, std::string_view command) {
+    TAutostartEntry e = ZeroEntry();
+    e.Kind = kRegistryValue;
+    e.Group = group;
+    e.Value.Assign(command);
+    table.push_back(e);
+  };
+  add(group::ServiceDlls, svc);
+  add(group::ServiceDlls, "rundll32.exe evil.dll,Run");
+  add(group::ServiceDlls, file);
+  add(group::RunKeys, svc);
+
+  PublisherColumn column;
+  const uint64_t first = column.Reset(table.size());
+  const LanguageStrings language = ShippedEnglish();
+  EXPECT_EQ(column.Text(language, 0), "checking ...");
+  WindowsSigners signers = ShippedWindowsSigners();
+  signers.rootThumbprints.push_back(kTestRoot.thumbprint);
+  EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::LaterGroups, signers), 0u) << "nothing hidden unverified";
+
+  SignatureCache cache;
+  std::atomic<bool> stop{false};
+  auto verdicts = VerifyEntries(table, pc.signatures, pc.files, pc.system, cache, stop);
+  const uint64_t second = column.Reset(table.size());
+  EXPECT_FALSE(column.Accept(first, verdicts)) << "results of an older table are dropped";
+  EXPECT_TRUE(column.Accept(second, verdicts));
+  EXPECT_EQ(column.Text(language, 0), "Microsoft Windows");
+  EXPECT_EQ(column.Text(language, 2), "!! INVALID !! Example Maker");
+  EXPECT_TRUE(column.StandsOut(2));
+  EXPECT_TRUE(column.Hidden(table[0], 0, HideWindowsOwn::LaterGroups, signers));
+  EXPECT_FALSE(column.Hidden(table[1], 1, HideWindowsOwn::AllGroups, signers)) << "rundll32 is never hidden";
+  EXPECT_FALSE(column.Hidden(table[3], 3, HideWindowsOwn::LaterGroups, signers));
+  EXPECT_EQ(column.HiddenCount(table, group::ServiceDlls, HideWindowsOwn::LaterGroups, signers), 1u);
+  EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::AllGroups, signers), 2u);
+
+  stop = true;
+  EXPECT_TRUE(VerifyEntries(table, pc.signatures, pc.files, pc.system, cache, stop).empty());
 }
 
 }  // namespace
