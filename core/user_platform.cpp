@@ -125,6 +125,21 @@ class NoServices final : public IServices {
   bool SetStartType(std::string_view, uint32_t) override { return false; }
 };
 
+// WMI and BITS are the machine's: read once, with the machine's places.
+class NoWmi final : public IWmiSubscriptions {
+ public:
+  WmiListing Bindings(std::vector<WmiBinding>&) override { return WmiListing::NotAvailable; }
+  bool Delete(std::string_view, std::string_view, std::string_view) override { return false; }
+};
+
+class NoBits final : public IBitsJobs {
+ public:
+  bool Jobs(std::vector<BitsJob>&) override { return false; }
+  bool Cancel(std::string_view) override { return false; }
+  bool Suspend(std::string_view) override { return false; }
+  bool Resume(std::string_view) override { return false; }
+};
+
 class NoProcesses final : public IProcesses {
  public:
   bool Snapshot(std::vector<ProcessRecord>&) override { return false; }
@@ -231,6 +246,9 @@ Platform MachinePlatform::Get() {
       .services = machine_.services,
       .exact = parts_->exact,
       .ownPriority = machine_.ownPriority,
+      .wmi = machine_.wmi,
+      .bits = machine_.bits,
+      .signatures = machine_.signatures,
   };
 }
 
@@ -245,6 +263,8 @@ struct UserPlatform::Parts {
   NoServices services;
   NoProcesses processes;
   NoExactNames exact;
+  NoWmi wmi;
+  NoBits bits;
 };
 
 UserPlatform::UserPlatform(const Platform& machine, IUserHive& hive, const UserFolders& folders,
@@ -264,6 +284,9 @@ Platform UserPlatform::Get() {
       .services = parts_->services,
       .exact = parts_->exact,
       .ownPriority = machine_.ownPriority,
+      .wmi = parts_->wmi,
+      .bits = parts_->bits,
+      .signatures = machine_.signatures,
   };
 }
 

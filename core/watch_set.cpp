@@ -195,7 +195,8 @@ RecordingPlatform::RecordingPlatform(const Platform& inner, WatchRecorder& recor
       services_(std::make_unique<RecordedServices>(inner.services, recorder)),
       platform_(std::make_unique<Platform>(Platform{*registry_, *profiles_, *files_, inner.shell, inner.system,
                                                     inner.processes, *tasks_, *services_, inner.exact,
-                                                    inner.ownPriority})) {}
+                                                    inner.ownPriority, inner.wmi, inner.bits,
+                                                    inner.signatures})) {}
 
 RecordingPlatform::~RecordingPlatform() = default;
 
