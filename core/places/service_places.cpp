@@ -1,7 +1,6 @@
 // Groups 14 to 17: what services start besides their program (the DLL svchost
 // loads, the command run when a service fails), drivers, and the scheduled
 // tasks the Task Scheduler no longer shows.
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>

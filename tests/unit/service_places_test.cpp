@@ -86,7 +86,7 @@ TEST(TaskActions, ReadsEachFormAndKeepsWhatCameBeforeDamage) {
        {{TaskAction::Type::ComHandler, "{12345678-1234-5678-0102-030405060708}", "data"}}},
       {"message, then a program", mixed,
        {{TaskAction::Type::Message, "", ""}, {TaskAction::Type::Exec, "e.exe", ""}}},
-      {"cut inside the second action", v3.substr(0, v3.size() - 12),
+      {"cut inside the second action's arguments", v3.substr(0, v3.size() - 23),
        {{TaskAction::Type::Exec, "%windir%\\c.exe", "/q"}, {TaskAction::Type::Exec, "d.exe", ""}}},
       {"cut inside the first command", v3.substr(0, 30), {}},
       {"a string longer than the value", Word(1) + Word(0x6666) + Dword(0xFFFFFFF0u), {}},
