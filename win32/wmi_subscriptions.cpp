@@ -29,7 +29,7 @@ Connection Connect(ComPtr<IWbemServices>& services) {
   const UniqueBstr name = MakeBstr(kNamespace);
   ComPtr<IWbemServices> made;
   const HRESULT hr = locator->ConnectServer(name.Get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, made.Put());
-  if (hr == WBEM_E_INVALID_NAMESPACE) return Connection::NoNamespace;
+  if (hr == static_cast<HRESULT>(WBEM_E_INVALID_NAMESPACE)) return Connection::NoNamespace;
   if (FAILED(hr) || !made) return Connection::Failed;
   // The calls go out as this user, impersonated, as WMI expects of a client.
   CoSetProxyBlanket(made.Get(), RPC_C_AUTHN_DEFAULT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
