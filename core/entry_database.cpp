@@ -7,6 +7,7 @@
 #include "core/crc32.h"
 #include "core/crypto.h"
 #include "core/language.h"
+#include "core/list_items.h"
 #include "core/platform.h"
 #include "core/scanner.h"
 #include "core/startup_approved.h"
@@ -100,6 +101,22 @@ std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutost
     case kRegistryValue: {
       auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
       if (!key || !key->Read(e.ValueName.View(), texts.name, texts.data)) return std::nullopt;
+      // Any other type than a plain string comes back as stored, type and bytes.
+      RawRegValue raw;
+      if (key->ReadRaw(e.ValueName.View(), raw) && raw.type != reg_type::String) {
+        texts.data = std::move(raw.bytes);
+        texts.type = raw.type;
+      }
+      return texts;
+    }
+    case kListItem: {
+      // The whole list as it was, so that the item goes back where it stood.
+      auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
+      RawRegValue raw;
+      if (!key || !key->ReadRaw(e.ValueName.View(), raw)) return std::nullopt;
+      texts.name = std::move(raw.nameUtf8);
+      texts.data = std::move(raw.bytes);
+      texts.type = raw.type;
       return texts;
     }
     case kIniValue:
@@ -139,6 +156,8 @@ bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry&
       return RemoveHomeFile(platform.files, e.FileName.View());
     case kService:
       return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
+    case kListItem:
+      return RemoveListItem(platform, e);
     default:
       return false;
   }
@@ -159,6 +178,7 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
     case kRegistryValue: {
       if (exact) {
         auto key = OpenExactEntryKey(platform, e, RegAccess::Create);
+        if (exact->type) return key && key->WriteRaw(exact->name, *exact->type, exact->data);
         return key && key->WriteString(exact->name, exact->data);
       }
       auto key = OpenEntryKey(platform, e, RegAccess::Create);
@@ -182,6 +202,11 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
       uint32_t startType = 0;
       return ParseStartType(e.RootOrSection.View(), startType) &&
              platform.services.SetStartType(e.ValueName.View(), startType);
+    }
+    case kListItem: {
+      if (!exact || !exact->type) return PutListItemBack(platform, e, nullptr);
+      const ExactValue old{exact->name, *exact->type, exact->data};
+      return PutListItemBack(platform, e, &old);
     }
     default:  // files come back through PutInactiveCopyBack
       return false;
@@ -284,7 +309,7 @@ namespace {
 // stored name, user, whether the texts are known, and the record's CRC-32.
 bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
   const std::vector<std::string_view> fields = SplitTabs(line);
-  if (fields.size() != 4 && fields.size() != 8) return false;
+  if (fields.size() != 4 && fields.size() != 8 && fields.size() != 9) return false;
   SidecarLine out;
   ExactTexts exact;
   if (!crypto::FromHex(fields[0], out.identity) || out.identity.empty() || !Unescape(fields[1], exact.name) ||
@@ -292,7 +317,12 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
     return false;
   }
   bool textsKnown = true;
-  if (fields.size() == 8) {
+  if (fields.size() == 9) {
+    uint32_t type = 0;
+    if (!ParseDecimal32(fields[8], type)) return false;
+    exact.type = type;
+  }
+  if (fields.size() >= 8) {
     std::string crc;
     if (!Unescape(fields[4], out.details.storedName) || !Unescape(fields[5], out.details.userSid) ||
         (fields[6] != "0" && fields[6] != "1") || !crypto::FromHex(fields[7], crc) || crc.size() != 4) {
@@ -318,7 +348,10 @@ std::string SerializeSidecar(const Sidecar& sidecar) {
            "\t" + (line.details.exact ? "1" : "0") + "\t";
     const char crc[4] = {static_cast<char>(line.recordCrc >> 24), static_cast<char>(line.recordCrc >> 16),
                          static_cast<char>(line.recordCrc >> 8), static_cast<char>(line.recordCrc)};
-    out += crypto::ToHex(std::string_view(crc, 4)) + "\r\n";
+    out += crypto::ToHex(std::string_view(crc, 4));
+    // A value kept as stored: its type.
+    if (line.details.exact && line.details.exact->type) out += "\t" + std::to_string(*line.details.exact->type);
+    out += "\r\n";
   }
   for (const std::string& kept : sidecar.kept) out += kept + "\r\n";
   return out;
@@ -491,7 +524,7 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   const std::string& appPath = context.paths.AppPath;
   const TAutostartEntry e = table[index];
   if ((e.Active != 0) == active) return SetActiveResult::Done;
-  if (IsLogonRequiredValue(e)) return SetActiveResult::Refused;
+  if (IsLogonRequiredValue(e) || IsWinsockCatalogEntry(e)) return SetActiveResult::Refused;
 
   if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask) {
     if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;
@@ -509,6 +542,12 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   if (!active) {
     if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
         !context.prompts.WarnOkCancel(context.language.At(entry_lines::kShellLineWarning))) {
+      return SetActiveResult::Cancelled;
+    }
+    // An LSA package or a boot program may be what Windows needs to start and
+    // log on, and so to reactivate it.
+    if (e.Kind == kListItem && e.WarnOnDelete == 1 &&
+        !context.prompts.WarnOkCancel(context.language.At(entry_lines::kListItemWarning))) {
       return SetActiveResult::Cancelled;
     }
     InactiveDetails details;

@@ -26,6 +26,7 @@ const PlaceholderTable kMainTemplates = {
     {63, 1},                    // text file name
     {180, 2}, {181, 1},         // task path, its program
     {187, 1},                   // a deactivated file's home path
+    {227, 3}, {228, 3},         // a list's item, its value, its key
 };
 
 const PlaceholderTable kUpdaterTemplates = {
