@@ -268,7 +268,8 @@ TEST_F(SetEntryActiveTest, LongDataComesBackWholeThroughTheExactTexts) {
   const RegValue* back = fp.registry.FindValue(HKCU, kRun, name);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->text, data);
-  EXPECT_EQ(back->type, RegType::String);
+  // An expandable string comes back as one, its bytes as stored.
+  EXPECT_EQ(back->type, RegType::ExpandString);
 
   // Without the exact texts the record's own texts are written back.
   fp.registry.SetString(HKCU, kRun, "Short", "C:\\s.exe");
