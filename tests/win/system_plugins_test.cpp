@@ -13,6 +13,7 @@
 #include "core/entry_database.h"
 #include "core/language.h"
 #include "core/places/places.h"
+#include "core/places/scan.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"
 #include "tests/fakes/scripted_prompts.h"
