@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -154,22 +155,23 @@ TEST(SystemPluginsOnWindows, TheGroupsCostOfOneScan) {
   ReadSystemDirs(platform.system, paths);
   AutostartTable entries;
   places::Scan scan(platform, paths, entries);
+  using Group = void (*)(places::Scan&);
+  static constexpr std::pair<const char*, Group> kGroups[] = {
+      {"19 logon", places::ScanLogonExtensions}, {"20 LSA", places::ScanLsaPackages},
+      {"21 print", places::ScanPrintMonitors},   {"22 netsh", places::ScanNetshHelpers},
+      {"23 time", places::ScanTimeProviders},    {"24 AppCertDlls", places::ScanAppCertDlls},
+      {"25 BootExecute", places::ScanBootExecute}, {"26 Winsock", places::ScanWinsockProviders}};
   constexpr int kRounds = 20;
-  const auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < kRounds; ++round) {
-    entries.clear();
-    places::ScanLogonExtensions(scan);
-    places::ScanLsaPackages(scan);
-    places::ScanPrintMonitors(scan);
-    places::ScanNetshHelpers(scan);
-    places::ScanTimeProviders(scan);
-    places::ScanAppCertDlls(scan);
-    places::ScanBootExecute(scan);
-    places::ScanWinsockProviders(scan);
+  double total = 0;
+  for (const auto& [name, scanGroup] : kGroups) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < kRounds; ++round) scanGroup(scan);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRounds;
+    total += ms;
+    std::printf("group %s: %.2f ms\n", name, ms);
   }
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRounds;
-  std::printf("groups 19 to 26: %.2f ms per scan, %zu entries\n", ms, entries.size());
+  std::printf("groups 19 to 26: %.2f ms per scan, %zu entries in %d rounds\n", total, entries.size(), kRounds);
   EXPECT_FALSE(entries.empty());
 }
 
