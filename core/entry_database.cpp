@@ -7,6 +7,7 @@
 #include "core/crc32.h"
 #include "core/crypto.h"
 #include "core/language.h"
+#include "core/list_items.h"
 #include "core/platform.h"
 #include "core/scanner.h"
 #include "core/startup_approved.h"
@@ -111,6 +112,16 @@ std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutost
       }
       return texts;
     }
+    case kListItem: {
+      // The whole list as it was, so that the item goes back where it stood.
+      auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
+      RawRegValue raw;
+      if (!key || !key->ReadRaw(e.ValueName.View(), raw)) return std::nullopt;
+      texts.name = std::move(raw.nameUtf8);
+      texts.data = std::move(raw.bytes);
+      texts.type = raw.type;
+      return texts;
+    }
     case kIniValue:
       if (!platform.exact.ReadProfileValue(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
                                            texts.data)) {
@@ -148,6 +159,8 @@ bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry&
       return RemoveHomeFile(platform.files, e.FileName.View());
     case kService:
       return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
+    case kListItem:
+      return RemoveListItem(platform, e);
     default:
       return false;
   }
@@ -194,6 +207,11 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
       uint32_t startType = 0;
       return ParseStartType(e.RootOrSection.View(), startType) &&
              platform.services.SetStartType(e.ValueName.View(), startType);
+    }
+    case kListItem: {
+      if (!exact || !exact->type) return PutListItemBack(platform, e, nullptr);
+      const ExactValue old{exact->name, *exact->type, exact->data};
+      return PutListItemBack(platform, e, &old);
     }
     default:  // files come back through PutInactiveCopyBack
       return false;
@@ -517,7 +535,7 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   const std::string& appPath = context.paths.AppPath;
   const TAutostartEntry e = table[index];
   if ((e.Active != 0) == active) return SetActiveResult::Done;
-  if (IsLogonRequiredValue(e)) return SetActiveResult::Refused;
+  if (IsLogonRequiredValue(e) || IsWinsockCatalogEntry(e)) return SetActiveResult::Refused;
   // A binding's objects cannot be written back as they were; the caller shows line 218.
   if (e.Kind == kWmiBinding) return SetActiveResult::Refused;
   // A hidden task has no switch the scheduler would honour (the page says so first).
@@ -539,6 +557,12 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   if (!active) {
     if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
         !context.prompts.WarnOkCancel(context.language.At(entry_lines::kShellLineWarning))) {
+      return SetActiveResult::Cancelled;
+    }
+    // An LSA package or a boot program may be what Windows needs to start and
+    // log on, and so to reactivate it.
+    if (e.Kind == kListItem && e.WarnOnDelete == 1 &&
+        !context.prompts.WarnOkCancel(context.language.At(entry_lines::kListItemWarning))) {
       return SetActiveResult::Cancelled;
     }
     InactiveDetails details;

@@ -6,6 +6,7 @@
 
 #include "core/crc32.h"
 #include "core/language.h"
+#include "core/list_items.h"
 #include "core/paths.h"
 #include "core/places/task_cache.h"
 #include "core/platform.h"
@@ -160,7 +161,21 @@ bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool si
     prompts.Inform(language.At(entry_lines::kLogonValueRefused));
     return true;
   }
+  if (IsWinsockCatalogEntry(e)) {
+    if (silent) return false;
+    prompts.Inform(language.At(entry_lines::kWinsockRefused));
+    return true;
+  }
   switch (e.Kind) {
+    case kListItem: {
+      const auto texts = {e.Value.View(), e.ValueName.View(), e.KeyPath.View()};
+      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskRemoveListItem), texts))) {
+        return true;
+      }
+      if (RemoveListItem(platform, e)) return true;
+      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kListItemNotRemoved), texts));
+      return false;
+    }
     case kTask: {
       const auto texts = {e.KeyPath.View(), e.Value.View()};
       if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteTask), texts))) return true;
@@ -452,9 +467,50 @@ std::string BackupCopy(std::string_view appPath, const TAutostartEntry& e) {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<IExactKey> OpenListKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
+  RootKey root{};
+  if (!ParseRootKey(e.RootOrSection.View(), root)) return nullptr;
+  return platform.exact.OpenKey(root, e.KeyPath.View(), access);
+}
+
+}  // namespace
+
+bool RemoveListItem(const Platform& platform, const TAutostartEntry& e) {
+  auto key = OpenListKey(platform, e, RegAccess::ReadWrite);
+  RawRegValue raw;
+  std::string bytes;
+  return key && key->ReadRaw(e.ValueName.View(), raw) && DataWithoutItem(raw, e.Value.View(), bytes) &&
+         key->WriteRaw(raw.nameUtf8, raw.type, bytes);
+}
+
+bool PutListItemBack(const Platform& platform, const TAutostartEntry& e, const ExactValue* old) {
+  auto key = OpenListKey(platform, e, RegAccess::ReadWrite);
+  if (!key) return false;
+  RawRegValue current;
+  const bool exists = key->ReadRaw(e.ValueName.View(), current);
+  std::string bytes;
+  if (old) {
+    if (!exists) current = RawRegValue{old->name, old->type, {}, {}};
+    return DataWithItemBack(current, old->type, old->bytes, e.Value.View(), bytes) &&
+           key->WriteRaw(current.nameUtf8, old->type, bytes);
+  }
+  return exists && DataWithItemAppended(current, e.Value.View(), bytes) &&
+         key->WriteRaw(current.nameUtf8, current.type, bytes);
+}
+
 bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e,
                      const ExactValue* exact) {
+  // Written back from a record, a catalog entry would be a string where Winsock reads a blob.
+  if (IsWinsockCatalogEntry(e)) return false;
   switch (e.Kind) {
+    case kListItem: {
+      RootKey root{};
+      if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
+      std::string ascii;
+      return exact || (!MayBeLossy(e.Value) && AsciiToUtf16Bytes(e.Value.View(), ascii));
+    }
     case kRegistryValue: {
       RootKey root{};
       if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
@@ -509,6 +565,8 @@ bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAut
     }
     case kFile:
       return platform.files.CopyNew(BackupCopy(appPath, e), e.FileName.View());
+    case kListItem:
+      return PutListItemBack(platform, e, exact);
     case kService: {
       uint32_t startType = 0;
       return ParseStartType(e.RootOrSection.View(), startType) &&

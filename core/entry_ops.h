@@ -54,6 +54,11 @@ constexpr size_t kExtensionInPolicyFile = 243;  // FileName (the policy file)
 constexpr size_t kHiddenTaskNotSwitchable = 210;
 constexpr size_t kAskDeleteHiddenTask = 211;  // KeyPath (the task), Value (its command)
 constexpr size_t kHiddenTaskNotDeleted = 212; // KeyPath
+// Lines of the system's plug-in places.
+constexpr size_t kWinsockRefused = 226;
+constexpr size_t kAskRemoveListItem = 227;   // Value (the item), ValueName, KeyPath
+constexpr size_t kListItemNotRemoved = 228;  // Value (the item), ValueName, KeyPath
+constexpr size_t kListItemWarning = 229;     // before an item Windows may need to start is deactivated
 }  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
@@ -172,6 +177,14 @@ struct ExactValue {
   bool operator==(const ExactValue&) const = default;
 };
 
+// A list item entry (kListItem): its item taken out of its value, every other
+// byte kept. False when the item is not there or the value cannot be written.
+bool RemoveListItem(const Platform& platform, const TAutostartEntry& entry);
+// Puts the item back: from `old`, the whole value as it was when the item
+// was taken out (that value byte for byte when nothing else changed since,
+// else the item at its old place); without it, as the list's last item.
+bool PutListItemBack(const Platform& platform, const TAutostartEntry& entry, const ExactValue* old);
+
 // Whether RestoreEntry writes the vanished entry back whole:
 // - a registry value with its exact form; without it, only when the record's
 //   texts are whole: no name, data or key path cut at 255 bytes, no '?' (a
@@ -182,8 +195,10 @@ struct ExactValue {
 //   its checksum equals the record's; a link must lead to the record's target,
 //   and that program must still have the record's checksum (copying the link
 //   back does not bring back a program that changed);
-// - a service's start type from the record.
-// A task never (the record does not hold its definition).
+// - a service's start type from the record;
+// - a list item with its old value, or one whose text is plain ASCII.
+// A task never (the record does not hold its definition), nor a Winsock
+// catalog entry.
 bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry,
                      const ExactValue* exact = nullptr);
 

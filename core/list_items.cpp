@@ -162,7 +162,8 @@ std::string InsertedAt(uint32_t type, std::string_view data, const std::vector<L
                        std::u16string_view wide) {
   std::string bytes(data);
   const std::string item = Bytes(wide);
-  const std::string nul = Bytes(u"\0"), comma = Bytes(u",");
+  const std::string nul(2, '\0');
+  const std::string comma = Bytes(u",");
   if (items.empty()) {
     // Nothing of the list is left but empty parts: the item alone.
     return type == reg_type::MultiString ? item + nul + nul : item + nul;

@@ -7,6 +7,7 @@
 
 #include "core/crc32.h"
 #include "core/entry_database.h"
+#include "core/list_items.h"
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/procsurv.h"
@@ -223,7 +224,7 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
   std::string keyOf;
   for (const TAutostartEntry& e : scan) {
     RootKey root{};
-    if (e.Kind != kRegistryValue || !ParseRootKey(e.RootOrSection.View(), root)) continue;
+    if ((e.Kind != kRegistryValue && e.Kind != kListItem) || !ParseRootKey(e.RootOrSection.View(), root)) continue;
     const std::string where = e.RootOrSection.Str() + "\\" + e.KeyPath.Str();
     if (!key || where != keyOf) {
       key = platform.exact.OpenKey(root, e.KeyPath.View(), RegAccess::ReadOnly);
@@ -231,10 +232,18 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
     }
     RawRegValue raw;
     if (!key || !key->ReadRaw(e.ValueName.View(), raw)) continue;
-    // Changed since the scan: the record's own texts serve for it.
-    ShortString rendered{};
-    rendered.Assign(raw.rendered.text);
-    if (rendered.View() != e.Value.View()) continue;
+    // Changed since the scan: the record's own texts serve for it. A list
+    // item keeps the whole list, while it still holds the item.
+    if (e.Kind == kListItem) {
+      const std::vector<ListItem> items = SplitListValue(raw);
+      if (std::none_of(items.begin(), items.end(), [&](const ListItem& item) { return item.ansi == e.Value.View(); })) {
+        continue;
+      }
+    } else {
+      ShortString rendered{};
+      rendered.Assign(raw.rendered.text);
+      if (rendered.View() != e.Value.View()) continue;
+    }
     extras.values[EntryIdentity(e)] = ExactValue{std::move(raw.nameUtf8), raw.type, std::move(raw.bytes)};
   }
   return extras;
@@ -297,6 +306,8 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   const bool fileMoves = a.Kind == kRegistryValue && a.Group == group::BrowserExtensions;
   if (!fileMoves && !SameText(a.FileName, b.FileName)) return false;
   if (a.Kind == kFile) return true;
+  // Each item of a list is a place of its own.
+  if (a.Kind == kListItem && !SameText(a.Value, b.Value)) return false;
   return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
          SameText(a.ValueName, b.ValueName);
 }

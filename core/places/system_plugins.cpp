@@ -14,6 +14,7 @@
 #include "core/places/scan.h"
 #include "core/places/windows_defaults.h"
 #include "core/places/winsock_catalog.h"
+#include "core/scanner.h"
 #include "core/text.h"
 
 namespace kv::places {
@@ -281,8 +282,6 @@ void LocalPolicyScriptFiles(Scan& scan, const Folders& folders) {
 
 }  // namespace
 
-bool IsWinsockCatalogEntry(const TAutostartEntry& entry) { return entry.Group == group::WinsockProviders; }
-
 void ScanLogonExtensions(Scan& scan) {
   const Folders folders(scan);
   const auto views = MachineViews(kWinlogonKey);
@@ -493,3 +492,9 @@ void ScanWinsockProviders(Scan& scan) {
 }
 
 }  // namespace kv::places
+
+namespace kv {
+
+bool IsWinsockCatalogEntry(const TAutostartEntry& entry) { return entry.Group == group::WinsockProviders; }
+
+}  // namespace kv

@@ -99,7 +99,7 @@ EntryButtons AutostartPageModel::Buttons(std::optional<size_t> row, bool writePr
   if (!e || writeProtect || (e->Active == 0 && !inactive_.SwitchedOffInPlace(*index))) return buttons;
   buttons.del = e->Group != group::OpenCommands;
   // Tasks and services are changed through their own managers, not as text.
-  buttons.edit = e->Kind == kRegistryValue || e->Kind == kIniValue;
+  buttons.edit = (e->Kind == kRegistryValue || e->Kind == kIniValue) && !IsWinsockCatalogEntry(*e);
   buttons.editor = e->Group == group::IniFiles || e->Group == group::StartupFiles;
   return buttons;
 }
@@ -130,8 +130,9 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
     case SetActiveResult::Cancelled:
       return CheckOutcome::Revert;
     case SetActiveResult::Refused:
-      prompts_.Inform(language_.At(e.Kind == kWmiBinding ? entry_lines::kWmiCheckRefused
-                                                         : entry_lines::kLogonValueRefused));
+      prompts_.Inform(language_.At(e.Kind == kWmiBinding      ? entry_lines::kWmiCheckRefused
+                                   : IsWinsockCatalogEntry(e) ? entry_lines::kWinsockRefused
+                                                              : entry_lines::kLogonValueRefused));
       return CheckOutcome::Revert;
     case SetActiveResult::OtherUser:
       prompts_.Inform(language_.At(entry_lines::kOtherUsersValue));

@@ -107,7 +107,9 @@ class FakeExactKey : public IExactKey {
     const size_t at = Reached(name);
     if (at == key_.values.size()) return false;
     const RegValue& found = key_.values[at].second;
-    value = RawRegValue{key_.values[at].first, TypeNumber(found.type), found.text, found};
+    const auto stored = key_.stored.find(Lower(key_.values[at].first));
+    const std::string bytes = stored != key_.stored.end() ? stored->second : StoredBytes(found);
+    value = RawRegValue{key_.values[at].first, TypeNumber(found.type), bytes, found};
     return true;
   }
   bool WriteString(std::string_view nameUtf8, std::string_view dataUtf8) override {
@@ -117,7 +119,28 @@ class FakeExactKey : public IExactKey {
   }
   bool WriteRaw(std::string_view nameUtf8, uint32_t type, std::string_view bytes) override {
     if (!writable_) return false;
-    key_.Set(nameUtf8, RegValue{TypeOfNumber(type), std::string(bytes)});
+    const RegType regType = TypeOfNumber(type);
+    if (regType != RegType::String && regType != RegType::ExpandString && regType != RegType::MultiString) {
+      key_.Set(nameUtf8, RegValue{regType, std::string(bytes)});
+      return true;
+    }
+    // Rendered as the real registry layer renders it; the bytes kept as written.
+    std::vector<std::string> texts(1);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const unsigned unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+      if (unit == 0) {
+        if (regType != RegType::MultiString || texts.back().empty()) break;
+        texts.emplace_back();
+      } else {
+        texts.back().push_back(unit < 256 ? static_cast<char>(unit) : '?');
+      }
+    }
+    std::string text;
+    for (const std::string& t : texts) {
+      if (!t.empty()) text += (text.empty() ? "" : " ") + t;
+    }
+    key_.Set(nameUtf8, RegValue{regType, text});
+    key_.stored[Lower(nameUtf8)] = std::string(bytes);
     return true;
   }
   bool DeleteValue(std::string_view nameUtf8) override { return writable_ && key_.Erase(nameUtf8); }
@@ -132,6 +155,33 @@ class FakeExactKey : public IExactKey {
       if (Lower(key_.values[i].first).starts_with(Lower(name))) at = i;
     }
     return at;
+  }
+  static std::string Utf16(std::string_view text) {
+    std::string bytes;
+    for (char c : text) {
+      bytes.push_back(c);
+      bytes.push_back('\0');
+    }
+    return bytes;
+  }
+  static std::string StoredBytes(const RegValue& value) {
+    const std::string nul(2, '\0');
+    switch (value.type) {
+      case RegType::String:
+      case RegType::ExpandString:
+        return Utf16(value.text) + nul;
+      case RegType::MultiString: {
+        std::string bytes;
+        size_t start = 0;
+        for (size_t blank; (blank = value.text.find(' ', start)) != std::string::npos; start = blank + 1) {
+          bytes += Utf16(value.text.substr(start, blank - start)) + nul;
+        }
+        if (start < value.text.size()) bytes += Utf16(value.text.substr(start)) + nul;
+        return bytes + nul;
+      }
+      default:
+        return value.text;
+    }
   }
   static uint32_t TypeNumber(RegType type) {
     switch (type) {
@@ -240,6 +290,7 @@ RegValue* FakeRegistry::Key::Find(std::string_view valueName) {
 }
 
 void FakeRegistry::Key::Set(std::string_view valueName, RegValue value) {
+  stored.erase(Lower(valueName));
   if (RegValue* existing = Find(valueName)) {
     *existing = std::move(value);
     return;
@@ -251,6 +302,7 @@ void FakeRegistry::Key::Set(std::string_view valueName, RegValue value) {
 bool FakeRegistry::Key::Erase(std::string_view valueName) {
   const auto it = valueIndex.find(Lower(valueName));
   if (it == valueIndex.end()) return false;
+  stored.erase(it->first);
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
   valueIndex.clear();
   for (size_t i = 0; i < values.size(); ++i) valueIndex.emplace(Lower(values[i].first), i);  // the first of twins
@@ -336,8 +388,13 @@ void FakeRegistry::SetBinary(RootKey root, std::string_view path, std::string_vi
 void FakeRegistry::SetMultiString(RootKey root, std::string_view path, std::string_view name,
                                   const std::vector<std::string>& texts) {
   std::string text;
-  for (const std::string& t : texts) text += (text.empty() ? "" : " ") + t;
+  std::string bytes;
+  for (const std::string& t : texts) {
+    text += (text.empty() ? "" : " ") + t;
+    for (char c : t + std::string(1, '\0')) bytes += std::string{c, '\0'};
+  }
   SetValue(root, path, name, RegValue{RegType::MultiString, text});
+  AddKey(root, path).stored[Lower(name)] = bytes + std::string(2, '\0');
 }
 
 FakeRegistry::Key* FakeRegistry::FindKey(RootKey root, std::string_view path) { return Walk(root, path, false); }

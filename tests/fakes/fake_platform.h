@@ -30,6 +30,9 @@ class FakeRegistry : public IRegistry {
     std::map<std::string, size_t> valueIndex;               // lower-case name -> position
     std::map<std::string, std::unique_ptr<Key>> subkeys;    // by lower-case name
     std::set<std::string> refusedDwords;                    // lower-case names WriteDword fails for
+    // Lower-case name -> the data bytes as stored, where the text cannot tell
+    // them (a multi-string's bounds); any write of the value drops them.
+    std::map<std::string, std::string> stored;
 
     RegValue* Find(std::string_view name);
     void Set(std::string_view name, RegValue value);  // keeps the position of an existing value
@@ -42,7 +45,9 @@ class FakeRegistry : public IRegistry {
   std::unique_ptr<IExactKey> OpenExact(RootKey root, std::string_view path, RegAccess access);
 
   // Test set-up: each creates the key and its parents. The text is what the
-  // real registry layer would render for that type.
+  // real registry layer would render for that type. IExactKey::ReadRaw gives
+  // strings and multi-strings as the system stores them (UTF-16LE, each byte
+  // of the text one unit), any other type as its text.
   Key& AddKey(RootKey root, std::string_view path);
   void SetValue(RootKey root, std::string_view path, std::string_view name, RegValue value);
   void SetString(RootKey root, std::string_view path, std::string_view name, std::string_view text);

@@ -32,6 +32,7 @@ const PlaceholderTable kMainTemplates = {
     {211, 2}, {212, 1},         // a hidden task's path, its command
     {256, 1},                   // the baseline file
     {275, 1}, {279, 1},         // hidden count, a signature's state
+    {227, 3}, {228, 3},         // a list's item, its value, its key
 };
 
 const PlaceholderTable kUpdaterTemplates = {
