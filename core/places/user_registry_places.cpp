@@ -235,15 +235,17 @@ void ScanComHijacks(Scan& scan) {
     auto classes = registry.Open(RootKey::CurrentUser, base.substr(0, base.size() - 1), RegAccess::ReadOnly);
     std::vector<NamedRegKey> keys;
     if (!classes || !classes->OpenSubkeys(keys)) continue;
-    for (const auto& [clsid, classKey] : keys) {
+    for (const NamedRegKey& listed : keys) {
+      const std::string& clsid = listed.first;
+      IRegistryKey& classKey = *listed.second;
       std::vector<NamedRegKey> parts;
-      if (!classKey->OpenSubkeys(parts) || parts.empty()) continue;
+      if (!classKey.OpenSubkeys(parts) || parts.empty()) continue;
       // The class's name is read only for a class that is listed: most are not.
       std::optional<RegValue> className;
       const auto captionOf = [&]() {
         if (!className) {
           className.emplace();
-          classKey->ReadValue("", *className);
+          classKey.ReadValue("", *className);
         }
         return className->text.empty() ? clsid : clsid + " " + className->text;
       };
