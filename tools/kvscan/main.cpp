@@ -34,6 +34,8 @@ constexpr std::string_view kUsage =
     "single LF (no CR). Keys: Kind, FileName, RootOrSection, KeyPath, ValueName,\n"
     "Value, WarnOnDelete, Active, Caption, Detail, Group, Checksum.\n"
     "Kind: 0 registry value, 1 ini key, 2 file, 3 scheduled task, 4 service.\n"
+    "Kind 12: an extension installed in a browser profile; 13: an extension that\n"
+    "Firefox's policies.json installs.\n"
     "Active is 0 for an entry that Windows keeps switched off where it is: a\n"
     "disabled task, or a Run value or startup-folder file switched off on Task\n"
     "Manager's startup page.\n"
