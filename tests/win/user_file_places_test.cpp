@@ -125,7 +125,7 @@ TEST_F(UserFilePlaces, APolicyValueIsListedDeactivatedAndWrittenBackExactly) {
   DWORD type = 0;
   EXPECT_EQ(RawValue(kChromeForcelist, name, type), L"<missing>");
   {
-    const AutostartTable table = Scan();
+    AutostartTable table = Scan();
     InactiveList inactive;
     ASSERT_TRUE(inactive.Load(platform.files, paths.AppPath, table));
     const TAutostartEntry* e = Find(table, group::BrowserExtensions, valueName);
