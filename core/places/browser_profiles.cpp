@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
+
 #include "core/text.h"
 
 namespace kv::browser {
@@ -34,9 +36,16 @@ bool NestsWithin(std::string_view text, int limit) {
 }
 
 // The text as a JSON object; a discarded value for anything else. Never throws.
-Json ParseObject(std::string_view text) {
+// With `path`, only that chain of members is kept (the rest of a large
+// Preferences file is parsed but never built).
+Json ParseObject(std::string_view text, std::initializer_list<std::string_view> path = {}) {
   if (text.size() > kMaxProfileFileSize || !NestsWithin(text, kMaxJsonDepth)) return Json(Json::value_t::discarded);
-  Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+  const auto keep = [&path](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event != Json::parse_event_t::key || depth < 1 || static_cast<size_t>(depth) > path.size()) return true;
+    return parsed.is_string() && parsed.get_ref<const std::string&>() == *(path.begin() + (depth - 1));
+  };
+  Json parsed = path.size() == 0 ? Json::parse(text.begin(), text.end(), nullptr, false)
+                                 : Json::parse(text.begin(), text.end(), keep, false);
   if (!parsed.is_object()) return Json(Json::value_t::discarded);
   return parsed;
 }
@@ -94,7 +103,7 @@ bool IsBuiltInChromeLocation(int location) {
 }
 
 bool ParseChromeSettings(std::string_view json, std::vector<ChromeExtension>& extensions) {
-  const Json root = ParseObject(json);
+  const Json root = ParseObject(json, {"extensions", "settings"});
   if (root.is_discarded()) return false;
   const Json* settings = Member(root, "extensions");
   if (settings) settings = Member(*settings, "settings");

@@ -22,9 +22,13 @@ namespace {
 // The whole file when it is no larger than the profile file limit; a huge file
 // is not read at all, so a planted one cannot hold the scan.
 bool ReadProfileFile(IFileSystem& files, const std::string& path, std::string& text) {
+  FileIdentity identity;
+  const bool sized = files.Identity(path, identity);
+  if (sized && identity.size > browser::kMaxProfileFileSize) return false;
   auto stream = files.OpenRead(path);
   if (!stream) return false;
   std::string data;
+  if (sized) data.reserve(static_cast<size_t>(identity.size));
   char buffer[64 * 1024];
   size_t got = 0;
   do {

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "core/places/places.h"
 #include "core/places/scan.h"
 #include "core/scanner.h"
+#include "core/text.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "win32/handles.h"
 #include "win32/platform.h"
@@ -45,7 +47,10 @@ std::string Expand(const char* text) {
 
 const TAutostartEntry* Find(const AutostartTable& table, uint8_t group, std::string_view valueNameOrFile) {
   for (const TAutostartEntry& e : table) {
-    if (e.Group == group && (e.ValueName.View() == valueNameOrFile || e.FileName.View() == valueNameOrFile)) return &e;
+    if (e.Group == group &&
+        (e.ValueName.View() == valueNameOrFile || EqualsNoCaseAscii(e.FileName.View(), valueNameOrFile))) {
+      return &e;
+    }
   }
   return nullptr;
 }
@@ -120,7 +125,7 @@ TEST_F(UserFilePlaces, APolicyValueIsListedDeactivatedAndWrittenBackExactly) {
   DWORD type = 0;
   EXPECT_EQ(RawValue(kChromeForcelist, name, type), L"<missing>");
   {
-    const AutostartTable table = Scan();
+    AutostartTable table = Scan();
     InactiveList inactive;
     ASSERT_TRUE(inactive.Load(platform.files, paths.AppPath, table));
     const TAutostartEntry* e = Find(table, group::BrowserExtensions, valueName);
@@ -167,8 +172,10 @@ TEST_F(UserFilePlaces, TheFixtureProfileIsListedFromTheUsersFolders) {
   for (const TAutostartEntry& e : table) {
     if (e.Kind == kBrowserExtension) installed.push_back(e.Caption.Str() + " " + e.Value.Str());
   }
-  EXPECT_EQ(installed, (std::vector<std::string>{"Chrome: uBlock Origin 1.58.0", "Chrome: Grammarly 14.1.0",
-                                                 "Chrome: Google Docs Offline 1.81.1", "Chrome: Honey 3.0",
+  // Profiles come in the order the file system lists them.
+  std::sort(installed.begin(), installed.end());
+  EXPECT_EQ(installed, (std::vector<std::string>{"Chrome: Google Docs Offline 1.81.1", "Chrome: Grammarly 14.1.0",
+                                                 "Chrome: Honey 3.0", "Chrome: uBlock Origin 1.58.0",
                                                  "Edge: uBlock Origin f\xfcr Edge 1.57.0",
                                                  "Firefox: uBlock Origin 1.58.0"}));
   const TAutostartEntry* grammarly = Find(table, group::BrowserExtensions, "kbfnbcaeplbcioakkpcpgfkobkghlhen");
