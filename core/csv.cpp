@@ -15,11 +15,18 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-std::string CsvRecord(const std::vector<std::string_view>& fields) {
+std::string SpreadsheetText(std::string_view text) {
+  if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos) {
+    return std::string(text);
+  }
+  return "'" + std::string(text);
+}
+
+std::string CsvRecord(const std::vector<std::string_view>& fields, bool forSpreadsheet) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out.push_back(',');
-    out += CsvField(fields[i]);
+    out += forSpreadsheet ? CsvField(SpreadsheetText(fields[i])) : CsvField(fields[i]);
   }
   out += "\r\n";
   return out;

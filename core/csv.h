@@ -15,7 +15,13 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string CsvField(std::string_view text);
 
-// The fields quoted as needed, separated by commas, ended by CR LF.
-std::string CsvRecord(const std::vector<std::string_view>& fields);
+// For a spreadsheet: a field that begins with '=', '+', '-', '@', a tab or CR
+// gets a leading apostrophe, so a spreadsheet shows it as text instead of
+// running it as a formula (an entry's name or command is anybody's text).
+std::string SpreadsheetText(std::string_view text);
+
+// The fields quoted as needed, separated by commas, ended by CR LF; with
+// forSpreadsheet each through SpreadsheetText first.
+std::string CsvRecord(const std::vector<std::string_view>& fields, bool forSpreadsheet = false);
 
 }  // namespace kv

@@ -63,6 +63,10 @@ TEST(CsvField, QuotesAsRfc4180Asks) {
     EXPECT_EQ(CsvField(c.in), c.out);
   }
   EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+  // For spreadsheets a would-be formula stays text; plain CSV keeps every byte.
+  EXPECT_EQ(CsvRecord({"=cmd|' /c calc'!A1", "-x", "@SUM(1)", "+1", "a=b", "C:\\x.exe"}, true),
+            "'=cmd|' /c calc'!A1,'-x,'@SUM(1),'+1,a=b,C:\\x.exe\r\n");
+  EXPECT_EQ(CsvRecord({"=1+1"}), "=1+1\r\n");
 }
 
 TEST(EntryId, StaysForTheSamePlaceAndChangesWithThePlace) {

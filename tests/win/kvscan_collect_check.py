@@ -79,16 +79,19 @@ def main():
     plant(wine_run, prefix, remove=False)
     try:
         status, json_out, err = run(wine_run, prefix, exe)
-        status_csv, csv_out, err_csv = run(wine_run, prefix, exe, "--format", "csv", "--bom")
+        status_csv, csv_out, err_csv = run(wine_run, prefix, exe, "--format", "csv")
+        status_bom, bom_out, err_bom = run(wine_run, prefix, exe, "--format", "csv", "--bom")
     finally:
         plant(wine_run, prefix, remove=True)
-    if status != 0 or status_csv != 0:
-        raise SystemExit("kvscan failed: %d %s / %d %s" % (status, err, status_csv, err_csv))
+    if status != 0 or status_csv != 0 or status_bom != 0:
+        raise SystemExit("kvscan failed: %d %s / %d %s / %d %s" % (status, err, status_csv, err_csv, status_bom, err_bom))
 
     objects = [json.loads(line) for line in json_out.decode("utf-8").split("\n") if line]
-    if not csv_out.startswith(b"\xef\xbb\xbf"):
-        failures.append("--bom: no byte order mark")
-    text = csv_out.decode("utf-8-sig")
+    if not bom_out.startswith(b"\xef\xbb\xbf") or csv_out.startswith(b"\xef\xbb\xbf"):
+        failures.append("the byte order mark comes with --bom only")
+    elif len(list(csv.reader(io.StringIO(bom_out[3:].decode("utf-8"), newline="")))) != len(objects) + 1:
+        failures.append("--bom: another number of records")
+    text = csv_out.decode("utf-8")
     rows = list(csv.reader(io.StringIO(text, newline="")))
     header, records = rows[0], rows[1:]
     if header != list(objects[0].keys()):

@@ -100,6 +100,14 @@ TEST(Kvscan, BadArgumentsAndUnusableFilesFailWithAMessage) {
       {{"--help", "x"}, 2},
       {{"--dump", scratch / "missing.dat"}, 1},
       {{"--write", scratch / "no folder\\scan.dat"}, 1},
+      {{"--format", "xml"}, 2},
+      {{"--format"}, 2},
+      {{"--bom"}, 2},
+      {{"--save-baseline", "a.kvb", "--compare", "b.kvb"}, 2},
+      {{"--write", "a.dat", "--all-users"}, 2},
+      {{"--dump", "a.dat", "--hash"}, 2},
+      {{"--compare", scratch / "missing.kvb"}, 1},
+      {{"--compare", scratch / "empty.dat"}, 1},
   };
   for (const Case& c : cases) {
     std::string trace;

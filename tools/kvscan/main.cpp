@@ -43,7 +43,8 @@ constexpr std::string_view kUsage =
     "                       scan (administrator or system account); the machine's places once\n"
     "  --hash               add the SHA-256 of each entry's file (sha256, file.hash.sha256)\n"
     "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line)\n"
-    "  --bom                begin CSV with the UTF-8 byte order mark, for spreadsheets\n"
+    "  --bom                CSV for spreadsheets: the UTF-8 byte order mark first, and a\n"
+    "                       text that begins with = + - @ gets a leading ' (no formula)\n"
     "  --save-baseline FILE scan and keep the entries in FILE, printing nothing\n"
     "  --compare FILE       scan and print only what differs from the baseline FILE, with\n"
     "                       a field change (added, removed, changed) and old.<field> for\n"
@@ -236,7 +237,8 @@ std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<s
       std::vector<std::string_view> values;
       values.reserve(row.size());
       for (const kv::EntryField& field : row) values.push_back(field.value);
-      text += kv::CsvRecord(values);
+      // --bom is for spreadsheets: texts that would run as formulas there stay text.
+      text += kv::CsvRecord(values, options.bom);
     }
   } else {
     for (const kv::EntryFields& row : rows) {
