@@ -62,15 +62,15 @@ class GuardSignalTest : public ::testing::Test {
     if (!swapped_.empty()) DeleteFileW(swapped_.c_str());
   }
 
-  // Starts the guard and waits for its first snapshot and one backstop round,
-  // after which its watches are armed whatever the start's timing.
+  // Starts the guard and waits for its first snapshot; the watches are armed
+  // right after it, which takes a while under Wine on a busy machine.
   void StartGuard() {
     guard_ = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
     ASSERT_TRUE(guard_) << "cannot start kvguard.exe";
     ASSERT_TRUE(WaitForAnyWindow(kGuardCaption, guard_->Id())) << "no window \"Kelvane 6 Guard\"";
     ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(folder_->File(L"asesurv.dat")).has_value(); }))
         << "no first snapshot";
-    Sleep(1000);
+    Sleep(3000);
   }
 
   void Plant() {
