@@ -105,7 +105,10 @@ void AddLaterPlaces(kv::fake::FakePlatform& pc) {
   pc.registry.SetBinary(RootKey::CurrentUser, approved, "Program 3", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
-void GuardTick(benchmark::State& state, bool laterPlaces) {
+// everyFile: each tick takes every checksum again, as the guard did before it
+// kept them across rounds by file identity; otherwise a backstop round five
+// seconds after the last.
+void GuardTick(benchmark::State& state, bool laterPlaces, bool everyFile = false) {
   kv::fake::FakePlatform pc;
   BuildMachine(pc);
   if (laterPlaces) AddLaterPlaces(pc);
@@ -118,7 +121,10 @@ void GuardTick(benchmark::State& state, bool laterPlaces) {
   std::string error;
   model.StartSurveillance(language, error);
   QuietView view;
+  uint64_t now = 0;
   for (auto _ : state) {
+    now += everyFile ? kv::ChecksumCache::kMaxAgeMs : kv::ui::kSurvTimerMs;
+    model.BeginRound(now);
     model.Tick(view, prompts);
   }
   if (view.alerts != 0 || prompts.errors != 0) state.SkipWithError("the tick was not quiet");
@@ -129,6 +135,7 @@ void GuardTick(benchmark::State& state, bool laterPlaces) {
 
 void BM_GuardTick(benchmark::State& state) { GuardTick(state, false); }
 void BM_GuardTickWithLaterPlaces(benchmark::State& state) { GuardTick(state, true); }
+void BM_GuardTickEveryChecksum(benchmark::State& state) { GuardTick(state, false, true); }
 
 std::vector<kv::TAutostartEntry> RandomEntries(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
@@ -178,5 +185,6 @@ void BM_CompareSnapshot65536Reordered(benchmark::State& state) {
 
 BENCHMARK(BM_CompareSnapshot65536Reordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuardTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardTickEveryChecksum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuardTickWithLaterPlaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareSnapshot65536)->Unit(benchmark::kMillisecond);

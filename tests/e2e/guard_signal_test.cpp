@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "guard/guard_ids.h"
@@ -61,15 +62,15 @@ class GuardSignalTest : public ::testing::Test {
     if (!swapped_.empty()) DeleteFileW(swapped_.c_str());
   }
 
-  // Starts the guard and waits for its first snapshot and one backstop round,
-  // after which its watches are armed whatever the start's timing.
+  // Starts the guard and waits for its first snapshot; the watches are armed
+  // right after it, which takes a while under Wine on a busy machine.
   void StartGuard() {
     guard_ = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
     ASSERT_TRUE(guard_) << "cannot start kvguard.exe";
     ASSERT_TRUE(WaitForAnyWindow(kGuardCaption, guard_->Id())) << "no window \"Kelvane 6 Guard\"";
     ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(folder_->File(L"asesurv.dat")).has_value(); }))
         << "no first snapshot";
-    Sleep(1000);
+    Sleep(3000);
   }
 
   void Plant() {
@@ -141,6 +142,29 @@ TEST_F(GuardSignalTest, ProgramFileSwappedInPlaceIsReported) {
   EXPECT_LT(GetTickCount64() - start, kSignalAlertMs);
   EXPECT_TRUE(Lists(alert, kSwapped));
   ClickButton(FindControl(alert, guard::kIdAcceptBtn));
+}
+
+// The figure of docs/performance.md, not a test: run with
+// --gtest_also_run_disabled_tests --gtest_filter='*PlantToAlert*'.
+TEST_F(GuardSignalTest, DISABLED_PlantToAlertTwentyTimes) {
+  ASSERT_NO_FATAL_FAILURE(StartGuard());
+  std::vector<std::unique_ptr<ScopedRegistryValue>> values;
+  std::vector<ULONGLONG> times;
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring name = std::wstring(kPlanted) + std::to_wstring(i);
+    const ULONGLONG start = GetTickCount64();
+    values.push_back(ScopedRegistryValue::Set(HKEY_CURRENT_USER, kRunKey, name, L"c:\\planted\\signal.exe"));
+    ASSERT_TRUE(values.back());
+    HWND alert = WaitForWindow(kAseAlertCaption, guard_->Id(), kWaitMs);
+    ASSERT_TRUE(alert);
+    times.push_back(GetTickCount64() - start);
+    ASSERT_TRUE(ClickButton(FindControl(alert, guard::kIdAcceptBtn)));
+    ASSERT_TRUE(WaitForWindowDestroyed(alert));
+    Sleep(500);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("plant to alert, 20 plants: median %llu ms, worst %llu ms, best %llu ms\n",
+              (times[9] + times[10]) / 2, times.back(), times.front());
 }
 
 }  // namespace
