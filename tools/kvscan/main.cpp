@@ -143,7 +143,8 @@ SignatureOptions TakeSignatureOptions(std::vector<std::wstring>& args) {
 std::vector<std::string> SignedLines(const kv::Platform& platform, const std::vector<kv::TAutostartEntry>& entries,
                                      const SignatureOptions& options) {
   kv::SignatureCache cache;
-  const std::string cacheFile = kv::FolderOf(platform.system.ModuleFileName()) + std::string(kv::kSignatureCacheFileName);
+  const std::string cacheFile =
+      std::string(kv::FolderOf(platform.system.ModuleFileName())) + std::string(kv::kSignatureCacheFileName);
   cache.Load(platform.files, cacheFile);
   std::vector<std::string> lines;
   for (const kv::TAutostartEntry& entry : entries) {
