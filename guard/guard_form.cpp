@@ -1,6 +1,7 @@
 #include "guard/guard_form.h"
 
 #include "core/guard_protocol.h"
+#include "core/signatures.h"
 #include "guard/ase_alert_form.h"
 #include "guard/guard_ids.h"
 #include "guard/proc_alert_form.h"
@@ -139,6 +140,7 @@ void GuardForm::SetTimer(bool on) {
 }
 
 void GuardForm::ShowAutostartAlert(ui::AseAlertModel& alert) {
+  alert.VerifyAdded(platform_, language_, model_.AppPath() + std::string(kSignatureCacheFileName));
   AseAlertForm form(alert, model_, services_, platform_, language_);
   if (!form.Create()) return;
   form.RunModal([this] { return mayClose_; });

@@ -229,8 +229,13 @@ bool Win32Signatures::VerifyByCatalog(std::string_view path, CatalogHash hash, S
   const std::wstring catalogPath = CatalogOf(admin.admin, bytes);
   if (catalogPath.empty()) return false;
   const std::wstring tag = UpperHex(bytes);
-  WINTRUST_CATALOG_INFO catalog{};
-  catalog.cbStruct = sizeof(catalog);
+  // The Windows 8 form, which also names the catalog context (and so its hash
+  // algorithm); the headers show it only to builds for Windows 8 and later.
+  struct CatalogInfoWithAdmin : WINTRUST_CATALOG_INFO {
+    HCATADMIN hCatAdmin;
+  };
+  CatalogInfoWithAdmin catalog{};
+  catalog.cbStruct = hash == CatalogHash::Sha1 ? sizeof(WINTRUST_CATALOG_INFO) : sizeof(catalog);
   catalog.pcwszCatalogFilePath = catalogPath.c_str();
   catalog.pcwszMemberTag = tag.c_str();
   catalog.pcwszMemberFilePath = wide.c_str();

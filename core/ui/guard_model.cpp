@@ -8,7 +8,9 @@
 #include "core/platform.h"
 #include "core/process_table.h"
 #include "core/scanner.h"
+#include "core/signatures.h"
 #include "core/ui/prompts.h"
+#include "core/ui/signature_view.h"
 
 namespace kv::ui {
 
@@ -32,7 +34,22 @@ bool SwitchOn(IRegistryKey& key, const char* name) {
 std::vector<AseAlertModel::Row> AseAlertModel::Rows(int tab) const {
   std::vector<Row> rows;
   for (const TAutostartEntry& e : List(tab)) rows.push_back(Row{e.Caption.Str(), e.Detail.Str()});
+  for (size_t i = 0; tab == 0 && i < rows.size() && i < addedSignatures_.size(); ++i) {
+    rows[i].detail += "  [" + addedSignatures_[i] + "]";
+  }
   return rows;
+}
+
+void AseAlertModel::VerifyAdded(const Platform& platform, const LanguageStrings& language,
+                                const std::string& cachePath) {
+  SignatureCache cache;
+  cache.Load(platform.files, cachePath);
+  addedSignatures_.clear();
+  for (const TAutostartEntry& e : alert_.added) {
+    const EntryProgram program = ProgramOfEntry(e, platform.files, platform.system);
+    addedSignatures_.push_back(SignatureLine(language, cache.Check(platform.signatures, platform.files, program.file)));
+  }
+  cache.Save(platform.files, cachePath);  // a cache: a failed write costs time only
 }
 
 bool AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath, std::string& error) {

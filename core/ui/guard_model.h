@@ -96,6 +96,9 @@ class AseAlertModel {
   };
   std::vector<Row> Rows(int tab) const;
   bool MayClose() const { return mayClose_; }
+  // Verifies the program of each new or changed entry (through the cache
+  // file at cachePath), so its row names the signature. Hides nothing.
+  void VerifyAdded(const Platform& platform, const LanguageStrings& language, const std::string& cachePath);
 
   // Stores the scan this alert was built from as the snapshot: a change made
   // while the alert was open is reported next. False, with the reason, when it
@@ -120,6 +123,7 @@ class AseAlertModel {
   bool UndoTask(IGuardServices& services, const std::string& path);
 
   AlertEntries alert_;
+  std::vector<std::string> addedSignatures_;  // per new entry, once verified
   SnapshotState compared_;
   SnapshotState scan_;
   bool mayClose_ = false;

@@ -7,6 +7,7 @@
 
 #include "core/file_hash.h"
 #include "core/language.h"
+#include "core/ui/guard_model.h"
 #include "core/ui/publisher_column.h"
 #include "core/ui/report_model.h"
 #include "core/ui/signature_view.h"
@@ -391,6 +392,23 @@ TEST_F(SignatureVerifyTest, PublisherColumnFillsFromTheWorkerAndHidesWindowsOwnR
 
   stop = true;
   EXPECT_TRUE(VerifyEntries(table, pc.signatures, pc.files, pc.system, cache, stop).empty());
+}
+
+TEST_F(SignatureVerifyTest, GuardAlertNamesTheSignatureOfEachNewEntry) {
+  pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::Good);
+  pc.files.AddFolder("C:\\Program Files\\Kelvane");
+  TAutostartEntry added = ZeroEntry();
+  added.Kind = kRegistryValue;
+  added.Caption.Assign("Tool");
+  added.Detail.Assign(file);
+  added.Value.Assign(file);
+  TAutostartEntry vanished = added;
+  ui::AseAlertModel alert(AlertEntries{{added}, {vanished}}, {}, {});
+  const std::string cachePath = "C:\\Program Files\\Kelvane\\sigcache.dat";
+  alert.VerifyAdded(pc.platform(), ShippedEnglish(), cachePath);
+  EXPECT_EQ(alert.Rows(0).at(0).detail, file + "  [Signature: Example Maker]");
+  EXPECT_EQ(alert.Rows(1).at(0).detail, file) << "only new or changed entries are verified";
+  EXPECT_TRUE(pc.files.FileExists(cachePath));
 }
 
 }  // namespace

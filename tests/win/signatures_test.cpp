@@ -6,6 +6,7 @@
 #include <wincrypt.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -132,6 +133,36 @@ TEST_F(SignaturesTest, CacheAnswersFromTheFileIdentity) {
   EXPECT_EQ(cold.state, SignatureState::Valid);
   EXPECT_EQ(cache.Size(), 1u);
   EXPECT_EQ(cache.Check(signatures, files, File("valid.exe")), cold);
+}
+
+// The figures of docs/performance.md: 300 signed programs verified cold, then
+// again from the cache in memory, then by a new process from the cache file.
+TEST_F(SignaturesTest, ThreeHundredFilesColdAndWarm) {
+  TempFolder temp;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(temp / ("p" + std::to_string(i) + ".exe"));
+    ASSERT_TRUE(CopyFileW(Widen(File("valid.exe")).c_str(), Widen(paths.back()).c_str(), FALSE));
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  SignatureCache cache;
+  auto start = Clock::now();
+  for (const std::string& p : paths) ASSERT_EQ(cache.Check(signatures, files, p).state, SignatureState::Valid);
+  const auto cold = Clock::now() - start;
+  start = Clock::now();
+  for (const std::string& p : paths) cache.Check(signatures, files, p);
+  const auto warm = Clock::now() - start;
+  const std::string cacheFile = temp / "sigcache.dat";
+  ASSERT_TRUE(cache.Save(files, cacheFile));
+  start = Clock::now();
+  SignatureCache next;
+  ASSERT_TRUE(next.Load(files, cacheFile));
+  for (const std::string& p : paths) next.Check(signatures, files, p);
+  const auto fromFile = Clock::now() - start;
+  std::printf("300 signed files: cold %lld ms, warm %lld ms, from the cache file %lld ms\n",
+              static_cast<long long>(ms(cold)), static_cast<long long>(ms(warm)), static_cast<long long>(ms(fromFile)));
+  EXPECT_LT(warm, cold);
 }
 
 TEST(SignatureCatalogsTest, SystemFileIsVerifiedThroughItsCatalog) {
