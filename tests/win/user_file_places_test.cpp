@@ -72,6 +72,8 @@ std::wstring RawValue(const std::wstring& key, const std::wstring& name, DWORD& 
 // Copies a folder of the tree, with everything below it, to `to`; false when a file fails.
 bool CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
+  std::filesystem::create_directories(to, error);
+  if (error) return false;
   std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
   return !error;
 }
@@ -160,13 +162,16 @@ TEST_F(UserFilePlaces, TheFixtureProfileIsListedFromTheUsersFolders) {
   ASSERT_TRUE(CopyTree(fixture / "Local\\Microsoft\\Edge", edge));
   ASSERT_TRUE(CopyTree(fixture / "Roaming\\Mozilla\\Firefox", firefox));
 
+  // The first scan reads the files cold; the guard's rounds find them cached.
   AutostartTable table;
-  places::Scan scan(platform, paths, table);
-  const auto start = std::chrono::steady_clock::now();
-  places::ScanBrowserExtensions(scan);
-  const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  RecordProperty("scan_ms", std::to_string(took));
-  std::printf("Browser extensions of the fixture profile: %.2f ms\n", took);
+  for (int round = 1; round <= 3; ++round) {
+    table.clear();
+    places::Scan scan(platform, paths, table);
+    const auto start = std::chrono::steady_clock::now();
+    places::ScanBrowserExtensions(scan);
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("Browser extensions of the fixture profile, scan %d: %.2f ms\n", round, took);
+  }
 
   std::vector<std::string> installed;
   for (const TAutostartEntry& e : table) {
