@@ -167,7 +167,7 @@ TEST(LaterGroups, LaterGroupsAreListedAlsoWhenLineNineIsMissing) {
   const LanguageStrings shortLanguage(std::vector<std::string>(9, "group"));
   EXPECT_THROW(ScanAutostart(pc.platform(), paths, table, &shortLanguage), LanguageIndexError);
   ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table.back().Group, group::Drivers);
+  EXPECT_EQ(table.back().Group, group::ImageFileOptions);
 }
 
 TEST(ServiceProgramFile, FindsTheProgramAsTheSystemWould) {
