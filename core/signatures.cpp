@@ -211,11 +211,19 @@ std::string_view SignatureStateWord(SignatureState state) {
   return "not-checked";
 }
 
-std::string SignatureJsonFields(const SignatureInfo& info, std::string (*toUtf8)(std::string_view ansi)) {
-  const std::string signer = JsonEscape(toUtf8(info.Signer()));
-  std::string out = ",\"signature\":\"" + std::string(SignatureStateWord(info.state)) + "\",\"signer\":\"" + signer + "\"";
-  const auto flag = [](bool yes) { return yes ? "true" : "false"; };
-  const char* status = nullptr;
+std::vector<std::string_view> SignatureFieldNames() {
+  return {"signature",
+          "signer",
+          "file.code_signature.exists",
+          "file.code_signature.valid",
+          "file.code_signature.trusted",
+          "file.code_signature.subject_name",
+          "file.code_signature.status"};
+}
+
+void AddSignatureFields(EntryFields& row, const SignatureInfo& info, TextToUtf8 toUtf8) {
+  const std::string signer = toUtf8(info.Signer());
+  std::string_view status;
   bool valid = false;
   bool trusted = false;
   switch (info.state) {
@@ -223,15 +231,17 @@ std::string SignatureJsonFields(const SignatureInfo& info, std::string (*toUtf8)
     case SignatureState::Invalid: status = "errorBadDigest"; break;
     case SignatureState::UntrustedRoot: status = "errorUntrustedRoot", valid = true; break;
     case SignatureState::Expired: status = "errorExpired", valid = true; break;
-    case SignatureState::Unsigned: break;
-    default: return out;  // not known whether it is signed
+    default: break;  // unsigned, or not known whether it is signed
   }
-  const std::string prefix = ",\"file.code_signature.";
-  out += prefix + "exists\":" + flag(status != nullptr);
-  if (!status) return out;
-  out += prefix + "valid\":" + flag(valid) + prefix + "trusted\":" + flag(trusted) + prefix + "subject_name\":\"" +
-         signer + "\"" + prefix + "status\":\"" + status + "\"";
-  return out;
+  const auto flag = [](bool yes) { return std::string(yes ? "true" : "false"); };
+  const std::vector<std::string_view> names = SignatureFieldNames();
+  row.push_back({names[0], std::string(SignatureStateWord(info.state))});
+  row.push_back({names[1], signer});
+  row.push_back({names[2], flag(!status.empty()), true});
+  row.push_back({names[3], flag(valid), true});
+  row.push_back({names[4], flag(trusted), true});
+  row.push_back({names[5], status.empty() ? std::string() : signer});
+  row.push_back({names[6], std::string(status)});
 }
 
 // ---- Cache ----

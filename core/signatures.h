@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/entry_json.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -98,12 +99,12 @@ bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& progra
 // A short word for a state, for JSON and the report ("valid", "invalid", ...).
 std::string_view SignatureStateWord(SignatureState state);
 
-// kvscan's fields of a verified file, each behind a comma, ready to go before
-// the closing brace of an entry's object: "signature" (the state word),
-// "signer", and the Elastic Common Schema names file.code_signature.exists,
-// .valid, .trusted, .subject_name and .status as dotted keys (a missing or
-// unreadable file has none of them). toUtf8 turns the ANSI signer into UTF-8.
-std::string SignatureJsonFields(const SignatureInfo& info, std::string (*toUtf8)(std::string_view ansi));
+// kvscan's fields of a verified file, on every line (so CSV has one header):
+// "signature" (the state word), "signer", and the Elastic Common Schema names
+// file.code_signature.exists, .valid, .trusted (booleans), .subject_name and
+// .status (empty when the file holds no signature or could not be checked).
+std::vector<std::string_view> SignatureFieldNames();
+void AddSignatureFields(EntryFields& row, const SignatureInfo& info, TextToUtf8 toUtf8);
 
 // ---- Cache ----
 

@@ -288,19 +288,27 @@ TEST(SignaturesTest, CacheFileLinesThatDoNotParseAreSkipped) {
   EXPECT_TRUE(read.empty()) << "another format is not used";
 }
 
-TEST(SignaturesTest, JsonFieldsForEachKindOfState) {
+TEST(SignaturesTest, FieldsForEachKindOfState) {
   const auto same = [](std::string_view text) { return std::string(text); };
+  const auto json = [&](const SignatureInfo& info) {
+    EntryFields row;
+    AddSignatureFields(row, info, same);
+    EXPECT_EQ(row.size(), SignatureFieldNames().size()) << "every key on every line";
+    return FieldsToJson(row);
+  };
   SignatureInfo info = Valid({{"Maker \"Q\"", "CA", "1"}, kRoot});
-  EXPECT_EQ(SignatureJsonFields(info, same),
-            ",\"signature\":\"valid\",\"signer\":\"Maker \\\"Q\\\"\",\"file.code_signature.exists\":true,"
+  EXPECT_EQ(json(info),
+            "{\"signature\":\"valid\",\"signer\":\"Maker \\\"Q\\\"\",\"file.code_signature.exists\":true,"
             "\"file.code_signature.valid\":true,\"file.code_signature.trusted\":true,"
-            "\"file.code_signature.subject_name\":\"Maker \\\"Q\\\"\",\"file.code_signature.status\":\"trusted\"");
+            "\"file.code_signature.subject_name\":\"Maker \\\"Q\\\"\",\"file.code_signature.status\":\"trusted\"}");
   info.state = SignatureState::UntrustedRoot;
-  EXPECT_NE(SignatureJsonFields(info, same).find("code_signature.valid\":true,\"file.code_signature.trusted\":false"), std::string::npos);
-  EXPECT_EQ(SignatureJsonFields(ClassifySignature(Facts(TrustResult::NoSignature)), same),
-            ",\"signature\":\"unsigned\",\"signer\":\"\",\"file.code_signature.exists\":false");
-  EXPECT_EQ(SignatureJsonFields(ClassifySignature(Facts(TrustResult::CannotOpen)), same),
-            ",\"signature\":\"unreadable\",\"signer\":\"\"");
+  EXPECT_NE(json(info).find("code_signature.valid\":true,\"file.code_signature.trusted\":false"), std::string::npos);
+  EXPECT_EQ(json(ClassifySignature(Facts(TrustResult::NoSignature))),
+            "{\"signature\":\"unsigned\",\"signer\":\"\",\"file.code_signature.exists\":false,"
+            "\"file.code_signature.valid\":false,\"file.code_signature.trusted\":false,"
+            "\"file.code_signature.subject_name\":\"\",\"file.code_signature.status\":\"\"}");
+  EXPECT_NE(json(ClassifySignature(Facts(TrustResult::CannotOpen))).find("{\"signature\":\"unreadable\""),
+            std::string::npos);
 }
 
 LanguageStrings ShippedEnglish() {

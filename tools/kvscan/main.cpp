@@ -17,6 +17,7 @@
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/scanner.h"
+#include "core/signatures.h"
 #include "core/text.h"
 #include "core/user_platform.h"
 #include "win32/handles.h"
@@ -33,8 +34,8 @@ constexpr int kExitDiffers = 3;
 constexpr int kExitProfileUnread = 4;
 
 constexpr std::string_view kUsage =
-    "Usage: kvscan [--all-users] [--hash] [--format json|csv] [--bom]\n"
-    "              [--save-baseline FILE | --compare FILE]\n"
+    "Usage: kvscan [--all-users] [--hash] [--signatures] [--hide-windows-own[=all]]\n"
+    "              [--format json|csv] [--bom] [--save-baseline FILE | --compare FILE]\n"
     "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] | --help\n"
     "\n"
     "  (no option)          scan the autostart locations of this machine and print the entries\n"
@@ -42,6 +43,14 @@ constexpr std::string_view kUsage =
     "                       read from HKEY_USERS\\<SID>, or from its NTUSER.DAT loaded for the\n"
     "                       scan (administrator or system account); the machine's places once\n"
     "  --hash               add the SHA-256 of each entry's file (sha256, file.hash.sha256)\n"
+    "  --signatures         verify each entry's program file (slow, so only when asked):\n"
+    "                       adds signature (valid, invalid, untrusted-root, expired,\n"
+    "                       unsigned, missing, unreadable), signer and file.code_signature.*\n"
+    "                       (exists, valid, trusted, subject_name, status); results are kept\n"
+    "                       in sigcache.dat beside kvscan.exe\n"
+    "  --hide-windows-own[=all]  verify, and leave out the entries whose program is signed\n"
+    "                       by Windows itself and runs alone (never rundll32, script hosts,\n"
+    "                       shells and the like): in the groups after 13, or in all groups\n"
     "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line)\n"
     "  --bom                CSV for spreadsheets: the UTF-8 byte order mark first, and a\n"
     "                       text that begins with = + - @ gets a leading ' (no formula)\n"
@@ -118,6 +127,8 @@ struct Options {
   std::string file;
   bool allUsers = false;
   bool hash = false;
+  bool verify = false;
+  kv::HideWindowsOwn hide = kv::HideWindowsOwn::Off;
   bool csv = false;
   bool bom = false;
 };
@@ -151,6 +162,11 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
       options.allUsers = true;
     } else if (option == L"--hash") {
       options.hash = true;
+    } else if (option == L"--signatures") {
+      options.verify = true;
+    } else if (option == L"--hide-windows-own" || option == L"--hide-windows-own=all") {
+      options.verify = true;
+      options.hide = option == L"--hide-windows-own" ? kv::HideWindowsOwn::LaterGroups : kv::HideWindowsOwn::AllGroups;
     } else if (option == L"--bom") {
       options.bom = true;
     } else if (option == L"--format") {
@@ -173,6 +189,8 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
   if (options.mode == Mode::Dump && (options.allUsers || options.hash))
     return UsageError("--dump prints a record file; --all-users and --hash do not apply");
   if (options.mode == Mode::SaveBaseline && formatGiven) return UsageError("--save-baseline prints nothing");
+  if (options.verify && options.mode != Mode::Scan && options.mode != Mode::Dump)
+    return UsageError("--signatures and --hide-windows-own apply to a listing");
   return kExitOk;
 }
 
@@ -225,6 +243,28 @@ void AddDigests(kv::IFileSystem& files, std::vector<kv::ListedEntry>& listed) {
     if (fresh) kv::FileSha256(files, e.filePath, at->second);
     e.sha256 = at->second;
   }
+}
+
+// Each entry's program verified (through the cache file beside kvscan); the
+// entries set aside as Windows' own leave the list, the others get their fields.
+void AddSignatures(const kv::Platform& platform, const Options& options, std::vector<kv::ListedEntry>& listed,
+                   std::vector<kv::EntryFields>& rows) {
+  kv::SignatureCache cache;
+  const std::string cacheFile = kv::FolderOf(platform.system.ModuleFileName()) + std::string(kv::kSignatureCacheFileName);
+  cache.Load(platform.files, cacheFile);
+  std::vector<kv::ListedEntry> kept;
+  std::vector<kv::EntryFields> keptRows;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const kv::EntryProgram program = kv::ProgramOfEntry(listed[i].record, platform.files, platform.system);
+    const kv::SignatureInfo info = cache.Check(platform.signatures, platform.files, program.file);
+    if (kv::HiddenAsWindowsOwn(listed[i].record, program, info, options.hide, kv::ShippedWindowsSigners())) continue;
+    kv::AddSignatureFields(rows[i], info, kv::win::AnsiToUtf8);
+    kept.push_back(std::move(listed[i]));
+    keptRows.push_back(std::move(rows[i]));
+  }
+  cache.Save(platform.files, cacheFile);  // a cache: a failed write costs time only
+  listed = std::move(kept);
+  rows = std::move(keptRows);
 }
 
 std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<std::string_view>& header,
@@ -312,7 +352,12 @@ int Run(const std::vector<std::wstring>& args) {
   std::vector<kv::EntryFields> rows;
   rows.reserve(listed.size());
   for (const kv::ListedEntry& e : listed) rows.push_back(kv::ListedFields(e, kv::win::AnsiToUtf8));
-  if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ListedFieldNames(), options)))
+  std::vector<std::string_view> header = kv::ListedFieldNames();
+  if (options.verify) {
+    AddSignatures(platform, options, listed, rows);
+    for (std::string_view name : kv::SignatureFieldNames()) header.push_back(name);
+  }
+  if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, header, options)))
     return Fail(kExitFailed, "cannot write to standard output");
   return profileStatus;
 }
