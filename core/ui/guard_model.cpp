@@ -190,7 +190,10 @@ ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language) {
 // ---- Guard -----------------------------------------------------------------------
 
 GuardModel::GuardModel(const Platform& platform, IGuardServices& services, std::string programPath)
-    : platform_(platform), services_(services), programPath_(std::move(programPath)) {
+    : slowQueries_(platform.wmi, platform.bits),
+      platform_(slowQueries_.Wrap(platform)),
+      services_(services),
+      programPath_(std::move(programPath)) {
   paths_.AppPath = FolderOf(programPath_);
 }
 
@@ -280,6 +283,7 @@ bool GuardModel::AcceptsControlMessage(uint32_t message) {
 
 void GuardModel::BeginRound(uint64_t nowMs) {
   nowMs_ = nowMs;
+  slowQueries_.BeginRound(nowMs);
   for (std::string& folder : signals_.TakeForRound()) signalledFolders_.push_back(std::move(folder));
 }
 

@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "core/procsurv.h"
 #include "core/scanner.h"
+#include "core/slow_queries.h"
 #include "core/surveillance.h"
 #include "core/checksum_cache.h"
 #include "core/ui/guard_signals.h"
@@ -269,6 +270,8 @@ class GuardModel {
   Check ProcessCheck(IGuardView& view, IPrompts& prompts);
   void Scan(AutostartTable& table);
 
+  // Declared before platform_, which uses its listings.
+  SlowQueries slowQueries_;
   Platform platform_;
   IGuardServices& services_;
   std::string programPath_;
