@@ -250,7 +250,7 @@ void AddDigests(kv::IFileSystem& files, std::vector<kv::ListedEntry>& listed) {
 void AddSignatures(const kv::Platform& platform, const Options& options, std::vector<kv::ListedEntry>& listed,
                    std::vector<kv::EntryFields>& rows) {
   kv::SignatureCache cache;
-  const std::string cacheFile = kv::FolderOf(platform.system.ModuleFileName()) + std::string(kv::kSignatureCacheFileName);
+  const std::string cacheFile = kv::JoinPath(kv::FolderOf(platform.system.ModuleFileName()), kv::kSignatureCacheFileName);
   cache.Load(platform.files, cacheFile);
   std::vector<kv::ListedEntry> kept;
   std::vector<kv::EntryFields> keptRows;
