@@ -109,6 +109,26 @@ TEST_F(ProcessPageTest, AHelperProgramIsListedTickedAndEnded) {
   SaveScreenshot(window_, L"process_page.bmp");
 }
 
+TEST_F(ProcessPageTest, EachProgramsPublisherFillsInFromTheWorker) {
+  const std::wstring testdist = WindowsPathOf(KV_E2E_TESTDIST);
+  auto helper = Process::Start(testdist + L"\\e2e_testwin.exe", L"", testdist);
+  ASSERT_TRUE(helper);
+  ASSERT_NO_FATAL_FAILURE(OpenProcessPage());
+  HWND list = Control(kIdProcList);
+  if (RowEndingWith(list, L"\\E2E_TESTWIN.EXE") < 0) {
+    ASSERT_TRUE(ClickButton(Control(kIdProcRefreshBtn)));
+  }
+  // The helper is not signed: its row says so once the worker's verdicts are in.
+  std::wstring publisher;
+  EXPECT_TRUE(WaitUntil([&] {
+    const int row = RowEndingWith(list, L"\\E2E_TESTWIN.EXE");
+    const auto rows = ListViewRows(list);
+    if (row < 0 || !rows || (*rows)[static_cast<size_t>(row)].columns.size() < 2) return false;
+    publisher = (*rows)[static_cast<size_t>(row)].columns[1];
+    return publisher == L"nicht signiert";
+  })) << "the publisher column shows: " << publisher;
+}
+
 TEST_F(ProcessPageTest, AFileChosenInTheDialogLandsInProcSurvDat) {
   ASSERT_NO_FATAL_FAILURE(OpenProcessPage());
   ASSERT_NO_FATAL_FAILURE(ShowSurveillance());
