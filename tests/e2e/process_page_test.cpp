@@ -127,6 +127,18 @@ TEST_F(ProcessPageTest, EachProgramsPublisherFillsInFromTheWorker) {
     publisher = (*rows)[static_cast<size_t>(row)].columns[1];
     return publisher == L"nicht signiert";
   })) << "the publisher column shows: " << publisher;
+
+  // The information dialog verifies the file again when it opens and shows the state.
+  ASSERT_TRUE(ClickListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE")));
+  ASSERT_TRUE(ClickButton(Control(kIdProcInfoBtn)));
+  HWND dialog = WaitForWindow(L"Prozessinformationen", kv6_->Id());
+  ASSERT_TRUE(dialog) << "no information dialog";
+  const auto signature = ListViewRows(FindControl(dialog, kIdInfoSignatureList));
+  ASSERT_TRUE(signature && !signature->empty());
+  EXPECT_EQ((*signature)[0].columns, (std::vector<std::wstring>{L"Signatur:", L"nicht signiert"}));
+  SaveScreenshot(dialog, L"process_info.bmp");
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForWindowDestroyed(dialog));
 }
 
 TEST_F(ProcessPageTest, AFileChosenInTheDialogLandsInProcSurvDat) {
