@@ -64,6 +64,8 @@ constexpr int kIdInfoFileList = 2101;
 constexpr int kIdPropProcBox = 2102;
 constexpr int kIdInfoProcList = 2103;
 constexpr int kIdInfoCloseBtn = 2104;
+constexpr int kIdSignatureBox = 2105;
+constexpr int kIdInfoSignatureList = 2106;
 
 // Information page (PagePnl2).
 constexpr int kIdPage2MainPnl = 1300;

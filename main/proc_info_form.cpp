@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include "core/language.h"
+#include "core/platform.h"
 #include "core/ui/proc_info_model.h"
+#include "core/ui/signature_view.h"
 #include "main/control_ids.h"
 #include "win32/version_info.h"
 
@@ -13,9 +15,13 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TProcInfoForm";
 constexpr int kClientWidth = 609;
-constexpr int kClientHeight = 373;
 constexpr int kBoxWidth = 301;
 constexpr int kBoxHeight = 321;
+constexpr int kSignatureTop = kBoxHeight + 8;
+constexpr int kSignatureHeight = 170;
+constexpr int kCloseTop = kSignatureTop + kSignatureHeight + 6;
+constexpr int kClientHeight = kCloseTop + 38;
+constexpr COLORREF kStandsOutColor = RGB(192, 0, 0);
 
 void FillList(HWND list, const std::vector<ui::InfoRow>& rows) {
   win::ui::ListRefill refill(list);
@@ -44,11 +50,14 @@ bool ProcInfoForm::Create(HWND owner) {
   HWND self = Handle();
   const DWORD listStyle = LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | WS_TABSTOP | WS_VISIBLE;
   struct Box {
-    int boxId, listId, left, firstColumn;
+    int boxId, listId, left, top, width, height, firstColumn;
   };
-  for (const Box& box : {Box{kIdPropFileBox, kIdInfoFileList, 2, 140}, Box{kIdPropProcBox, kIdInfoProcList, 306, 145}}) {
+  for (const Box& box : {Box{kIdPropFileBox, kIdInfoFileList, 2, 4, kBoxWidth, kBoxHeight, 140},
+                         Box{kIdPropProcBox, kIdInfoProcList, 306, 4, kBoxWidth, kBoxHeight, 145},
+                         Box{kIdSignatureBox, kIdInfoSignatureList, 2, kSignatureTop, 2 * kBoxWidth + 3,
+                             kSignatureHeight, 140}}) {
     HWND list = win::ui::CreateControl(self, WC_LISTVIEWW, "", listStyle, WS_EX_CLIENTEDGE, box.listId,
-                                       {box.left + 8, 20, kBoxWidth - 16, kBoxHeight - 28}, dpi_);
+                                       {box.left + 8, box.top + 16, box.width - 16, box.height - 28}, dpi_);
     win::ui::ListViewInit(list, 2, LVS_EX_FULLROWSELECT);
     win::ui::ListViewSetColumnWidth(list, 0, dpi_.Scale(box.firstColumn));
     RECT client{};
@@ -56,12 +65,12 @@ bool ProcInfoForm::Create(HWND owner) {
     win::ui::ListViewSetColumnWidth(list, 1, client.right - dpi_.Scale(box.firstColumn));
     win::ui::SetFont(list, listFont_.Get());
     HWND group = win::ui::CreateControl(self, L"Button", "", BS_GROUPBOX | WS_VISIBLE, 0, box.boxId,
-                                        {box.left, 4, kBoxWidth, kBoxHeight}, dpi_);
+                                        {box.left, box.top, box.width, box.height}, dpi_);
     win::ui::SetFont(group, boldFont_.Get());
     SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   HWND close = win::ui::CreateControl(self, L"Button", "", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0,
-                                      kIdInfoCloseBtn, {264, 335, 81, 29}, dpi_);
+                                      kIdInfoCloseBtn, {264, kCloseTop, 81, 29}, dpi_);
   win::ui::SetFont(close, boldFont_.Get());
   hints_.Create(self);
   FormCreate();
@@ -72,6 +81,7 @@ void ProcInfoForm::FormCreate() {
   win::ui::SetText(Handle(), language_.At(ui::kLineProcInfoCaption));
   win::ui::SetText(GetDlgItem(Handle(), kIdPropFileBox), language_.At(ui::kLinePropFileBox));
   win::ui::SetText(GetDlgItem(Handle(), kIdPropProcBox), language_.At(ui::kLinePropProcBox));
+  win::ui::SetText(GetDlgItem(Handle(), kIdSignatureBox), language_.At(ui::signature_lines::kSignatureHeading));
   win::ui::SetText(GetDlgItem(Handle(), kIdInfoCloseBtn), language_.At(ui::kLineProcInfoClose));
   hints_.Set(GetDlgItem(Handle(), kIdInfoCloseBtn), language_.At(ui::kLineProcInfoClose));
 }
@@ -83,6 +93,22 @@ void ProcInfoForm::FormShow() {
   if (!win::ReadProgramFileFacts(row_.szExeFile, facts, version)) return;
   FillList(GetDlgItem(Handle(), kIdInfoFileList), ui::FileInfoRows(language_, facts));
   FillList(GetDlgItem(Handle(), kIdInfoProcList), ui::ProcessInfoRows(language_, row_));
+  // One file through the cache; the verifier never waits for a locked file.
+  const SignatureInfo signature = signatures_.Check(platform_.signatures, platform_.files, row_.szExeFile);
+  signatureStandsOut_ = ui::StandsOut(signature);
+  FillList(GetDlgItem(Handle(), kIdInfoSignatureList), ui::SignatureInfoRows(language_, signature));
+}
+
+LRESULT ProcInfoForm::OnNotify(NMHDR& header) {
+  if (header.idFrom != static_cast<UINT_PTR>(kIdInfoSignatureList) || header.code != NM_CUSTOMDRAW) return 0;
+  // The state row of a file changed after signing stands out.
+  auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.dwItemSpec == 0 && signatureStandsOut_) {
+    draw.clrText = kStandsOutColor;
+    return CDRF_NEWFONT;
+  }
+  return CDRF_DODEFAULT;
 }
 
 void ProcInfoForm::ShowModal(HWND owner) {
@@ -100,6 +126,8 @@ LRESULT ProcInfoForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == kIdInfoCloseBtn && HIWORD(wParam) == BN_CLICKED) CloseBtnClick();
       if (LOWORD(wParam) == IDCANCEL) CloseBtnClick();
       return 0;
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<NMHDR*>(lParam));
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam), white_.Get());

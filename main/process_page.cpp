@@ -25,6 +25,9 @@ namespace {
 constexpr int kSurvBoxHeight = 132;
 constexpr int kSplitterHeight = 4;
 constexpr UINT_PTR kProcListSubclassId = 1;
+// Posted to the process list by the publisher worker when its verdicts are stored.
+constexpr UINT kMsgPublishersReady = WM_APP + 1;
+constexpr COLORREF kStandsOutColor = RGB(192, 0, 0);
 
 // The file dialog's fixed texts; they are not taken from the language file.
 constexpr wchar_t kOpenDialogTitle[] = L"Datei(en) angeben, die \u00FCberwacht werden sollen";
@@ -33,6 +36,7 @@ constexpr wchar_t kOpenDialogFilter[] = L"Anwendungen (*.EXE)\0*.exe\0Alle Datei
 }  // namespace
 
 ProcessPage::~ProcessPage() {
+  verifier_.Stop();
   if (HWND list = host_.Item(kIdProcList)) RemoveWindowSubclass(list, &ProcessPage::ProcListSubclass, kProcListSubclassId);
 }
 
@@ -54,7 +58,7 @@ void ProcessPage::CreateControls(HWND panel) {
   HWND procList = host_.Add(main1, kIdProcList, WC_LISTVIEWW, "",
                             LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL | WS_TABSTOP | kVisible,
                             WS_EX_CLIENTEDGE);
-  win::ui::ListViewInit(procList, 1, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  win::ui::ListViewInit(procList, 2, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   iconList_.Reset(ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                    ILC_COLOR32 | ILC_MASK, 64, 64));
   SendMessageW(procList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(iconList_.Get()));
@@ -94,8 +98,9 @@ void ProcessPage::Layout(int width, int height) {
   host_.PlaceIn(kIdProcSurvList, 8, mainHeight - kSurvBoxHeight + 18, mainWidth - 16, kSurvBoxHeight - 26);
   ui::ResizeInput in;
   in.procBoxClientWidth = mainWidth;
-  win::ui::ListViewSetColumnWidth(host_.Item(kIdProcList), 0,
-                                  host_.Scaling().Scale(ui::ComputeResize(in).procListColumn0Width));
+  const ui::ResizeLayout sizes = ui::ComputeResize(in);
+  win::ui::ListViewSetColumnWidth(host_.Item(kIdProcList), 0, host_.Scaling().Scale(sizes.procListColumn0Width));
+  win::ui::ListViewSetColumnWidth(host_.Item(kIdProcList), 1, host_.Scaling().Scale(sizes.procListPublisherWidth));
   RECT survClient{};
   GetClientRect(host_.Item(kIdProcSurvList), &survClient);
   win::ui::ListViewSetColumnWidth(host_.Item(kIdProcSurvList), 0, survClient.right);
@@ -138,7 +143,23 @@ bool ProcessPage::OnCommand(int id, int code) {
 }
 
 bool ProcessPage::OnNotify(const NMHDR& header, LRESULT& result) {
-  if (header.idFrom != static_cast<UINT_PTR>(kIdProcList) || header.code != LVN_BEGINDRAG) return false;
+  if (header.idFrom != static_cast<UINT_PTR>(kIdProcList)) return false;
+  if (header.code == NM_CUSTOMDRAW) {
+    // A program file changed after signing: its row in the colour that stands out.
+    // The frame hands notifications on as const; the list's own record may be written.
+    auto& draw = const_cast<NMLVCUSTOMDRAW&>(reinterpret_cast<const NMLVCUSTOMDRAW&>(header));
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+      result = CDRF_NOTIFYITEMDRAW;
+    } else if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && model_ &&
+               model_->PublisherStandsOut(static_cast<size_t>(draw.nmcd.dwItemSpec))) {
+      draw.clrText = kStandsOutColor;
+      result = CDRF_NEWFONT;
+    } else {
+      result = CDRF_DODEFAULT;
+    }
+    return true;
+  }
+  if (header.code != LVN_BEGINDRAG) return false;
   // The list holds the mouse until the button is released; see ProcListMessage.
   dragging_ = true;
   SetCapture(header.hwndFrom);
@@ -151,7 +172,7 @@ void ProcessPage::ProcKillBtnClick() { Model().KillTicked(Ticks(kIdProcList)); }
 void ProcessPage::ProcInfoBtnClick() {
   const auto item = Model().Item(SelectedProcess());
   if (!item) return;
-  ProcInfoForm form(host_.Language(), item->row);
+  ProcInfoForm form(host_.Language(), host_.PlatformBundle(), signatures_, item->row);
   form.ShowModal(host_.Frame());
 }
 
@@ -179,6 +200,12 @@ LRESULT CALLBACK ProcessPage::ProcListSubclass(HWND hwnd, UINT msg, WPARAM wPara
 }
 
 LRESULT ProcessPage::ProcListMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kMsgPublishersReady) {
+    PublishersReady();
+    return 0;
+  }
+  // The worker ends before the list it posts to.
+  if (msg == WM_DESTROY) verifier_.Stop();
   if (dragging_) {
     switch (msg) {
       case WM_MOUSEMOVE:
@@ -215,6 +242,16 @@ void ProcessPage::ProcSurvListDragDrop() {
   }
 }
 
+void ProcessPage::PublishersReady() {
+  // A system callback: no exception may leave it.
+  try {
+    auto verdicts = verifier_.Take();
+    if (verdicts && model_) model_->AcceptPublishers(verdicts->first, std::move(verdicts->second));
+  } catch (const std::exception& error) {
+    host_.ShowError(error.what());
+  }
+}
+
 int ProcessPage::SelectedProcess() const {
   return static_cast<int>(SendMessageW(host_.Item(kIdProcList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
@@ -230,6 +267,24 @@ void ProcessPage::ShowProcesses(const std::vector<ui::ProcessItem>& items) {
     win::UniqueIcon icon = win::GetFileIcon(item.caption);
     refill.Add(item.caption, {}, icon ? ImageList_AddIcon(iconList_.Get(), icon.Get()) : -1);
   }
+}
+
+void ProcessPage::ShowPublishers(const std::vector<std::string>& texts) {
+  HWND list = host_.Item(kIdProcList);
+  win::ui::RedrawOff redraw(list);
+  for (size_t i = 0; i < texts.size(); ++i) win::ui::ListViewSetSubItem(list, static_cast<int>(i), 1, texts[i]);
+}
+
+void ProcessPage::VerifyInBackground(uint64_t table, std::vector<std::string> files) {
+  const Platform& platform = host_.PlatformBundle();
+  ISignatures& signatures = platform.signatures;
+  IFileSystem& fileSystem = platform.files;
+  SignatureCache& cache = signatures_;
+  // Without a thread the column keeps its "checking" texts.
+  verifier_.Start(host_.Item(kIdProcList), kMsgPublishersReady,
+                  [table, files = std::move(files), &signatures, &fileSystem, &cache](const std::atomic<bool>& stop) {
+                    return std::make_pair(table, ui::VerifyProgramFiles(files, signatures, fileSystem, cache, stop));
+                  });
 }
 
 void ProcessPage::SetProcBoxCaption(const std::string& text) { win::ui::SetText(host_.Item(kIdProcBox), text); }

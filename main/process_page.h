@@ -4,14 +4,18 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/signatures.h"
 #include "core/ui/process_page_model.h"
 #include "main/main_page.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/message_box.h"
+#include "win32/ui/window_worker.h"
 
 namespace kv {
 
@@ -38,12 +42,15 @@ class ProcessPage final : public MainPage, private ui::IProcessPageView {
                                            DWORD_PTR data);
   LRESULT ProcListMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void ProcSurvListDragDrop();
+  void PublishersReady();
 
   int SelectedProcess() const;
   std::vector<bool> Ticks(int listId) const;
 
   // IProcessPageView
   void ShowProcesses(const std::vector<ui::ProcessItem>& items) override;
+  void ShowPublishers(const std::vector<std::string>& texts) override;
+  void VerifyInBackground(uint64_t table, std::vector<std::string> files) override;
   void SetProcBoxCaption(const std::string& text) override;
   void ShowSurvEntries(const std::vector<std::string>& entries, const std::vector<bool>& ticks) override;
   void SetSurvBoxCaption(const std::string& text) override;
@@ -56,6 +63,9 @@ class ProcessPage final : public MainPage, private ui::IProcessPageView {
   std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;
   std::unique_ptr<ui::ProcessPageModel> model_;
   win::ui::UniqueImageList iconList_;  // IconList: the icons of the current list only
+  SignatureCache signatures_;          // verified program files, for the life of the window
+  // The publisher column's worker; declared after what it uses, so it ends first.
+  win::ui::WindowWorker<std::pair<uint64_t, std::vector<ui::EntryVerdict>>> verifier_;
   bool survShown_ = false;
   bool dragging_ = false;
   int width_ = 0;

@@ -86,7 +86,8 @@ ResizeLayout ComputeResize(const ResizeInput& in) {
   out.adImgLeft = in.adTopPnlClientWidth / 2 - in.adImgWidth / 2;
   out.selectASGroupComboWidth = in.selectASBoxClientWidth - 8;
   out.asListColumnWidth = in.asListColumnCount > 0 ? in.asListClientWidth / in.asListColumnCount : 0;
-  out.procListColumn0Width = in.procBoxClientWidth - 20;
+  out.procListPublisherWidth = (in.procBoxClientWidth - 20) / 3;
+  out.procListColumn0Width = in.procBoxClientWidth - 20 - out.procListPublisherWidth;
   out.kvGuardBtnLeft = in.bottomPnlClientWidth - in.kvGuardBtnWidth;
   out.kvGuardLblLeft = in.bottomPnlClientWidth - in.kvGuardLblWidth;
   out.helpBtnLeft = in.tabClientWidth - in.helpBtnWidth;

@@ -82,6 +82,7 @@ struct ResizeLayout {
   int selectASGroupComboWidth = 0;
   int asListColumnWidth = 0;  // every column of ASList
   int procListColumn0Width = 0;
+  int procListPublisherWidth = 0;  // the process list's publisher column: a third of the list
   int kvGuardBtnLeft = 0;
   int kvGuardLblLeft = 0;
   int helpBtnLeft = 0;

@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/ui/signature_view.h"
 
 namespace kv::ui {
 
@@ -68,6 +69,29 @@ std::vector<InfoRow> ProcessInfoRows(const LanguageStrings& language, const Proc
       {language.At(kLineThreadCount), std::to_string(row.cntThreads)},
       {language.At(kLineBasePriority), std::to_string(row.pcPriClassBase)},
   };
+}
+
+std::vector<InfoRow> SignatureInfoRows(const LanguageStrings& language, const SignatureInfo& info,
+                                       const WindowsSigners& windowsSigners) {
+  using namespace signature_lines;
+  const auto caption = [&](size_t line) { return language.At(line) + ":"; };
+  const std::string state = info.state == SignatureState::Valid     ? language.At(kLineSignatureValid)
+                            : info.state == SignatureState::Invalid ? language.At(kInvalidMark)
+                                                                    : PublisherText(language, info);
+  std::vector<InfoRow> rows{{caption(kSignatureHeading), state}};
+  if (!info.Signer().empty()) rows.push_back({caption(kPublisherColumn), info.Signer()});
+  if (IsWindowsOwn(info, windowsSigners)) rows.push_back({caption(kWindowsOwn), language.At(kLineYes)});
+  if (info.chain.empty()) return rows;
+  rows.push_back({});
+  rows.push_back({caption(kCertificateChain), ""});
+  for (size_t i = 0; i < info.chain.size(); ++i) {
+    const SignerCertificate& certificate = info.chain[i];
+    if (i > 0) rows.push_back({});
+    rows.push_back({language.At(kLineCertSubject), certificate.subject});
+    rows.push_back({language.At(kLineCertIssuer), certificate.issuer});
+    rows.push_back({language.At(kLineCertThumbprint), certificate.thumbprint});
+  }
+  return rows;
 }
 
 }  // namespace kv::ui

@@ -1,6 +1,7 @@
-// TProcInfoForm without the window: the rows of its two lists, the program
-// file's (folder, name, size, date, version block, attributes) and the
-// process's (six fields of its row as it was listed).
+// TProcInfoForm without the window: the rows of its lists, the program
+// file's (folder, name, size, date, version block, attributes), the process's
+// (six fields of its row as it was listed) and the file's signature with its
+// whole certificate chain.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/process_table.h"
+#include "core/signatures.h"
 
 namespace kv {
 class LanguageStrings;
@@ -41,6 +43,11 @@ inline constexpr size_t kLineModuleId = 45;
 // the warning before deleting system.ini's shell line.
 inline constexpr size_t kLineThreadCount = 171;
 inline constexpr size_t kLineBasePriority = 47;
+// The signature box (its other captions are the publisher column's lines).
+inline constexpr size_t kLineSignatureValid = 244;
+inline constexpr size_t kLineCertSubject = 245;
+inline constexpr size_t kLineCertIssuer = 246;
+inline constexpr size_t kLineCertThumbprint = 247;
 
 // The string entries of a version block, in the order they are shown.
 inline constexpr const char* kVersionStringNames[] = {
@@ -80,5 +87,9 @@ std::string VersionKey(uint16_t language, uint16_t codePage);
 
 std::vector<InfoRow> FileInfoRows(const LanguageStrings& language, const ProgramFileFacts& file);
 std::vector<InfoRow> ProcessInfoRows(const LanguageStrings& language, const ProcessRow& row);
+// The state, the signer, whether it is Windows' own, then each certificate of
+// the chain (subject, issuer, thumbprint), the leaf first.
+std::vector<InfoRow> SignatureInfoRows(const LanguageStrings& language, const SignatureInfo& info,
+                                       const WindowsSigners& windowsSigners = ShippedWindowsSigners());
 
 }  // namespace kv::ui

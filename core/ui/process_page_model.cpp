@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/ui/prompts.h"
+#include "core/ui/signature_view.h"
 
 namespace kv::ui {
 
@@ -54,6 +55,25 @@ std::string KillFailureMessage(const std::string& heading, const std::vector<std
   return text;
 }
 
+std::string SignedFileOf(const ProcessRow& row) {
+  return FolderOf(row.szExeFile).empty() ? std::string() : row.szExeFile;
+}
+
+std::vector<EntryVerdict> VerifyProgramFiles(const std::vector<std::string>& programFiles, ISignatures& signatures,
+                                             IFileSystem& files, SignatureCache& cache,
+                                             const std::atomic<bool>& stop) {
+  std::vector<EntryVerdict> verdicts;
+  verdicts.reserve(programFiles.size());
+  for (const std::string& file : programFiles) {
+    if (stop.load()) break;
+    EntryVerdict verdict;
+    verdict.program.file = file;
+    if (!file.empty()) verdict.info = cache.Check(signatures, files, file);
+    verdicts.push_back(std::move(verdict));
+  }
+  return verdicts;
+}
+
 ProcessPageModel::ProcessPageModel(IProcesses& processes, IOwnPriority& priority, IFileSystem& files,
                                    IPrompts& prompts, const LanguageStrings& language, IProcessPageView& view,
                                    const std::string& appPath, TextCompare compare)
@@ -72,9 +92,29 @@ void ProcessPageModel::Refresh(bool force) {
   items.reserve(table_.Rows.size());
   for (const ProcessRow& row : table_.Rows) items.push_back(ProcessItem{row.szExeFile, row});
   items_ = std::move(items);
+  signedFiles_.clear();
+  for (const ProcessItem& item : items_) signedFiles_.push_back(SignedFileOf(item.row));
+  const uint64_t table = publishers_.Reset(items_.size());
   view_.ShowProcesses(items_);
+  ShowPublishers();
+  view_.VerifyInBackground(table, signedFiles_);
   view_.SetProcBoxCaption(CountCaption(language_, kLineProcBoxCaption, items_.size()));
   LoadSurvList();
+}
+
+void ProcessPageModel::ShowPublishers() {
+  std::vector<std::string> texts;
+  texts.reserve(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) {
+    texts.push_back(signedFiles_[i].empty() ? std::string() : publishers_.Text(language_, i));
+  }
+  view_.ShowPublishers(texts);
+}
+
+bool ProcessPageModel::AcceptPublishers(uint64_t table, std::vector<EntryVerdict> verdicts) {
+  if (!publishers_.Accept(table, std::move(verdicts))) return false;
+  ShowPublishers();
+  return true;
 }
 
 void ProcessPageModel::LoadSurvList() {

@@ -1,8 +1,9 @@
 // The process page of kv6 without the window: the process list with its
-// refresh rules, ending ticked processes, and the list of watched programs
-// (procsurv.dat). main/process_page.cpp draws what this says.
+// refresh rules and publisher column, ending ticked processes, and the list of
+// watched programs (procsurv.dat). main/process_page.cpp draws what this says.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "core/process_table.h"
 #include "core/procsurv.h"
+#include "core/signatures.h"
+#include "core/ui/publisher_column.h"
 
 namespace kv {
 class LanguageStrings;
@@ -41,6 +44,12 @@ class IProcessPageView {
   virtual ~IProcessPageView() = default;
   // Refills the process list and its icons in one update.
   virtual void ShowProcesses(const std::vector<ProcessItem>& items) = 0;
+  // The publisher column, one text per listed process, in list order.
+  virtual void ShowPublishers(const std::vector<std::string>& texts) = 0;
+  // Verifies these program files (list order; an empty name is skipped) off
+  // the window's thread with VerifyProgramFiles, ending an earlier run first,
+  // and hands the verdicts to ProcessPageModel::AcceptPublishers with `table`.
+  virtual void VerifyInBackground(uint64_t table, std::vector<std::string> files) = 0;
   virtual void SetProcBoxCaption(const std::string& text) = 0;
   // Refills the watched programs with these ticks, in one update.
   virtual void ShowSurvEntries(const std::vector<std::string>& entries, const std::vector<bool>& ticks) = 0;
@@ -72,6 +81,12 @@ class ProcessPageModel {
   // The listed item for the information dialog; nothing when none is selected.
   std::optional<ProcessItem> Item(int index) const;
 
+  // The worker's verdicts for the list numbered `table`; false (and nothing
+  // shown) when the list was refilled since, or they do not fit it.
+  bool AcceptPublishers(uint64_t table, std::vector<EntryVerdict> verdicts);
+  // The row gets the mark that stands out (signed, but changed after signing).
+  bool PublisherStandsOut(size_t index) const { return publishers_.StandsOut(index); }
+
   // Watched programs. survTicks are the list's current ticks, in list order;
   // entries that stay keep their ticks.
   void DropProcess(int selectedProcess, const std::vector<bool>& survTicks);
@@ -84,6 +99,7 @@ class ProcessPageModel {
 
  private:
   void LoadSurvList();
+  void ShowPublishers();
   void ShowSurvChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
                       const std::vector<bool>& oldTicks);
   void SetSurvCaption();
@@ -97,8 +113,20 @@ class ProcessPageModel {
   SurvListFile survFile_;
   ProcessTable table_;
   std::vector<ProcessItem> items_;
+  std::vector<std::string> signedFiles_;  // per item: the file its publisher names, or empty
+  PublisherColumn publishers_;
   std::vector<std::string> survEntries_;
 };
+
+// The file whose signature a row shows: the row's path. Empty for a row named
+// only by its bare file name (its path could not be read): that row stays blank.
+std::string SignedFileOf(const ProcessRow& row);
+// The worker's part: each file verified through the cache, in order; an empty
+// name is left unchecked. Touches no window. Stops early (with fewer verdicts)
+// when `stop` turns true, so a closing window never waits for the whole list.
+std::vector<EntryVerdict> VerifyProgramFiles(const std::vector<std::string>& programFiles, ISignatures& signatures,
+                                             IFileSystem& files, SignatureCache& cache,
+                                             const std::atomic<bool>& stop);
 
 // The message after ending processes: the heading, then each failure in
 // double quotes, separated by carriage returns.

@@ -109,6 +109,38 @@ TEST_F(ProcessPageTest, AHelperProgramIsListedTickedAndEnded) {
   SaveScreenshot(window_, L"process_page.bmp");
 }
 
+TEST_F(ProcessPageTest, EachProgramsPublisherFillsInFromTheWorker) {
+  const std::wstring testdist = WindowsPathOf(KV_E2E_TESTDIST);
+  auto helper = Process::Start(testdist + L"\\e2e_testwin.exe", L"", testdist);
+  ASSERT_TRUE(helper);
+  ASSERT_NO_FATAL_FAILURE(OpenProcessPage());
+  HWND list = Control(kIdProcList);
+  if (RowEndingWith(list, L"\\E2E_TESTWIN.EXE") < 0) {
+    ASSERT_TRUE(ClickButton(Control(kIdProcRefreshBtn)));
+  }
+  // The helper is not signed: its row says so once the worker's verdicts are in.
+  std::wstring publisher;
+  EXPECT_TRUE(WaitUntil([&] {
+    const int row = RowEndingWith(list, L"\\E2E_TESTWIN.EXE");
+    const auto rows = ListViewRows(list);
+    if (row < 0 || !rows || (*rows)[static_cast<size_t>(row)].columns.size() < 2) return false;
+    publisher = (*rows)[static_cast<size_t>(row)].columns[1];
+    return publisher == L"nicht signiert";
+  })) << "the publisher column shows: " << publisher;
+
+  // The information dialog verifies the file again when it opens and shows the state.
+  ASSERT_TRUE(ClickListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE")));
+  ASSERT_TRUE(ClickButton(Control(kIdProcInfoBtn)));
+  HWND dialog = WaitForWindow(L"Prozessinformationen", kv6_->Id());
+  ASSERT_TRUE(dialog) << "no information dialog";
+  const auto signature = ListViewRows(FindControl(dialog, kIdInfoSignatureList));
+  ASSERT_TRUE(signature && !signature->empty());
+  EXPECT_EQ((*signature)[0].columns, (std::vector<std::wstring>{L"Signatur:", L"nicht signiert"}));
+  SaveScreenshot(dialog, L"process_info.bmp");
+  PostMessageW(dialog, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitForWindowDestroyed(dialog));
+}
+
 TEST_F(ProcessPageTest, AFileChosenInTheDialogLandsInProcSurvDat) {
   ASSERT_NO_FATAL_FAILURE(OpenProcessPage());
   ASSERT_NO_FATAL_FAILURE(ShowSurveillance());

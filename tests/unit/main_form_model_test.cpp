@@ -135,7 +135,8 @@ TEST(MainFormResize, RulesAtStartSizeAndOddWidths) {
   EXPECT_EQ(out.adImgLeft, 321 - 234);
   EXPECT_EQ(out.selectASGroupComboWidth, 452);
   EXPECT_EQ(out.asListColumnWidth, 227);
-  EXPECT_EQ(out.procListColumn0Width, 441);
+  EXPECT_EQ(out.procListColumn0Width, 294);
+  EXPECT_EQ(out.procListPublisherWidth, 147);
   EXPECT_EQ(out.kvGuardBtnLeft, 494);
   EXPECT_EQ(out.kvGuardLblLeft, 494);
   EXPECT_EQ(out.helpBtnLeft, 482);

@@ -10,7 +10,7 @@ namespace kv::ui {
 namespace {
 
 LanguageStrings Language() {
-  std::vector<std::string> lines(172);
+  std::vector<std::string> lines(282);
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = "L" + std::to_string(i);
   return LanguageStrings(lines);
 }
@@ -98,6 +98,52 @@ TEST(ProcInfoModel, ProcessRowsFromTheListedRow) {
   EXPECT_EQ(ProcessInfoRows(Language(), row), expected);
   row.pcPriClassBase = 8;
   EXPECT_EQ(ProcessInfoRows(Language(), row)[5].value, "8");
+}
+
+TEST(ProcInfoModel, SignatureRowsShowTheStateAndTheWholeChainLeafFirst) {
+  SignatureInfo info;
+  info.state = SignatureState::Valid;
+  info.chain = {{"Microsoft Windows", "Windows PCA", "1111"},
+                {"Windows PCA", "Root Authority", "2222"},
+                {"Root Authority", "Root Authority", "3333"}};
+  WindowsSigners windows{{"3333"}, {"Microsoft Windows"}};
+  const std::vector<InfoRow> expected = {
+      {"L278:", "L244"}, {"L266:", "Microsoft Windows"}, {"L280:", "L37"}, {}, {"L281:", ""},
+      {"L245", "Microsoft Windows"}, {"L246", "Windows PCA"}, {"L247", "1111"}, {},
+      {"L245", "Windows PCA"}, {"L246", "Root Authority"}, {"L247", "2222"}, {},
+      {"L245", "Root Authority"}, {"L246", "Root Authority"}, {"L247", "3333"},
+  };
+  EXPECT_EQ(SignatureInfoRows(Language(), info, windows), expected);
+
+  // Another maker's root: the same file is no longer Windows' own.
+  windows.rootThumbprints = {"9999"};
+  EXPECT_EQ(SignatureInfoRows(Language(), info, windows)[2], (InfoRow{}));
+}
+
+TEST(ProcInfoModel, SignatureRowsOfTheOtherStates) {
+  struct Case {
+    SignatureState state;
+    bool chain;
+    std::vector<InfoRow> firstRows;
+  };
+  const Case cases[] = {
+      {SignatureState::Invalid, true, {{"L278:", "L268"}, {"L266:", "Leaf"}, {}}},
+      {SignatureState::UntrustedRoot, true, {{"L278:", "L269"}, {"L266:", "Leaf"}, {}}},
+      {SignatureState::Expired, true, {{"L278:", "L270"}, {"L266:", "Leaf"}, {}}},
+      {SignatureState::Unsigned, false, {{"L278:", "L271"}}},
+      {SignatureState::Missing, false, {{"L278:", "L272"}}},
+      {SignatureState::Unreadable, false, {{"L278:", "L273"}}},
+  };
+  for (const Case& c : cases) {
+    SignatureInfo info;
+    info.state = c.state;
+    if (c.chain) info.chain = {{"Leaf", "Root", "aa"}, {"Root", "Root", "bb"}};
+    const std::vector<InfoRow> rows = SignatureInfoRows(Language(), info);
+    ASSERT_GE(rows.size(), c.firstRows.size()) << static_cast<int>(c.state);
+    EXPECT_EQ(std::vector<InfoRow>(rows.begin(), rows.begin() + static_cast<long>(c.firstRows.size())), c.firstRows)
+        << static_cast<int>(c.state);
+    EXPECT_EQ(rows.size(), c.chain ? 3u + 1u + 3u + 1u + 3u : 1u) << static_cast<int>(c.state);
+  }
 }
 
 TEST(ProcInfoModel, VersionKeyIsUpperCaseHex) { EXPECT_EQ(VersionKey(0x0407, 0x04B0), "040704B0"); }

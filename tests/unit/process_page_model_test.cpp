@@ -4,6 +4,7 @@
 
 #include "core/language.h"
 #include "core/ui/prompts.h"
+#include "core/ui/signature_view.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
 
@@ -29,11 +30,15 @@ struct RecordingView : IProcessPageView {
   std::vector<bool> survTicks;
   std::string procCaption, survCaption;
   std::optional<Lines> chosen;  // the dialog's answer; nullopt: cancelled
+  Lines publishers;
+  std::vector<std::pair<uint64_t, Lines>> verifyRuns;  // each background run asked for
 
   void ShowProcesses(const std::vector<ProcessItem>& shown) override {
     items = shown;
     log.push_back("list");
   }
+  void ShowPublishers(const Lines& texts) override { publishers = texts; }
+  void VerifyInBackground(uint64_t table, Lines files) override { verifyRuns.emplace_back(table, std::move(files)); }
   void SetProcBoxCaption(const std::string& text) override { procCaption = text; }
   void ShowSurvEntries(const Lines& entries, const std::vector<bool>& ticks) override {
     survEntries = entries;
@@ -56,7 +61,11 @@ struct RecordingView : IProcessPageView {
 };
 
 LanguageStrings Language() {
-  std::vector<std::string> lines(172, "-");
+  std::vector<std::string> lines(282, "-");
+  lines[signature_lines::kChecking] = "pruefe";
+  lines[signature_lines::kInvalidMark] = "!!";
+  lines[signature_lines::kUnsigned] = "nicht signiert";
+  lines[signature_lines::kMissing] = "fehlt";
   lines[10] = "Beenden?";
   lines[21] = "Laufende Prozesse: %s";
   lines[22] = "Ueberwachte Programme: %s";
@@ -235,6 +244,86 @@ TEST(ProcessPageModel, FileErrorsAreShownWithTheSystemsMessage) {
   page.model.Refresh(true);
   EXPECT_TRUE(page.view.survEntries.empty());
   EXPECT_EQ(page.prompts.Texts(Kind::Error).size(), 2u);
+}
+
+SignatureFacts SignedBy(TrustResult result, const std::string& signer) {
+  SignatureFacts facts;
+  facts.result = result;
+  facts.chain = {{signer, "Test CA", "aa11"}, {"Test CA", "Test CA", "bb22"}};
+  return facts;
+}
+
+// The worker's part run here on the test's thread, as the window's worker would.
+std::vector<EntryVerdict> RunWorker(Page& page, const Lines& files, SignatureCache& cache) {
+  const std::atomic<bool> stop{false};
+  return VerifyProgramFiles(files, page.machine.signatures, page.machine.files, cache, stop);
+}
+
+TEST(ProcessPagePublishers, ChecksThenShowsEachProgramsPublisherAndTheMark) {
+  Page page;
+  page.machine.files.AddFile("C:\\Tools\\Editor.exe");
+  page.machine.files.AddFile("C:\\Tools\\calc.exe");
+  page.machine.signatures.embedded["c:\\tools\\editor.exe"] = SignedBy(TrustResult::Good, "Editor GmbH");
+  page.machine.signatures.embedded["c:\\tools\\calc.exe"] = SignedBy(TrustResult::BadDigest, "Calc Ltd");
+  page.model.Refresh(false);
+
+  // List order: CALC, EDITOR, then System, which has no path and stays blank.
+  EXPECT_EQ(page.view.publishers, (Lines{"pruefe", "pruefe", ""}));
+  ASSERT_EQ(page.view.verifyRuns.size(), 1u);
+  const auto [table, files] = page.view.verifyRuns[0];
+  EXPECT_EQ(files, (Lines{"C:\\TOOLS\\CALC.EXE", "C:\\TOOLS\\EDITOR.EXE", ""}));
+
+  SignatureCache cache;
+  ASSERT_TRUE(page.model.AcceptPublishers(table, RunWorker(page, files, cache)));
+  EXPECT_EQ(page.view.publishers, (Lines{"!! Calc Ltd", "Editor GmbH", ""}));
+  EXPECT_TRUE(page.model.PublisherStandsOut(0));
+  EXPECT_FALSE(page.model.PublisherStandsOut(1));
+  EXPECT_FALSE(page.model.PublisherStandsOut(2));
+  EXPECT_FALSE(page.model.PublisherStandsOut(3)) << "past the list";
+}
+
+TEST(ProcessPagePublishers, VerdictsForAListRefilledMeanwhileAreDropped) {
+  Page page;
+  page.model.Refresh(false);
+  const auto [oldTable, oldFiles] = page.view.verifyRuns.back();
+  SignatureCache cache;
+  std::vector<EntryVerdict> late = RunWorker(page, oldFiles, cache);
+
+  page.machine.processes.AddProcess(700, "new.exe", "C:\\NEW.EXE", 40);
+  page.model.Refresh(true);
+  ASSERT_EQ(page.view.verifyRuns.size(), 2u) << "every refill asks again";
+  EXPECT_FALSE(page.model.AcceptPublishers(oldTable, late));
+  EXPECT_EQ(page.view.publishers, (Lines{"pruefe", "pruefe", "pruefe", ""}));
+
+  // A stopped run hands over fewer verdicts than rows: they do not fit.
+  const auto [table, files] = page.view.verifyRuns.back();
+  std::vector<EntryVerdict> partial = RunWorker(page, files, cache);
+  partial.pop_back();
+  EXPECT_FALSE(page.model.AcceptPublishers(table, partial));
+  EXPECT_TRUE(page.model.AcceptPublishers(table, RunWorker(page, files, cache)));
+  EXPECT_EQ(page.view.publishers, (Lines{"fehlt", "fehlt", "fehlt", ""}));
+}
+
+TEST(VerifyProgramFiles, UsesTheCacheSkipsBareNamesAndStops) {
+  Page page;
+  page.machine.files.AddFile("C:\\A.EXE");
+  page.machine.files.AddFile("C:\\B.EXE");
+  SignatureCache cache;
+  const Lines files{"C:\\A.EXE", "", "C:\\B.EXE"};
+  const std::vector<EntryVerdict> first = RunWorker(page, files, cache);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].info.state, SignatureState::Unsigned);
+  EXPECT_EQ(first[1].info.state, SignatureState::NotChecked);
+  EXPECT_EQ(first[2].program.file, "C:\\B.EXE");
+  EXPECT_EQ(page.machine.signatures.embeddedCalls, 2);
+
+  const std::vector<EntryVerdict> second = RunWorker(page, files, cache);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[0].info, first[0].info);
+  EXPECT_EQ(page.machine.signatures.embeddedCalls, 2) << "the second run comes from the cache";
+
+  const std::atomic<bool> stop{true};
+  EXPECT_TRUE(VerifyProgramFiles(files, page.machine.signatures, page.machine.files, cache, stop).empty());
 }
 
 TEST(ChosenPaths, OnePathOrTheFolderThenEachName) {
