@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "core/places/places.h"
 #include "core/places/scan.h"
+#include "core/places/windows_defaults.h"
 #include "core/platform.h"
 #include "core/startup_approved.h"
 #include "core/text.h"
@@ -384,6 +385,11 @@ const std::vector<ServiceConfig>* Scan::ServiceList() {
     services_.emplace(platform_.services.Services(list) ? std::optional(std::move(list)) : std::nullopt);
   }
   return *services_ ? &**services_ : nullptr;
+}
+
+uint32_t Scan::WindowsBuildOnce() {
+  if (!windowsBuild_) windowsBuild_ = WindowsBuild(platform_.registry);
+  return *windowsBuild_;
 }
 
 const std::vector<ScheduledTask>* Scan::TaskList() {

@@ -85,6 +85,8 @@ class Scan {
   // for every group that needs them; nullptr when they cannot be read.
   const std::vector<ServiceConfig>* ServiceList();
   const std::vector<ScheduledTask>* TaskList();
+  // The running Windows' build number (places::WindowsBuild), read once per scan.
+  uint32_t WindowsBuildOnce();
   void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view caption, bool warn);
   void AddFile(const std::string& path, std::string_view caption, uint8_t group);
@@ -106,6 +108,7 @@ class Scan {
   // Each list once read: empty when it could not be.
   std::optional<std::optional<std::vector<ServiceConfig>>> services_;
   std::optional<std::optional<std::vector<ScheduledTask>>> tasks_;
+  std::optional<uint32_t> windowsBuild_;
 };
 
 }  // namespace places

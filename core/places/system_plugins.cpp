@@ -306,7 +306,7 @@ void ScanLogonExtensions(Scan& scan) {
 }
 
 void ScanLsaPackages(Scan& scan) {
-  const uint32_t build = WindowsBuild(scan.Machine().registry);
+  const uint32_t build = scan.WindowsBuildOnce();
   const Folders folders(scan);
   struct List {
     std::string_view path;
@@ -335,7 +335,7 @@ void ScanLsaPackages(Scan& scan) {
 }
 
 void ScanPrintMonitors(Scan& scan) {
-  const uint32_t build = WindowsBuild(scan.Machine().registry);
+  const uint32_t build = scan.WindowsBuildOnce();
   const Folders folders(scan);
   const std::string monitors = std::string(kPrint) + "\\Monitors";
   for (const auto& [name, key] : SubkeysOf(scan, RootKey::LocalMachine, monitors)) {
@@ -380,7 +380,7 @@ void ScanPrintMonitors(Scan& scan) {
 }
 
 void ScanNetshHelpers(Scan& scan) {
-  const uint32_t build = WindowsBuild(scan.Machine().registry);
+  const uint32_t build = scan.WindowsBuildOnce();
   const Folders folders(scan);
   const auto views = MachineViews("\\Software\\Microsoft\\NetSh");
   for (size_t view = 0; view < views.size(); ++view) {
@@ -397,7 +397,7 @@ void ScanNetshHelpers(Scan& scan) {
 }
 
 void ScanTimeProviders(Scan& scan) {
-  const uint32_t build = WindowsBuild(scan.Machine().registry);
+  const uint32_t build = scan.WindowsBuildOnce();
   const Folders folders(scan);
   const std::string providers = "\\System\\CurrentControlSet\\Services\\W32Time\\TimeProviders";
   for (const auto& [name, key] : SubkeysOf(scan, RootKey::LocalMachine, providers)) {
@@ -424,7 +424,7 @@ void ScanAppCertDlls(Scan& scan) {
 }
 
 void ScanBootExecute(Scan& scan) {
-  const uint32_t build = WindowsBuild(scan.Machine().registry);
+  const uint32_t build = scan.WindowsBuildOnce();
   for (std::string_view list : {"BootExecute", "SetupExecute"}) {
     std::string name;
     for (const ListItem& item : ItemsOf(scan, RootKey::LocalMachine, kSessionManager, list, name)) {
@@ -448,7 +448,7 @@ void ScanBootExecute(Scan& scan) {
 }
 
 void ScanWinsockProviders(Scan& scan) {
-  const uint32_t build = WindowsBuild(scan.Machine().registry);
+  const uint32_t build = scan.WindowsBuildOnce();
   const Folders folders(scan);
   struct Catalog {
     std::string_view name;
