@@ -25,7 +25,7 @@ struct AutostartPaths {
 // Sets WindowsDir and SystemDir from the system, with a trailing backslash.
 void ReadSystemDirs(ISystem& system, AutostartPaths& paths);
 
-// Empties `entries` and refills it with groups 0 to 13 in their fixed order.
+// Empties `entries` and refills it with groups 0 to 34 in their fixed order.
 // Every entry is active except those Windows keeps switched off where they
 // are: a disabled task, and a Run value or startup-folder file switched off on
 // Task Manager's startup page. `language` gives the caption of the group 8
