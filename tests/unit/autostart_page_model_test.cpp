@@ -71,6 +71,16 @@ TEST_F(AutostartPageModelTest, FillShowsTheGroupWithMarksAndKeepsTheDirectories)
   EXPECT_EQ(model.Buttons(std::nullopt, false), EntryButtons{});
 }
 
+TEST_F(AutostartPageModelTest, HiddenEntriesLeaveTheRowsAndTheRowMap) {
+  const size_t first = model.Fill(0).rowMap.at(0);
+  const EntryListFill& fill = model.Fill(0, [&](size_t index) { return index == first; });
+  ASSERT_EQ(fill.rows.size(), 1u);
+  EXPECT_EQ(fill.rows[0].caption, "Two");
+  EXPECT_EQ(model.RowEntry(0)->Caption.Str(), "Two") << "row operations reach the entry shown";
+  EXPECT_EQ(model.RowEntry(1), nullptr);
+  EXPECT_EQ(model.ListCaption(), "Inhalt (1)");
+}
+
 TEST_F(AutostartPageModelTest, ButtonsFollowStateGroupKindAndWriteProtection) {
   struct Case {
     int group;
