@@ -182,17 +182,19 @@ void AutostartPage::Refresh(bool force) {
   // The group survives the rescan: the selector keeps its item.
   bool rebuilt = false;
   std::string error;
-  StopVerifying();
   try {
     rebuilt = model_->RefreshAutostart(force, error);
   } catch (...) {
     // A language line the scan needed and the file lacks: the list shows what
     // the table holds now, then the window's dispatcher shows the error.
+    StartVerifying();
     SelectASGroupComboChange();
     throw;
   }
-  if (rebuilt || !verifier_.joinable()) StartVerifying();
-  if (rebuilt) SelectASGroupComboChange();
+  if (rebuilt) {
+    StartVerifying();  // stops the worker of the old table first
+    SelectASGroupComboChange();
+  }
   // The list shows what the table holds before the error box does.
   if (!error.empty()) prompts_->Error(error);
 }
