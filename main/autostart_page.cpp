@@ -41,6 +41,7 @@ void AutostartPage::CreateControls(HWND panel) {
   entryImages_ = win::ui::LoadBitmapImageList({IDB_ENTRY_UNKNOWN, IDB_ENTRY_KNOWN});
   SendMessageW(asList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(entryImages_.Get()));
   host_.Add(main0, kIdSelectASGroupCombo, WC_COMBOBOXW, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | kVisible);
+  host_.Add(main0, kIdHideWindowsOwnChk, L"Button", "", WS_TABSTOP | BS_3STATE | kVisible);
   host_.Add(main0, kIdSelectASBox, L"Button", "Startpunkte", kGroup | WS_CLIPSIBLINGS);
   host_.Add(main0, kIdASListBox, L"Button", "Inhalt", kGroup | WS_CLIPSIBLINGS);
   HWND menu0 = host_.Add(panel, kIdPage0MenuPnl, kPanelClass, "", kPanel);
@@ -54,7 +55,6 @@ void AutostartPage::CreateControls(HWND panel) {
   host_.Add(menu0, kIdDelEntryFromDBBtn, L"Button", "Aus Datenbank", kButton);
   host_.Add(menu0, kIdReportBtn, L"Button", "Report", kButton);
   host_.Add(menu0, kIdBaselineBtn, L"Button", BaselineCaption(host_.Language()), kButton);
-  host_.Add(menu0, kIdHideWindowsOwnChk, L"Button", "", WS_TABSTOP | BS_3STATE | BS_MULTILINE | kVisible);
   win::ui::SetChecked(host_.Item(kIdASWriteProtectChk), true);
   hideScope_ = ui::ReadHideWindowsOwn(host_.PlatformBundle().registry);
   HideWindowsOwnClick();
@@ -86,7 +86,11 @@ void AutostartPage::Layout(int width, int height) {
   in.asListClientWidth = host_.Scaling().Unscale(listClient.right);
   in.asListColumnCount = win::ui::ListViewColumnCount(list);
   const ui::ResizeLayout rules = ui::ComputeResize(in);
-  host_.PlaceIn(kIdSelectASGroupCombo, 4, 20, rules.selectASGroupComboWidth, 200);
+  // The view option shares the selector's row.
+  constexpr int kOptionWidth = 230;
+  const int comboWidth = rules.selectASGroupComboWidth - kOptionWidth - 8;
+  host_.PlaceIn(kIdSelectASGroupCombo, 4, 20, comboWidth, 200);
+  host_.PlaceIn(kIdHideWindowsOwnChk, 4 + comboWidth + 8, 20, kOptionWidth, 22);
   for (int column = 0; column < in.asListColumnCount; ++column) {
     win::ui::ListViewSetColumnWidth(list, column, host_.Scaling().Scale(rules.asListColumnWidth));
   }
@@ -101,7 +105,6 @@ void AutostartPage::Layout(int width, int height) {
   host_.PlaceIn(kIdDelEntryFromDBBtn, 16, 236, 117, 29);
   host_.PlaceIn(kIdReportBtn, 16, 272, 117, 29);
   host_.PlaceIn(kIdBaselineBtn, 16, 308, 117, 29);
-  host_.PlaceIn(kIdHideWindowsOwnChk, 16, 346, 117, 45);
 }
 
 bool AutostartPage::OnCommand(int id, int code) {
