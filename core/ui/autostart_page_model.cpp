@@ -79,8 +79,11 @@ const EntryListFill& AutostartPageModel::Fill(int group, const std::function<boo
     size_t kept = 0;
     for (size_t row = 0; row < fill_.rowMap.size(); ++row) {
       if (hidden(fill_.rowMap[row])) continue;
-      fill_.rows[kept] = std::move(fill_.rows[row]);
-      fill_.rowMap[kept++] = fill_.rowMap[row];
+      if (kept != row) {
+        fill_.rows[kept] = std::move(fill_.rows[row]);
+        fill_.rowMap[kept] = fill_.rowMap[row];
+      }
+      ++kept;
     }
     fill_.rows.resize(kept);
     fill_.rowMap.resize(kept);
