@@ -87,7 +87,7 @@ void AutostartPage::Layout(int width, int height) {
   in.asListColumnCount = win::ui::ListViewColumnCount(list);
   const ui::ResizeLayout rules = ui::ComputeResize(in);
   // The view option shares the selector's row.
-  constexpr int kOptionWidth = 230;
+  constexpr int kOptionWidth = 240;
   const int comboWidth = rules.selectASGroupComboWidth - kOptionWidth - 8;
   host_.PlaceIn(kIdSelectASGroupCombo, 4, 20, comboWidth, 200);
   host_.PlaceIn(kIdHideWindowsOwnChk, 4 + comboWidth + 8, 20, kOptionWidth, 22);
@@ -165,6 +165,11 @@ bool AutostartPage::OnCommand(int id, int code) {
 bool AutostartPage::OnNotify(const NMHDR& header, LRESULT& result) {
   if (header.idFrom != static_cast<UINT_PTR>(kIdASList)) return false;
   result = 0;
+  if (header.code == NM_CUSTOMDRAW) {
+    // The list hands its draw record to be written (the colour of a row).
+    result = DrawRow(reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header)));
+    return true;
+  }
   if (header.code == NM_RCLICK) ShowRowMenu(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
   if (header.code != LVN_ITEMCHANGED) return true;
   const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
@@ -372,10 +377,26 @@ void AutostartPage::HideWindowsOwnClick() {
   if (publisher_.Complete()) SelectASGroupComboChange();
 }
 
-void AutostartPage::ShowRowMenu(int row) {
+std::optional<size_t> AutostartPage::TableIndex(INT_PTR row) const {
   const TAutostartEntry* entry = row >= 0 ? model_->RowEntry(static_cast<size_t>(row)) : nullptr;
-  if (!entry) return;
-  const size_t index = static_cast<size_t>(entry - Entries().data());
+  if (!entry) return std::nullopt;
+  return static_cast<size_t>(entry - Entries().data());
+}
+
+LRESULT AutostartPage::DrawRow(NMLVCUSTOMDRAW& draw) {
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  // Signed, but changed after signing: the row is drawn in red.
+  const std::optional<size_t> index = TableIndex(static_cast<INT_PTR>(draw.nmcd.dwItemSpec));
+  if (index && publisher_.StandsOut(*index)) draw.clrText = RGB(200, 0, 0);
+  return CDRF_DODEFAULT;
+}
+
+void AutostartPage::ShowRowMenu(int row) {
+  const std::optional<size_t> found = TableIndex(row);
+  if (!found) return;
+  const size_t index = *found;
+  const TAutostartEntry* entry = &Entries()[index];
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   for (const auto& [id, line] : {std::pair{kIdCopySha256Menu, ui::signature_lines::kCopySha256},

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -73,6 +75,8 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void StartVerifying();
   void HideWindowsOwnClick();
   void ShowRowMenu(int row);
+  std::optional<size_t> TableIndex(INT_PTR row) const;
+  LRESULT DrawRow(NMLVCUSTOMDRAW& draw);
 
   PageHost& host_;
   std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;  // owned by the frame window
