@@ -366,7 +366,25 @@ void AutostartPage::VerdictsArrived() {
     verdicts = std::move(pendingVerdicts_);
     pendingVerdicts_.clear();
   }
-  if (publisher_.Accept(table, std::move(verdicts))) SelectASGroupComboChange();
+  if (publisher_.Accept(table, std::move(verdicts))) RefillKeepingSelection();
+}
+
+void AutostartPage::RefillKeepingSelection() {
+  const std::optional<size_t> row = SelectedRow();
+  const std::optional<size_t> selected = row ? TableIndex(static_cast<INT_PTR>(*row)) : std::nullopt;
+  SelectASGroupComboChange();
+  if (!selected) return;
+  for (size_t other = 0; other < model_->RowCount(); ++other) {
+    if (model_->RowEntry(other) != &Entries()[*selected]) continue;
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    filling_ = true;
+    SendMessageW(host_.Item(kIdASList), LVM_SETITEMSTATE, other, reinterpret_cast<LPARAM>(&select));
+    filling_ = false;
+    ASListClick();
+    return;
+  }
 }
 
 void AutostartPage::HideWindowsOwnClick() {
@@ -374,7 +392,7 @@ void AutostartPage::HideWindowsOwnClick() {
                        : hideScope_ == HideWindowsOwn::LaterGroups ? BST_INDETERMINATE
                                                                    : BST_CHECKED;
   SendMessageW(host_.Item(kIdHideWindowsOwnChk), BM_SETCHECK, state, 0);
-  if (publisher_.Complete()) SelectASGroupComboChange();
+  if (publisher_.Complete()) RefillKeepingSelection();
 }
 
 std::optional<size_t> AutostartPage::TableIndex(INT_PTR row) const {

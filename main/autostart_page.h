@@ -74,6 +74,7 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void ASEditorBtnClick();
   void StartVerifying();
   void HideWindowsOwnClick();
+  void RefillKeepingSelection();
   void ShowRowMenu(int row);
   std::optional<size_t> TableIndex(INT_PTR row) const;
   LRESULT DrawRow(NMLVCUSTOMDRAW& draw);
