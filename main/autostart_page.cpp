@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include "core/language.h"
 #include "core/platform.h"
+#include "core/ui/signature_view.h"
 #include "core/ui/main_form_model.h"
 #include "main/as_edit_form.h"
 #include "main/control_ids.h"
@@ -14,6 +16,7 @@
 #include "main/resource.h"
 #include "main/textfile_edit_form.h"
 #include "win32/strconv.h"
+#include "win32/ui/clipboard.h"
 
 namespace kv {
 
@@ -21,6 +24,7 @@ using namespace form;
 using win::ui::kPanelClass;
 
 AutostartPage::~AutostartPage() {
+  StopVerifying();
   if (addMenu_) DestroyMenu(addMenu_);
   if (delMenu_) DestroyMenu(delMenu_);
 }
@@ -33,10 +37,11 @@ void AutostartPage::CreateControls(HWND panel) {
   HWND asList = host_.Add(main0, kIdASList, WC_LISTVIEWW, "",
                           LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | kVisible,
                           WS_EX_CLIENTEDGE);
-  win::ui::ListViewInit(asList, 2, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  win::ui::ListViewInit(asList, 3, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   entryImages_ = win::ui::LoadBitmapImageList({IDB_ENTRY_UNKNOWN, IDB_ENTRY_KNOWN});
   SendMessageW(asList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(entryImages_.Get()));
   host_.Add(main0, kIdSelectASGroupCombo, WC_COMBOBOXW, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | kVisible);
+  host_.Add(main0, kIdHideWindowsOwnChk, L"Button", "", WS_TABSTOP | BS_3STATE | kVisible);
   host_.Add(main0, kIdSelectASBox, L"Button", "Startpunkte", kGroup | WS_CLIPSIBLINGS);
   host_.Add(main0, kIdASListBox, L"Button", "Inhalt", kGroup | WS_CLIPSIBLINGS);
   HWND menu0 = host_.Add(panel, kIdPage0MenuPnl, kPanelClass, "", kPanel);
@@ -51,6 +56,8 @@ void AutostartPage::CreateControls(HWND panel) {
   host_.Add(menu0, kIdReportBtn, L"Button", "Report", kButton);
   host_.Add(menu0, kIdBaselineBtn, L"Button", BaselineCaption(host_.Language()), kButton);
   win::ui::SetChecked(host_.Item(kIdASWriteProtectChk), true);
+  hideScope_ = ui::ReadHideWindowsOwn(host_.PlatformBundle().registry);
+  HideWindowsOwnClick();
   addMenu_ = CreatePopupMenu();
   delMenu_ = CreatePopupMenu();
   AppendMenuW(addMenu_, MF_STRING, kIdAddAllMenu, L"&Alle");
@@ -79,7 +86,11 @@ void AutostartPage::Layout(int width, int height) {
   in.asListClientWidth = host_.Scaling().Unscale(listClient.right);
   in.asListColumnCount = win::ui::ListViewColumnCount(list);
   const ui::ResizeLayout rules = ui::ComputeResize(in);
-  host_.PlaceIn(kIdSelectASGroupCombo, 4, 20, rules.selectASGroupComboWidth, 200);
+  // The view option shares the selector's row.
+  constexpr int kOptionWidth = 240;
+  const int comboWidth = rules.selectASGroupComboWidth - kOptionWidth - 8;
+  host_.PlaceIn(kIdSelectASGroupCombo, 4, 20, comboWidth, 200);
+  host_.PlaceIn(kIdHideWindowsOwnChk, 4 + comboWidth + 8, 20, kOptionWidth, 22);
   for (int column = 0; column < in.asListColumnCount; ++column) {
     win::ui::ListViewSetColumnWidth(list, column, host_.Scaling().Scale(rules.asListColumnWidth));
   }
@@ -100,6 +111,13 @@ bool AutostartPage::OnCommand(int id, int code) {
   switch (id) {
     case kIdSelectASGroupCombo:
       if (code == CBN_SELCHANGE) SelectASGroupComboChange();
+      return true;
+    case kIdHideWindowsOwnChk:
+      if (code == BN_CLICKED) {
+        hideScope_ = ui::NextHideWindowsOwn(hideScope_);
+        ui::WriteHideWindowsOwn(host_.PlatformBundle().registry, hideScope_);
+        HideWindowsOwnClick();
+      }
       return true;
     case kIdASWriteProtectChk:
       if (code == BN_CLICKED) ASListClick();
@@ -147,6 +165,12 @@ bool AutostartPage::OnCommand(int id, int code) {
 bool AutostartPage::OnNotify(const NMHDR& header, LRESULT& result) {
   if (header.idFrom != static_cast<UINT_PTR>(kIdASList)) return false;
   result = 0;
+  if (header.code == NM_CUSTOMDRAW) {
+    // The list hands its draw record to be written (the colour of a row).
+    result = DrawRow(reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header)));
+    return true;
+  }
+  if (header.code == NM_RCLICK) ShowRowMenu(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
   if (header.code != LVN_ITEMCHANGED) return true;
   const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
   if ((change.uChanged & LVIF_STATE) == 0 || change.iItem < 0) return true;
@@ -171,25 +195,38 @@ void AutostartPage::Refresh(bool force) {
   } catch (...) {
     // A language line the scan needed and the file lacks: the list shows what
     // the table holds now, then the window's dispatcher shows the error.
+    StartVerifying();
     SelectASGroupComboChange();
     throw;
   }
-  if (rebuilt) SelectASGroupComboChange();
+  if (rebuilt) {
+    StartVerifying();  // stops the worker of the old table first
+    SelectASGroupComboChange();
+  }
   // The list shows what the table holds before the error box does.
   if (!error.empty()) prompts_->Error(error);
 }
 
 void AutostartPage::SelectASGroupComboChange() {
   HWND list = host_.Item(kIdASList);
-  const ui::EntryListFill& fill = model_->Fill(win::ui::ComboSelected(host_.Item(kIdSelectASGroupCombo)));
+  const int group = win::ui::ComboSelected(host_.Item(kIdSelectASGroupCombo));
+  const AutostartTable& table = Entries();
+  const ui::EntryListFill& fill =
+      model_->Fill(group, [&](size_t index) { return publisher_.Hidden(table[index], index, hideScope_); });
   filling_ = true;
   {
     win::ui::ListRefill refill(list);
-    for (const ui::EntryRow& row : fill.rows) {
-      win::ui::ListViewSetChecked(list, refill.Add(row.caption, row.detail, row.picture), row.checked);
+    for (size_t r = 0; r < fill.rows.size(); ++r) {
+      const ui::EntryRow& row = fill.rows[r];
+      const int added = refill.Add(row.caption, row.detail, row.picture);
+      win::ui::ListViewSetSubItem(list, added, 2, publisher_.Text(host_.Language(), fill.rowMap[r]));
+      win::ui::ListViewSetChecked(list, added, row.checked);
     }
   }
   filling_ = false;
+  if (publisher_.Complete()) {
+    host_.Status(ui::HiddenCountText(host_.Language(), publisher_.HiddenCount(table, group, hideScope_)));
+  }
   win::ui::SetText(host_.Item(kIdASListBox), model_->ListCaption());
   for (int id : {kIdASEditBtn, kIdASEditorBtn, kIdASDelBtn}) EnableWindow(host_.Item(id), FALSE);
 }
@@ -280,11 +317,129 @@ void AutostartPage::ASEditorBtnClick() {
 
 void AutostartPage::FillGroupSelector() {
   win::ui::ComboSetItems(host_.Item(kIdSelectASGroupCombo), ui::GroupSelectorItems(host_.Language()));
+  win::ui::SetText(host_.Item(kIdHideWindowsOwnChk), host_.Language().At(ui::signature_lines::kHideWindowsOwn));
 }
 
 void AutostartPage::ScanAutostart() {
+  StopVerifying();
   model_->SetAppPath(host_.AppPath());
   model_->ScanAutostart();
+  StartVerifying();
+}
+
+void AutostartPage::StopVerifying() {
+  stopVerifying_ = true;
+  if (verifier_.joinable()) verifier_.join();
+}
+
+void AutostartPage::StartVerifying() {
+  StopVerifying();
+  stopVerifying_ = false;
+  const uint64_t table = publisher_.Reset(Entries().size());
+  HWND frame = host_.Frame();
+  const Platform& platform = host_.PlatformBundle();
+  // The worker verifies a copy: the page's table may change under it.
+  verifier_ = std::thread([this, table, frame, &platform, entries = Entries()] {
+    try {
+      std::vector<ui::EntryVerdict> verdicts =
+          ui::VerifyEntries(entries, platform.signatures, platform.files, platform.system, signatureCache_,
+                            stopVerifying_);
+      if (stopVerifying_) return;
+      {
+        std::lock_guard<std::mutex> lock(verdictsMutex_);
+        pendingTable_ = table;
+        pendingVerdicts_ = std::move(verdicts);
+      }
+      PostMessageW(frame, kWmPublisherVerdicts, 0, 0);
+    } catch (...) {
+      // The column keeps showing "checking": no verdict is better than a crash.
+    }
+  });
+}
+
+void AutostartPage::VerdictsArrived() {
+  uint64_t table = 0;
+  std::vector<ui::EntryVerdict> verdicts;
+  {
+    std::lock_guard<std::mutex> lock(verdictsMutex_);
+    table = pendingTable_;
+    verdicts = std::move(pendingVerdicts_);
+    pendingVerdicts_.clear();
+  }
+  if (publisher_.Accept(table, std::move(verdicts))) RefillKeepingSelection();
+}
+
+void AutostartPage::RefillKeepingSelection() {
+  const std::optional<size_t> row = SelectedRow();
+  const std::optional<size_t> selected = row ? TableIndex(static_cast<INT_PTR>(*row)) : std::nullopt;
+  SelectASGroupComboChange();
+  if (!selected) return;
+  for (size_t other = 0; other < model_->RowCount(); ++other) {
+    if (model_->RowEntry(other) != &Entries()[*selected]) continue;
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    filling_ = true;
+    SendMessageW(host_.Item(kIdASList), LVM_SETITEMSTATE, other, reinterpret_cast<LPARAM>(&select));
+    filling_ = false;
+    ASListClick();
+    return;
+  }
+}
+
+void AutostartPage::HideWindowsOwnClick() {
+  const WPARAM state = hideScope_ == HideWindowsOwn::Off           ? BST_UNCHECKED
+                       : hideScope_ == HideWindowsOwn::LaterGroups ? BST_INDETERMINATE
+                                                                   : BST_CHECKED;
+  SendMessageW(host_.Item(kIdHideWindowsOwnChk), BM_SETCHECK, state, 0);
+  if (publisher_.Complete()) RefillKeepingSelection();
+}
+
+std::optional<size_t> AutostartPage::TableIndex(INT_PTR row) const {
+  const TAutostartEntry* entry = row >= 0 ? model_->RowEntry(static_cast<size_t>(row)) : nullptr;
+  if (!entry) return std::nullopt;
+  return static_cast<size_t>(entry - Entries().data());
+}
+
+LRESULT AutostartPage::DrawRow(NMLVCUSTOMDRAW& draw) {
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  // Signed, but changed after signing: the row is drawn in red.
+  const std::optional<size_t> index = TableIndex(static_cast<INT_PTR>(draw.nmcd.dwItemSpec));
+  if (index && publisher_.StandsOut(*index)) draw.clrText = RGB(200, 0, 0);
+  return CDRF_DODEFAULT;
+}
+
+void AutostartPage::ShowRowMenu(int row) {
+  const std::optional<size_t> found = TableIndex(row);
+  if (!found) return;
+  const size_t index = *found;
+  const TAutostartEntry* entry = &Entries()[index];
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (const auto& [id, line] : {std::pair{kIdCopySha256Menu, ui::signature_lines::kCopySha256},
+                                 std::pair{kIdLookUpOnlineMenu, ui::signature_lines::kLookUpOnline}}) {
+    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(id), win::Widen(host_.Language().At(line)).c_str());
+  }
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, cursor.x,
+                                                     cursor.y, 0, host_.Frame(), nullptr));
+  DestroyMenu(menu);
+  if (chosen != kIdCopySha256Menu && chosen != kIdLookUpOnlineMenu) return;
+  const Platform& platform = host_.PlatformBundle();
+  std::string hex;
+  if (!publisher_.ProgramSha256(*entry, index, platform.files, platform.system, hex)) {
+    MessageBeep(MB_ICONWARNING);
+    return;
+  }
+  // Only the hash leaves the machine, and only because the user chose it.
+  if (chosen == kIdCopySha256Menu) {
+    win::ui::CopyTextToClipboard(host_.Frame(), hex);
+  } else {
+    const std::string address = ui::LookUpAddress(hex);
+    if (!address.empty()) platform.shell.Open(address);
+  }
 }
 
 void AutostartPage::BackupStartupFiles() { model_->BackupStartupFiles(); }

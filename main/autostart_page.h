@@ -4,21 +4,31 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/entry.h"
 #include "core/scanner.h"
+#include "core/signatures.h"
 #include "core/ui/autostart_page_model.h"
+#include "core/ui/publisher_column.h"
 #include "main/main_page.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/message_box.h"
 
 namespace kv {
+
+// Posted to the frame by the verifying worker: its verdicts wait in the page.
+constexpr UINT kWmPublisherVerdicts = WM_APP + 23;
 
 class AutostartPage final : public MainPage, private ui::IGuardNotifier {
  public:
@@ -46,6 +56,11 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   const AutostartPaths& Paths() const { return model_->Paths(); }
   ui::AutostartPageModel& Model() { return *model_; }
 
+  // The worker's verdicts arrived (kWmPublisherVerdicts).
+  void VerdictsArrived();
+  // Stops the worker and waits for it; before the window or the table goes away.
+  void StopVerifying();
+
  private:
   void SelectASGroupComboChange();
   void ASListClick();
@@ -57,6 +72,12 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void NotifyGuardDatabaseChanged() override;
   void ASEditBtnClick();
   void ASEditorBtnClick();
+  void StartVerifying();
+  void HideWindowsOwnClick();
+  void RefillKeepingSelection();
+  void ShowRowMenu(int row);
+  std::optional<size_t> TableIndex(INT_PTR row) const;
+  LRESULT DrawRow(NMLVCUSTOMDRAW& draw);
 
   PageHost& host_;
   std::unique_ptr<win::ui::MessageBoxPrompts> prompts_;  // owned by the frame window
@@ -65,6 +86,16 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   HMENU addMenu_ = nullptr;  // ASPM1
   HMENU delMenu_ = nullptr;  // ASPM2
   win::ui::UniqueImageList entryImages_;
+
+  // The publisher column, filled by one worker thread per table.
+  ui::PublisherColumn publisher_;
+  HideWindowsOwn hideScope_ = HideWindowsOwn::LaterGroups;
+  SignatureCache signatureCache_;  // for the life of the process
+  std::thread verifier_;
+  std::atomic<bool> stopVerifying_{false};
+  std::mutex verdictsMutex_;  // guards the two below, handed from the worker to the window
+  uint64_t pendingTable_ = 0;
+  std::vector<ui::EntryVerdict> pendingVerdicts_;
 };
 
 }  // namespace kv

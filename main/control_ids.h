@@ -41,6 +41,10 @@ constexpr int kIdAddAllMenu = 1121;
 constexpr int kIdAddSingleMenu = 1122;
 constexpr int kIdDelAllMenu = 1123;
 constexpr int kIdDelSingleMenu = 1124;
+constexpr int kIdHideWindowsOwnChk = 1125;  // the three-state view option
+// The list row's context menu.
+constexpr int kIdCopySha256Menu = 1126;
+constexpr int kIdLookUpOnlineMenu = 1127;
 
 // Process page (PagePnl1).
 constexpr int kIdPage1MainPnl = 1200;

@@ -257,7 +257,11 @@ LRESULT MainForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kIdKVGuardTimer && guard_) guard_->TimerTick();
       return 0;
+    case kWmPublisherVerdicts:
+      autostart_->VerdictsArrived();
+      return 0;
     case WM_DESTROY:
+      autostart_->StopVerifying();
       PostQuitMessage(0);
       return 0;
     default:

@@ -73,8 +73,21 @@ bool AutostartPageModel::RefreshAutostart(bool force, std::string& error) {
   return true;
 }
 
-const EntryListFill& AutostartPageModel::Fill(int group) {
+const EntryListFill& AutostartPageModel::Fill(int group, const std::function<bool(size_t index)>& hidden) {
   fill_ = FillEntryList(entries_, group, [this](const TAutostartEntry& e) { return database_.Find(e); });
+  if (hidden) {
+    size_t kept = 0;
+    for (size_t row = 0; row < fill_.rowMap.size(); ++row) {
+      if (hidden(fill_.rowMap[row])) continue;
+      if (kept != row) {
+        fill_.rows[kept] = std::move(fill_.rows[row]);
+        fill_.rowMap[kept] = fill_.rowMap[row];
+      }
+      ++kept;
+    }
+    fill_.rows.resize(kept);
+    fill_.rowMap.resize(kept);
+  }
   return fill_;
 }
 

@@ -103,8 +103,9 @@ class AutostartPageModel {
   // box after the fill).
   bool RefreshAutostart(bool force, std::string& error);
 
-  // The rows of one group; the row map is kept for every later row operation.
-  const EntryListFill& Fill(int group);
+  // The rows of one group, without those `hidden` names by table index; the
+  // row map is kept for every later row operation.
+  const EntryListFill& Fill(int group, const std::function<bool(size_t index)>& hidden = {});
   std::string ListCaption() const;
   size_t RowCount() const { return fill_.rowMap.size(); }
   // The entry a row shows; nullptr for a row that is not there.

@@ -1,6 +1,8 @@
 #include "core/ui/publisher_column.h"
 
+#include "core/file_hash.h"
 #include "core/ui/signature_view.h"
+#include "core/update_check.h"
 
 namespace kv::ui {
 
@@ -40,6 +42,13 @@ bool PublisherColumn::StandsOut(size_t index) const {
   return index < verdicts_.size() && ui::StandsOut(verdicts_[index].info);
 }
 
+bool PublisherColumn::ProgramSha256(const TAutostartEntry& entry, size_t index, IFileSystem& files, ISystem& system,
+                                    std::string& hex) const {
+  const bool verified = index < verdicts_.size() && verdicts_[index].info.state != SignatureState::NotChecked;
+  const std::string file = verified ? verdicts_[index].program.file : ProgramOfEntry(entry, files, system).file;
+  return !file.empty() && FileSha256(files, file, hex);
+}
+
 bool PublisherColumn::Hidden(const TAutostartEntry& entry, size_t index, HideWindowsOwn scope,
                              const WindowsSigners& signers) const {
   if (index >= verdicts_.size()) return false;
@@ -54,6 +63,34 @@ size_t PublisherColumn::HiddenCount(const AutostartTable& table, int group, Hide
     if ((group < 0 || table[i].Group == group) && Hidden(table[i], i, scope, signers)) ++hidden;
   }
   return hidden;
+}
+
+HideWindowsOwn ReadHideWindowsOwn(IRegistry& registry) {
+  if (auto key = registry.Open(RootKey::LocalMachine, kSettingsKey, RegAccess::ReadOnly)) {
+    RegValue value;
+    if (key->ReadValue(kHideWindowsOwnValue, value) && value.type == RegType::DWord) {
+      if (value.text == "0") return HideWindowsOwn::Off;
+      if (value.text == "2") return HideWindowsOwn::AllGroups;
+    }
+  }
+  return HideWindowsOwn::LaterGroups;
+}
+
+bool WriteHideWindowsOwn(IRegistry& registry, HideWindowsOwn scope) {
+  auto key = registry.Open(RootKey::LocalMachine, kSettingsKey, RegAccess::Create);
+  return key && key->WriteDword(kHideWindowsOwnValue, static_cast<uint32_t>(scope));
+}
+
+HideWindowsOwn NextHideWindowsOwn(HideWindowsOwn scope) {
+  switch (scope) {
+    case HideWindowsOwn::Off:
+      return HideWindowsOwn::LaterGroups;
+    case HideWindowsOwn::LaterGroups:
+      return HideWindowsOwn::AllGroups;
+    case HideWindowsOwn::AllGroups:
+      break;
+  }
+  return HideWindowsOwn::Off;
 }
 
 }  // namespace kv::ui

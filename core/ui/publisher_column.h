@@ -14,6 +14,7 @@
 
 namespace kv {
 class LanguageStrings;
+class IRegistry;
 }
 
 namespace kv::ui {
@@ -42,6 +43,10 @@ class PublisherColumn {
   // The column's text for the entry at this table index.
   std::string Text(const LanguageStrings& language, size_t index) const;
   bool StandsOut(size_t index) const;
+  // The SHA-256 of the entry's program file: the verdict's file, else the one
+  // found now. False when the entry names none or it cannot be read.
+  bool ProgramSha256(const TAutostartEntry& entry, size_t index, IFileSystem& files, ISystem& system,
+                     std::string& hex) const;
   // Whether the entry is set aside as Windows' own; never before its verdict is in.
   bool Hidden(const TAutostartEntry& entry, size_t index, HideWindowsOwn scope,
               const WindowsSigners& signers = ShippedWindowsSigners()) const;
@@ -54,5 +59,16 @@ class PublisherColumn {
   bool complete_ = false;
   std::vector<EntryVerdict> verdicts_;
 };
+
+// ---- The view option ----
+
+// Remembered as a number beside kv6's other settings (HKLM, kSettingsKey).
+inline constexpr char kHideWindowsOwnValue[] = "HideWindowsOwn";
+// The stored scope; the later groups when none (or an unknown number) is stored.
+HideWindowsOwn ReadHideWindowsOwn(IRegistry& registry);
+bool WriteHideWindowsOwn(IRegistry& registry, HideWindowsOwn scope);
+// The option's check box has three states (off, grey: the later groups,
+// ticked: every group); a click moves on to the next.
+HideWindowsOwn NextHideWindowsOwn(HideWindowsOwn scope);
 
 }  // namespace kv::ui

@@ -132,7 +132,7 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
   const auto row = std::find_if(rows->begin(), rows->end(),
                                 [&](const ListRow& r) { return !r.columns.empty() && r.columns[0] == name; });
   ASSERT_NE(row, rows->end()) << "the planted Run value is not listed";
-  ASSERT_EQ(row->columns.size(), 2u);
+  ASSERT_EQ(row->columns.size(), 3u) << "caption, command, publisher";
   EXPECT_EQ(row->columns[1], data);
   EXPECT_TRUE(row->checked);
 }
@@ -267,7 +267,7 @@ TEST_F(Kv6Test, ComingBackToTheFirstPageKeepsTheListAndRefreshScansAgain) {
   EXPECT_EQ(ComboSelection(Control(kIdSelectASGroupCombo)), 0);
 }
 
-TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
+TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsShared) {
   ASSERT_NO_FATAL_FAILURE(StartKv6());
   ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
   HWND topPanel = Control(kIdAdTopPnl);
@@ -302,10 +302,10 @@ TEST_F(Kv6Test, WideningKeepsBannerCentredButtonsRightAndColumnsHalved) {
 
     RECT listClient{};
     GetClientRect(list, &listClient);
-    const LRESULT half = listClient.right / 2;
-    EXPECT_GT(half, 0);
-    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), half);
-    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), half);
+    // Caption, command and publisher share the width.
+    const LRESULT third = listClient.right / 3;
+    EXPECT_GT(third, 0);
+    for (int column = 0; column < 3; ++column) EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), third);
   }
 }
 

@@ -71,6 +71,21 @@ TEST_F(AutostartPageModelTest, FillShowsTheGroupWithMarksAndKeepsTheDirectories)
   EXPECT_EQ(model.Buttons(std::nullopt, false), EntryButtons{});
 }
 
+TEST_F(AutostartPageModelTest, HiddenEntriesLeaveTheRowsAndTheRowMap) {
+  const std::vector<size_t> all = model.Fill(0).rowMap;
+  ASSERT_EQ(all.size(), 2u);
+  // Hiding the first row moves the second up; hiding the second keeps the first in place.
+  for (const auto& [hide, kept] : {std::pair{0, "Two"}, std::pair{1, "One"}}) {
+    const EntryListFill& fill = model.Fill(0, [&](size_t index) { return index == all[hide]; });
+    ASSERT_EQ(fill.rows.size(), 1u);
+    EXPECT_EQ(fill.rows[0].caption, kept);
+    EXPECT_EQ(model.RowEntry(0)->Caption.Str(), kept) << "row operations reach the entry shown";
+    EXPECT_EQ(model.RowEntry(1), nullptr);
+    EXPECT_EQ(model.ListCaption(), "Inhalt (1)");
+  }
+  EXPECT_EQ(model.Fill(0, [](size_t) { return false; }).rows.at(0).caption, "One") << "nothing hidden";
+}
+
 TEST_F(AutostartPageModelTest, ButtonsFollowStateGroupKindAndWriteProtection) {
   struct Case {
     int group;
