@@ -137,7 +137,7 @@ TEST_F(Kv6AutostartTest, NewRunValueShowsTheQuestionMarkAndRecordAllTheSmilingFa
   // One record per entry of the table, of every group.
   HWND combo = FindControl(window_, kIdSelectASGroupCombo);
   size_t entries = 0;
-  for (int group = 0; group < 14; ++group) {
+  for (int group = 0; group < 35; ++group) {
     ASSERT_TRUE(SelectComboItem(combo, group));
     ASSERT_TRUE(WaitForQueueHandled(window_));
     const auto rows = ListViewRows(list_);
