@@ -77,7 +77,7 @@ def main():
         return 1
     lines = result.group(1).strip().splitlines()
     print("\n".join(lines))
-    expected = ["links 14"] + ["chapter%d reached" % g for g in range(14)]
+    expected = ["links 35"] + ["chapter%d reached" % g for g in range(35)]
     return 0 if lines == expected else 1
 
 
