@@ -23,7 +23,9 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Kelvane\\6";
 constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr wchar_t kPlanted[] = L"KvE2ESignalPlanted";
 constexpr wchar_t kSwapped[] = L"kve2e_swapped.exe";
-constexpr DWORD kSignalAlertMs = 2000;
+// Under Wine on a shared two-core machine a round of all 35 groups takes one to
+// three seconds; the five-second backstop alone would need up to eight.
+constexpr DWORD kSignalAlertMs = 4500;
 
 std::vector<std::wstring> FirstColumn(HWND list) {
   std::vector<std::wstring> names;
@@ -63,14 +65,15 @@ class GuardSignalTest : public ::testing::Test {
   }
 
   // Starts the guard and waits for its first snapshot; the watches are armed
-  // right after it, which takes a while under Wine on a busy machine.
+  // right after it, which under Wine takes some seconds for the keys and
+  // folders of all 35 groups.
   void StartGuard() {
     guard_ = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
     ASSERT_TRUE(guard_) << "cannot start kvguard.exe";
     ASSERT_TRUE(WaitForAnyWindow(kGuardCaption, guard_->Id())) << "no window \"Kelvane 6 Guard\"";
     ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(folder_->File(L"asesurv.dat")).has_value(); }))
         << "no first snapshot";
-    Sleep(3000);
+    Sleep(8000);
   }
 
   void Plant() {
