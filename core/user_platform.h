@@ -64,7 +64,7 @@ class MachinePlatform {
 
  private:
   struct Parts;
-  const Platform& machine_;
+  const Platform machine_;  // a copy: callers may pass a temporary bundle
   std::unique_ptr<Parts> parts_;
 };
 
@@ -94,7 +94,7 @@ class UserPlatform {
 
  private:
   struct Parts;
-  const Platform& machine_;
+  const Platform machine_;  // a copy: callers may pass a temporary bundle
   std::unique_ptr<Parts> parts_;
 };
 

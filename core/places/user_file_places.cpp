@@ -367,7 +367,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsScriptHost(std::string_view program) {
   static constexpr std::string_view kHosts[] = {"cmd", "powershell", "pwsh", "wscript", "cscript",
                                                 "mshta", "rundll32", "regsvr32"};
-  std::string_view name = FileNameOf(Unquoted(program));
+  const std::string unquoted = Unquoted(program);
+  std::string_view name = FileNameOf(unquoted);
   const size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) {
     const std::string_view extension = name.substr(dot);

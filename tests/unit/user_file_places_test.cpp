@@ -212,7 +212,8 @@ TEST_F(BrowserExtensions, AHugeOrBrokenProfileFileListsWhatCanBeRead) {
   pc.files.AddFile(std::string(kFirefoxProfile) + "\\extensions.json", "{\"addons\": [");
   pc.files.SetUnreadable(std::string(kChromeDefault) + "\\Extensions\\" + kGrammarly + "\\14.1.0_0\\manifest.json");
   std::vector<std::string> installed;
-  for (const TAutostartEntry* e : GroupOf(Scan(), group::BrowserExtensions)) {
+  const AutostartTable table = Scan();
+  for (const TAutostartEntry* e : GroupOf(table, group::BrowserExtensions)) {
     if (e->Kind == kBrowserExtension) installed.push_back(e->Caption.Str() + " " + e->Value.Str());
   }
   EXPECT_EQ(installed, (std::vector<std::string>{"Chrome: uBlock Origin 1.58.0",
