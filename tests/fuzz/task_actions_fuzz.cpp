@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto actions = kv::places::ParseTaskActions(blob);
   // Each action takes at least its magic number and one string's length.
   KV_FUZZ_CHECK(actions.size() <= size / 6);
-  for (const auto& action : actions) KV_FUZZ_CHECK(action.command.size() + action.arguments.size() <= size);
+  // Texts come from UTF-16 (half the bytes or less); a COM handler's class id
+  // is written out as 38 characters from its 16 bytes.
+  for (const auto& action : actions) KV_FUZZ_CHECK(action.command.size() + action.arguments.size() <= 3 * size);
 
   // A task path never leads out of the Tasks folder.
   const std::string file = kv::places::TaskFileOf("C:\\WINDOWS\\system32\\", blob);
