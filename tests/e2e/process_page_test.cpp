@@ -129,9 +129,14 @@ TEST_F(ProcessPageTest, EachProgramsPublisherFillsInFromTheWorker) {
   })) << "the publisher column shows: " << publisher;
 
   // The information dialog verifies the file again when it opens and shows the state.
-  ASSERT_TRUE(ClickListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE")));
-  ASSERT_TRUE(ClickButton(Control(kIdProcInfoBtn)));
-  HWND dialog = WaitForWindow(L"Prozessinformationen", kv6_->Id());
+  // The list is filled again when the worker's verdicts arrive: select the
+  // row anew before each try, so the click reaches the helper's row.
+  HWND dialog = nullptr;
+  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+    ASSERT_TRUE(ClickListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE")));
+    ASSERT_TRUE(ClickButton(Control(kIdProcInfoBtn)));
+    dialog = WaitForWindow(L"Prozessinformationen", kv6_->Id(), 5000);
+  }
   ASSERT_TRUE(dialog) << "no information dialog";
   const auto signature = ListViewRows(FindControl(dialog, kIdInfoSignatureList));
   ASSERT_TRUE(signature && !signature->empty());
