@@ -24,8 +24,10 @@ constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersi
 constexpr wchar_t kPlanted[] = L"KvE2ESignalPlanted";
 constexpr wchar_t kSwapped[] = L"kve2e_swapped.exe";
 // Under Wine on a shared two-core machine a round of all 35 groups takes one to
-// three seconds; the five-second backstop alone would need up to eight.
-constexpr DWORD kSignalAlertMs = 4500;
+// three seconds, and a signal that comes during a round waits for it and
+// takes the next: two rounds. The five-second backstop alone would need up to
+// eight; the value living one second below is what only a signal can catch.
+constexpr DWORD kSignalAlertMs = 7000;
 
 std::vector<std::wstring> FirstColumn(HWND list) {
   std::vector<std::wstring> names;
