@@ -1,5 +1,7 @@
 #include "core/paths.h"
 
+#include "core/text.h"
+
 namespace kv {
 namespace {
 
@@ -38,6 +40,57 @@ std::string_view WithoutTrailingSeparators(std::string_view path) {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   return WithTrailingBackslash(folder).append(name);
+}
+
+std::string NormalizedPath(std::string_view path) {
+  std::string text(path);
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  // The root stays as it is: a drive, a share, or a lone backslash.
+  size_t rootEnd = 0;
+  if (text.size() >= 2 && text[1] == ':') {
+    rootEnd = text.size() >= 3 && text[2] == '\\' ? 3 : 2;
+  } else if (text.starts_with("\\\\")) {
+    const size_t server = text.find('\\', 2);
+    const size_t share = server == std::string::npos ? std::string::npos : text.find('\\', server + 1);
+    rootEnd = share == std::string::npos ? text.size() : share + 1;
+  } else if (text.starts_with('\\')) {
+    rootEnd = 1;
+  }
+  std::string out = text.substr(0, rootEnd);
+  std::vector<std::string> parts;
+  bool endsInSeparator = false;
+  for (size_t start = rootEnd; start < text.size();) {
+    size_t end = text.find('\\', start);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(start, end - start);
+    endsInSeparator = end < text.size();
+    start = end + 1;
+    if (part == "..") {
+      // Above the root there is nothing; a relative path keeps its leading "..".
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (rootEnd == 0) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    if (!part.empty()) parts.push_back(std::move(part));
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.push_back('\\');
+    out += parts[i];
+  }
+  if (endsInSeparator && !parts.empty()) out.push_back('\\');
+  return out;
+}
+
+bool IsInFolder(std::string_view path, std::string_view folder) {
+  const std::string inside = NormalizedPath(path);
+  const std::string base = WithTrailingBackslash(NormalizedPath(folder));
+  return !base.empty() && StartsWithNoCaseAscii(inside, base);
 }
 
 std::vector<std::string_view> KeyPathParts(std::string_view path) {

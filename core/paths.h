@@ -33,6 +33,18 @@ std::string_view WithoutTrailingSeparators(std::string_view path);
 // separator between them whether or not the folder ends in one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// A file path as Windows opens it, folded by its text alone (as
+// GetFullPathName does, without the current folder): '/' becomes '\', doubled
+// separators are one, "." parts go, ".." takes the part before it away (never
+// the root: "C:\", "\\server\share\" or a leading '\'), and the dots and
+// blanks at the end of a part are dropped, since the file functions drop them.
+// "C:\Windows\..\ProgramData\x.dll" gives "C:\ProgramData\x.dll".
+std::string NormalizedPath(std::string_view path);
+
+// Whether `path`, normalized, lies in `folder` or below it (ASCII case folded,
+// as the file system compares names); "C:\Windows2\x" is not in "C:\Windows".
+bool IsInFolder(std::string_view path, std::string_view folder);
+
 // The parts of a registry key path or a task path ("\A\B\Name"), split at '\'
 // only; empty parts (doubled or outer backslashes) are dropped.
 std::vector<std::string_view> KeyPathParts(std::string_view path);

@@ -87,5 +87,54 @@ TEST(KeyPathParts, SplitsAtBackslashesOnlyAndDropsEmptyParts) {
   EXPECT_EQ(KeyPathParts("\\"), Parts{});
 }
 
+// Paths as the file functions open them: the place a path names, not its spelling.
+TEST(NormalizedPath, FoldsDotsSeparatorsAndTrailingDotsAsWindowsOpensThePath) {
+  const struct {
+    const char* path;
+    const char* normalized;
+  } cases[] = {
+      {"", ""},
+      {"C:\\Windows\\System32\\x.dll", "C:\\Windows\\System32\\x.dll"},
+      {"C:\\Windows\\..\\ProgramData\\x.dll", "C:\\ProgramData\\x.dll"},
+      {"C:\\Windows\\.\\System32\\\\x.dll", "C:\\Windows\\System32\\x.dll"},
+      {"C:/Windows/System32/../x.dll", "C:\\Windows\\x.dll"},
+      {"C:\\..\\..\\x.dll", "C:\\x.dll"},
+      {"C:\\Windows\\System32\\cmd.exe.", "C:\\Windows\\System32\\cmd.exe"},
+      {"C:\\Windows\\System32\\cmd.exe . .", "C:\\Windows\\System32\\cmd.exe"},
+      {"C:\\Windows.\\x.dll", "C:\\Windows\\x.dll"},
+      {"C:\\Windows\\", "C:\\Windows\\"},
+      {"C:\\", "C:\\"},
+      {"\\\\srv\\share\\a\\..\\..\\x.dll", "\\\\srv\\share\\x.dll"},
+      {"\\Windows\\..\\x.sys", "\\x.sys"},
+      {"..\\a\\x.dll", "..\\a\\x.dll"},
+      {"a\\..\\..\\x.dll", "..\\x.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(NormalizedPath(c.path), c.normalized);
+  }
+}
+
+TEST(IsInFolder, JudgesThePlaceThePathNamesNotItsSpelling) {
+  const struct {
+    const char* path;
+    bool inWindows;
+  } cases[] = {
+      {"C:\\Windows\\System32\\x.dll", true},
+      {"c:\\windows\\system32\\X.DLL", true},
+      {"C:\\Windows\\..\\ProgramData\\x.dll", false},
+      {"C:\\Windows2\\x.dll", false},
+      {"C:\\Windows", false},
+      {"C:\\Windows.\\x.dll", true},
+      {"C:/Windows/x.dll", true},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsInFolder(c.path, "C:\\Windows\\"), c.inWindows);
+    EXPECT_EQ(IsInFolder(c.path, "C:\\Windows"), c.inWindows);
+  }
+}
+
 }  // namespace
 }  // namespace kv
