@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "win32/files.h"
 #include "win32/handles.h"

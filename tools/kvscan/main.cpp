@@ -17,6 +17,7 @@
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/scanner.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "core/text.h"
 #include "core/user_platform.h"
