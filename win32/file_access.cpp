@@ -1,6 +1,5 @@
-// Who may change a file or folder: its owner and the allowing entries of its
-// access list, read through GetNamedSecurityInfoW (IFileSystem::AccessList).
-#include <windows.h>
+#include "win32/file_access.h"
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -32,20 +31,19 @@ std::wstring WithoutLastSeparator(std::wstring path) {
 
 }  // namespace
 
-bool Win32FileSystem::AccessList(std::string_view path, FileAccessList& list) {
-  const std::wstring wide = WithoutLastSeparator(RealFilePath(path));
+bool AccessListOf(PSECURITY_DESCRIPTOR descriptor, FileAccessList& list) {
   PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
   PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                            &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) {
     return false;
   }
-  UniqueLocalMemory descriptorOwner(descriptor);
   FileAccessList made;
   made.ownerSid = SidText(owner);
-  if (dacl == nullptr) {
-    made.noList = true;  // a NULL access list grants everyone everything
+  if (!present || dacl == nullptr) {
+    made.noList = true;  // no access list grants everyone everything
     list = std::move(made);
     return true;
   }
@@ -82,6 +80,17 @@ bool Win32FileSystem::AccessList(std::string_view path, FileAccessList& list) {
   }
   list = std::move(made);
   return true;
+}
+
+bool Win32FileSystem::AccessList(std::string_view path, FileAccessList& list) {
+  const std::wstring wide = WithoutLastSeparator(RealFilePath(path));
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  UniqueLocalMemory descriptorOwner(descriptor);
+  return AccessListOf(descriptor, list);
 }
 
 }  // namespace kv::win
