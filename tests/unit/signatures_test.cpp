@@ -429,10 +429,27 @@ TEST(SignaturesTest, CacheFileLinesThatDoNotParseAreSkipped) {
 // A file of the first format holds no SHA-256: its verdicts cannot be tied to
 // content, so none is used (a speed loss for one run, as the file is then
 // written anew).
-TEST(SignaturesTest, CacheFileOfTheFirstFormatIsNotUsed) {
+TEST_F(SignatureCacheTest, CacheFileOfTheFirstFormatIsNotUsedAndWrittenAnew) {
+  FileIdentity id;
+  ASSERT_TRUE(pc.files.Identity(file, id));
+  const std::string old = "KV6SIG 1\r\n" + std::to_string(id.volume) + "\t" + std::to_string(id.fileId) + "\t" +
+                          std::to_string(id.size) + "\t" + std::to_string(id.lastWrite) +
+                          "\t1\t0\tMicrosoft Windows\tCA\t1111\tCA\tCA\t2222\r\n";
   std::vector<CachedVerdict> read;
-  ParseSignatureCache("KV6SIG 1\r\n1\t2\t3\t4\t1\t0\tMaker\tCA\t1111\tCA\tCA\t2222\r\n", read);
+  ParseSignatureCache(old, read);
   EXPECT_TRUE(read.empty());
+
+  pc.files.AddFile(cacheFile, old);
+  EXPECT_TRUE(cache.Load(pc.files, cacheFile));
+  EXPECT_EQ(cache.Size(), 0u);
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, file).Signer(), "Example Maker") << "verified, not taken from the file";
+  ASSERT_TRUE(cache.Save(pc.files, cacheFile));
+  std::string now;
+  ASSERT_TRUE(pc.files.ReadWhole(cacheFile, now));
+  EXPECT_EQ(now.rfind(std::string(kSignatureCacheHeader) + "\r\n", 0), 0u) << now;
+  SignatureCache next;
+  ASSERT_TRUE(next.Load(pc.files, cacheFile));
+  EXPECT_EQ(next.Size(), 1u);
 }
 
 TEST(SignaturesTest, FieldsForEachKindOfState) {
