@@ -155,6 +155,31 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Who may change a file or folder, as its security descriptor says: its owner
+// (who may always change the access list) and the allowing entries of its
+// access list that apply to the object itself; entries only inherited by what
+// a folder holds, and denying ones, are left out. Rights are the system's
+// numbers (file_right), generic rights mapped to them.
+struct AccessGrant {
+  std::string sid;  // "S-1-5-32-544"; empty for an entry whose trustee cannot be read
+  uint32_t rights = 0;
+  bool operator==(const AccessGrant&) const = default;
+};
+struct FileAccessList {
+  std::string ownerSid;  // empty when the descriptor names no owner
+  bool noList = false;   // no access list at all: everyone may do everything
+  std::vector<AccessGrant> grants;
+  bool operator==(const FileAccessList&) const = default;
+};
+namespace file_right {
+constexpr uint32_t WriteData = 0x00000002;    // a folder: add a file
+constexpr uint32_t AppendData = 0x00000004;   // a folder: add a subfolder
+constexpr uint32_t DeleteChild = 0x00000040;  // a folder: delete what it holds
+constexpr uint32_t Delete = 0x00010000;
+constexpr uint32_t WriteDac = 0x00040000;
+constexpr uint32_t WriteOwner = 0x00080000;
+}  // namespace file_right
+
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
@@ -181,6 +206,16 @@ class IFileSystem {
   // The file's identity, read without opening it for its content (a file
   // that others hold open still answers). False when it cannot be had.
   virtual bool Identity(std::string_view path, FileIdentity& identity) = 0;
+
+  // ---- What the signature cache needs (core/signature_cache.h) ----
+  // The file or folder's owner and access list. False when it cannot be read
+  // (a file system without access lists answers false, which trusts nothing).
+  virtual bool AccessList(std::string_view /*path*/, FileAccessList& /*list*/) { return false; }
+  // The file opened for reading while nobody may write, replace or delete it:
+  // until the stream is destroyed, what is read and what another reader of the
+  // path sees are the same bytes. nullptr when the file cannot be opened so
+  // (another program holds it open for writing) or the system cannot hold files.
+  virtual std::unique_ptr<IReadStream> OpenReadHeld(std::string_view /*path*/) { return nullptr; }
 };
 
 class IShell {

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,42 +104,6 @@ std::string_view SignatureStateWord(SignatureState state);
 std::vector<std::string_view> SignatureFieldNames();
 void AddSignatureFields(EntryFields& row, const SignatureInfo& info, TextToUtf8 toUtf8);
 
-// ---- Cache ----
-
-// Results by file identity (volume, file number, size, last write time): for
-// the life of the process, and for kvscan and the guard also in a small file
-// in the program folder. Safe to use from more than one thread.
-constexpr std::string_view kSignatureCacheFileName = "sigcache.dat";
-
-class SignatureCache {
- public:
-  // The file's state: from the cache while its identity is unchanged, else
-  // verified and remembered. Missing and unreadable files are not remembered.
-  SignatureInfo Check(ISignatures& signatures, IFileSystem& files, std::string_view path);
-  // Reads the cache file; lines that do not parse are skipped. False when it cannot be read.
-  bool Load(IFileSystem& files, std::string_view path);
-  // Writes the results of this process merged over what the file holds now
-  // (at most kMaxSaved entries, this process's first). Rewritten whole.
-  bool Save(IFileSystem& files, std::string_view path);
-  size_t Size() const;
-
-  static constexpr size_t kMaxSaved = 8192;
-
- private:
-  struct Key {
-    FileIdentity id;
-    bool operator<(const Key& other) const;
-  };
-  struct Item {
-    SignatureInfo info;
-    bool used = false;  // looked up or verified by this process
-  };
-  mutable std::mutex mutex_;
-  std::map<Key, Item> items_;
-};
-
-// The cache file's text: parse and write (exposed for tests and the fuzz target).
-void ParseSignatureCache(std::string_view text, std::vector<std::pair<FileIdentity, SignatureInfo>>& out);
-std::string SignatureCacheLine(const FileIdentity& id, const SignatureInfo& info);
+// The cache of verdicts by file content: core/signature_cache.h.
 
 }  // namespace kv

@@ -116,6 +116,11 @@ class RecordingPlatform::RecordedFiles final : public IFileSystem {
     recorder_.FileFolder(path);
     return inner_.Identity(path, identity);
   }
+  bool AccessList(std::string_view path, FileAccessList& list) override { return inner_.AccessList(path, list); }
+  std::unique_ptr<IReadStream> OpenReadHeld(std::string_view path) override {
+    recorder_.FileFolder(path);
+    return inner_.OpenReadHeld(path);
+  }
 
  private:
   IFileSystem& inner_;

@@ -1,6 +1,7 @@
 #include "guard/guard_form.h"
 
 #include "core/guard_protocol.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "guard/ase_alert_form.h"
 #include "guard/guard_ids.h"

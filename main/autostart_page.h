@@ -18,6 +18,7 @@
 
 #include "core/entry.h"
 #include "core/scanner.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "core/ui/autostart_page_model.h"
 #include "core/ui/publisher_column.h"

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "core/process_table.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/window.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "core/ui/process_page_model.h"
 #include "main/main_page.h"

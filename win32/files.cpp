@@ -195,6 +195,16 @@ std::unique_ptr<IReadStream> Win32FileSystem::OpenRead(std::string_view path) {
   return std::make_unique<Win32ReadStream>(std::move(file));
 }
 
+std::unique_ptr<IReadStream> Win32FileSystem::OpenReadHeld(std::string_view path) {
+  // Shared with readers only: no one may open it for writing or deleting (a
+  // rename over it needs that too) until the handle is closed, and an open
+  // that would find a writer already there fails.
+  UniqueFile file(CreateFileW(RealFilePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return nullptr;
+  return std::make_unique<Win32ReadStream>(std::move(file));
+}
+
 bool Win32FileSystem::Identity(std::string_view path, FileIdentity& identity) {
   // Attribute rights only: a file that another program holds open for writing still answers.
   UniqueFile file(CreateFileW(RealFilePath(path).c_str(), FILE_READ_ATTRIBUTES,

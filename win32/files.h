@@ -20,6 +20,9 @@ class Win32FileSystem final : public IFileSystem {
   bool WriteWhole(std::string_view path, std::string_view data) override;
   std::unique_ptr<IReadStream> OpenRead(std::string_view path) override;
   bool Identity(std::string_view path, FileIdentity& identity) override;
+  // win32/file_access.cpp. A folder may be named with or without its last separator.
+  bool AccessList(std::string_view path, FileAccessList& list) override;
+  std::unique_ptr<IReadStream> OpenReadHeld(std::string_view path) override;
 };
 
 // The real full path of an existing file, in UTF-8 (IExactNames::RealPath).

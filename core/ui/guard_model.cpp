@@ -8,6 +8,7 @@
 #include "core/platform.h"
 #include "core/process_table.h"
 #include "core/scanner.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "core/ui/prompts.h"
 #include "core/ui/signature_view.h"

@@ -11,6 +11,7 @@
 
 #include "core/process_table.h"
 #include "core/procsurv.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "core/ui/publisher_column.h"
 

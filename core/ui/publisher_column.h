@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 
 namespace kv {

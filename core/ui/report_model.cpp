@@ -3,6 +3,7 @@
 #include "core/language.h"
 #include "core/file_hash.h"
 #include "core/report.h"
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "core/ui/signature_view.h"
 

@@ -487,7 +487,7 @@ bool FakeFileSystem::CopyNew(std::string_view from, std::string_view to) {
 bool FakeFileSystem::Delete(std::string_view path) {
   if (beforeChange) beforeChange(Resolve(path));
   const Node* node = FindNode(path);
-  if (!node || node->folder || node->locked || (node->attributes & attr::ReadOnly)) return false;
+  if (!node || node->folder || node->locked || (node->attributes & attr::ReadOnly) || Held(path)) return false;
   nodes_.erase(Lower(Resolve(path)));
   return true;
 }
@@ -523,7 +523,7 @@ bool FakeFileSystem::WriteWhole(std::string_view path, std::string_view data) {
   const std::string resolved = Resolve(path);
   if (beforeChange) beforeChange(resolved);
   if (failWrite && failWrite(resolved)) return false;
-  if (resolved.empty() || !ParentExists(resolved)) return false;
+  if (resolved.empty() || !ParentExists(resolved) || Held(resolved)) return false;
   const auto fails = [&](WriteStep step) { return failWriteStep && failWriteStep(resolved, step); };
   if (fails(WriteStep::CreateTemp)) return false;
   const std::string temp = ParentOf(resolved) + "\\kv" + std::to_string(writeWholeCalls) + ".tmp";
@@ -557,6 +557,50 @@ std::unique_ptr<IReadStream> FakeFileSystem::OpenRead(std::string_view path) {
   const Node* node = FindNode(path);
   if (!node || node->folder || node->unreadable) return nullptr;
   return std::make_unique<StringReadStream>(node->content);
+}
+
+class HeldReadStream : public IReadStream {
+ public:
+  HeldReadStream(FakeFileSystem& files, std::string key, std::string data)
+      : files_(files), key_(std::move(key)), data_(std::move(data)) {
+    ++files_.holds_[key_];
+  }
+  ~HeldReadStream() override {
+    if (--files_.holds_[key_] == 0) files_.holds_.erase(key_);
+  }
+  bool Read(void* buffer, size_t capacity, size_t& got) override { return data_.Read(buffer, capacity, got); }
+
+ private:
+  FakeFileSystem& files_;
+  std::string key_;
+  StringReadStream data_;
+};
+
+std::unique_ptr<IReadStream> FakeFileSystem::OpenReadHeld(std::string_view path) {
+  const Node* node = FindNode(path);
+  const std::string key = Lower(Resolve(path));
+  if (!node || node->folder || node->unreadable || holdFails.count(key)) return nullptr;
+  return std::make_unique<HeldReadStream>(*this, key, node->content);
+}
+
+bool FakeFileSystem::Held(std::string_view path) const { return holds_.count(Lower(Resolve(path))) != 0; }
+
+FileAccessList FakeFileSystem::AdministratorsOnly() {
+  constexpr uint32_t kFull = 0x001F01FF;
+  constexpr uint32_t kReadExecute = 0x001200A9;
+  return FileAccessList{"S-1-5-32-544", false,
+                        {{"S-1-5-18", kFull}, {"S-1-5-32-544", kFull}, {"S-1-5-32-545", kReadExecute}}};
+}
+
+bool FakeFileSystem::AccessList(std::string_view path, FileAccessList& list) {
+  if (!FindNode(path)) return false;
+  const auto set = accessLists_.find(Lower(Resolve(path)));
+  list = set != accessLists_.end() ? set->second : AdministratorsOnly();
+  return true;
+}
+
+void FakeFileSystem::SetAccessList(std::string_view path, FileAccessList list) {
+  accessLists_[Lower(Resolve(path))] = std::move(list);
 }
 
 void FakeFileSystem::AddFile(std::string_view path, std::string_view content, uint32_t attributes) {
@@ -929,6 +973,7 @@ bool FakeBitsJobs::Resume(std::string_view id) {
 
 bool FakeSignatures::VerifyEmbedded(std::string_view path, SignatureFacts& facts) {
   ++embeddedCalls;
+  if (whileVerifying) whileVerifying(path);
   const std::string key = Lower(path);
   if (cannotRun.count(key)) return false;
   const auto found = embedded.find(key);

@@ -126,7 +126,24 @@ class FakeFileSystem : public IFileSystem {
   // Full path as this fake keys it: bare names resolved, '/' as '\', no trailing backslash.
   std::string Resolve(std::string_view path) const;
 
+  // ---- Access lists and held files (the signature cache) ----
+  // An existing path's list as set, else AdministratorsOnly(), as a folder
+  // below Program Files has.
+  bool AccessList(std::string_view path, FileAccessList& list) override;
+  // Reads as OpenRead; while the stream lives, WriteWhole and Delete of the
+  // path fail. nullptr also for a path in holdFails.
+  std::unique_ptr<IReadStream> OpenReadHeld(std::string_view path) override;
+  void SetAccessList(std::string_view path, FileAccessList list);
+  // Owned by Administrators; SYSTEM and Administrators may do everything, Users read.
+  static FileAccessList AdministratorsOnly();
+  bool Held(std::string_view path) const;
+  std::set<std::string> holdFails;  // Lower(resolved path): another program has it open for writing
+
  private:
+  std::map<std::string, FileAccessList> accessLists_;  // by lower-case resolved path
+  std::map<std::string, int> holds_;                   // by lower-case resolved path: streams alive
+  friend class HeldReadStream;
+
   Node* FindNode(std::string_view path);
   bool ParentExists(const std::string& resolved);
   std::map<std::string, Node> nodes_;  // by lower-case resolved path
@@ -256,6 +273,8 @@ class FakeSignatures : public ISignatures {
   std::set<std::string> cannotRun;                                   // Lower(path): VerifyEmbedded fails
   int embeddedCalls = 0;
   std::vector<CatalogHash> catalogCalls;
+  // Called at the start of each VerifyEmbedded, as another program that acts meanwhile.
+  std::function<void(std::string_view path)> whileVerifying;
 
   bool VerifyEmbedded(std::string_view path, SignatureFacts& facts) override;
   bool VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) override;

@@ -1,14 +1,14 @@
 // The signature cache file: what parses is written back the same way and read
 // again to the same results.
-#include "core/signatures.h"
+#include "core/signature_cache.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::pair<kv::FileIdentity, kv::SignatureInfo>> read;
+  std::vector<kv::CachedVerdict> read;
   kv::ParseSignatureCache(kv::fuzz::AsText(data, size), read);
-  std::string again = "KV6SIG 1\r\n";
-  for (const auto& [id, info] : read) again += kv::SignatureCacheLine(id, info) + "\r\n";
-  std::vector<std::pair<kv::FileIdentity, kv::SignatureInfo>> reread;
+  std::string again = std::string(kv::kSignatureCacheHeader) + "\r\n";
+  for (const kv::CachedVerdict& verdict : read) again += kv::SignatureCacheLine(verdict) + "\r\n";
+  std::vector<kv::CachedVerdict> reread;
   kv::ParseSignatureCache(again, reread);
   KV_FUZZ_CHECK(reread.size() == read.size());
   return 0;

@@ -1,3 +1,4 @@
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 
 #include <gtest/gtest.h>
@@ -270,22 +271,185 @@ TEST_F(SignatureCacheTest, CacheFileCarriesResultsToTheNextRunAndMergesWithOther
   EXPECT_EQ(merged.Size(), 2u);
 }
 
+// An attacker overwrites a Windows program in place with a payload of the
+// same size and sets its time back: the file's identity answers as before, but
+// the verdict belonged to other bytes.
+TEST_F(SignatureCacheTest, FileRewrittenInPlaceWithItsSizeAndTimeIsVerifiedAgain) {
+  const std::string windowsFile = "C:\\WINDOWS\\system32\\svc.exe";
+  const std::string genuine = "MZ Windows' own program";
+  const std::string payload = "MZ payload, same length";
+  ASSERT_EQ(genuine.size(), payload.size());
+  for (const bool nextRun : {false, true}) {
+    SCOPED_TRACE(nextRun ? "a new process, through the cache file" : "the same process");
+    fake::FakePlatform machine;
+    machine.files.AddFolder("C:\\Program Files\\Kelvane");
+    machine.files.AddFile(windowsFile, genuine);
+    machine.signatures.embedded[fake::Lower(windowsFile)] =
+        Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kTestRoot});
+    SignatureCache first;
+    ASSERT_EQ(first.Check(machine.signatures, machine.files, windowsFile).Signer(), "Microsoft Windows");
+    ASSERT_TRUE(first.Save(machine.files, cacheFile));
+
+    FileIdentity before;
+    ASSERT_TRUE(machine.files.Identity(windowsFile, before));
+    ASSERT_TRUE(machine.files.WriteWhole(windowsFile, payload));
+    machine.files.SetLastWrite(windowsFile, before.lastWrite);
+    FileIdentity after;
+    ASSERT_TRUE(machine.files.Identity(windowsFile, after));
+    ASSERT_EQ(after, before) << "the fake must answer the same identity, as the real system does here";
+    machine.signatures.embedded[fake::Lower(windowsFile)] = Facts(TrustResult::NoSignature);
+
+    SignatureCache next;
+    SignatureCache& asked = nextRun ? next : first;
+    if (nextRun) {
+      ASSERT_TRUE(next.Load(machine.files, cacheFile));
+    }
+    const SignatureInfo info = asked.Check(machine.signatures, machine.files, windowsFile);
+    EXPECT_EQ(info.state, SignatureState::Unsigned) << "the old verdict answered for the payload";
+    EXPECT_EQ(machine.signatures.embeddedCalls, 2);
+  }
+}
+
+// The verdict kept must be that of the bytes hashed: nobody may write the file
+// from the hash to the end of the verification.
+TEST_F(SignatureCacheTest, FileIsHeldAgainstWritersWhileItIsVerified) {
+  bool writeRefused = false;
+  pc.signatures.whileVerifying = [&](std::string_view path) {
+    writeRefused = !pc.files.WriteWhole(path, "MZ program") && !pc.files.Delete(path);
+  };
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, file).state, SignatureState::Valid);
+  EXPECT_TRUE(writeRefused) << "the file could be rewritten between its hash and its verification";
+  EXPECT_FALSE(pc.files.Held(file)) << "let go after the check";
+  pc.signatures.whileVerifying = nullptr;
+
+  // A file another program holds open for writing cannot be held: verified, not kept.
+  SignatureCache other;
+  pc.files.holdFails.insert(fake::Lower(file));
+  EXPECT_EQ(other.Check(pc.signatures, pc.files, file).state, SignatureState::Valid);
+  EXPECT_EQ(other.Check(pc.signatures, pc.files, file).state, SignatureState::Valid);
+  EXPECT_EQ(pc.signatures.embeddedCalls, 3);
+  EXPECT_EQ(other.Size(), 0u);
+}
+
+// A verdict file that a user without administrator rights could have written
+// is neither read nor written: the cache stays in memory.
+TEST_F(SignatureCacheTest, CacheFileThatUsersMayChangeIsNeitherReadNorWritten) {
+  constexpr uint32_t kFull = 0x001F01FF, kModify = 0x001301BF, kReadExecute = 0x001200A9;
+  constexpr uint32_t kAttributesOnly = 0x00000110;  // extended attributes and attributes
+  const std::string users = "S-1-5-32-545", authenticated = "S-1-5-11", someone = "S-1-5-21-1-2-3-1001";
+  const std::string system = "S-1-5-18", admins = "S-1-5-32-544";
+  const std::string trustedInstaller = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  const std::string folder = "C:\\Program Files\\Kelvane";
+  struct Row {
+    const char* name;
+    bool onFile;  // the list is the cache file's own, else its folder's
+    FileAccessList list;
+    bool trusted;
+  };
+  const Row rows[] = {
+      {"administrators, SYSTEM, users read", false, fake::FakeFileSystem::AdministratorsOnly(), true},
+      {"TrustedInstaller owns it", false, {trustedInstaller, false, {{trustedInstaller, kFull}, {users, kReadExecute}}},
+       true},
+      {"users may change attributes only", false, {admins, false, {{admins, kFull}, {users, kAttributesOnly}}}, true},
+      {"an empty list: only the owner", false, {system, false, {}}, true},
+      {"authenticated users may modify (a folder outside Program Files)", false,
+       {admins, false, {{admins, kFull}, {system, kFull}, {authenticated, kModify}}}, false},
+      {"users may add a file", false, {admins, false, {{admins, kFull}, {users, file_right::WriteData}}}, false},
+      {"users may delete what it holds", false, {admins, false, {{admins, kFull}, {users, file_right::DeleteChild}}},
+       false},
+      {"a user may change the list", false, {admins, false, {{admins, kFull}, {someone, file_right::WriteDac}}},
+       false},
+      {"a user may take ownership", false, {admins, false, {{admins, kFull}, {someone, file_right::WriteOwner}}},
+       false},
+      {"a user owns it", false, {someone, false, {{admins, kFull}}}, false},
+      {"no owner named", false, {"", false, {{admins, kFull}}}, false},
+      {"no access list: everyone may", false, {admins, true, {}}, false},
+      {"a trustee that cannot be read", false, {admins, false, {{admins, kFull}, {"", kFull}}}, false},
+      {"the file: everyone may write it", true, {admins, false, {{admins, kFull}, {"S-1-1-0", kModify}}}, false},
+      {"the file: a user owns it", true, {someone, false, {{admins, kFull}}}, false},
+      {"the file: administrators only", true, fake::FakeFileSystem::AdministratorsOnly(), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake::FakePlatform machine;
+    machine.files.AddFolder(folder);
+    machine.files.AddFile(file, "MZ program");
+    machine.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::NoSignature);
+    // Someone wrote a verdict "Microsoft Windows" for this very content.
+    CachedVerdict planted{{}, {}, Valid({kWindowsLeaf, kTestRoot})};
+    ASSERT_TRUE(machine.files.Identity(file, planted.id));
+    ASSERT_TRUE(FileSha256(machine.files, file, planted.sha256));
+    const std::string plantedText = std::string(kSignatureCacheHeader) + "\r\n" + SignatureCacheLine(planted) + "\r\n";
+    machine.files.AddFile(cacheFile, plantedText);
+    machine.files.SetAccessList(row.onFile ? cacheFile : folder, row.list);
+    EXPECT_EQ(CacheFileTrusted(machine.files, cacheFile), row.trusted);
+
+    SignatureCache loaded;
+    EXPECT_EQ(loaded.Load(machine.files, cacheFile), row.trusted);
+    const SignatureInfo info = loaded.Check(machine.signatures, machine.files, file);
+    EXPECT_EQ(info.state, row.trusted ? SignatureState::Valid : SignatureState::Unsigned);
+    EXPECT_EQ(loaded.Save(machine.files, cacheFile), row.trusted);
+    std::string now;
+    ASSERT_TRUE(machine.files.ReadWhole(cacheFile, now));
+    if (!row.trusted) {
+      EXPECT_EQ(now, plantedText) << "written";
+      EXPECT_EQ(loaded.Check(machine.signatures, machine.files, file).state, SignatureState::Unsigned)
+          << "kept in memory";
+      EXPECT_EQ(machine.signatures.embeddedCalls, 1);
+    }
+    if (!row.onFile && !row.trusted) {
+      ASSERT_TRUE(machine.files.Delete(cacheFile));
+      EXPECT_FALSE(loaded.Save(machine.files, cacheFile));
+      EXPECT_FALSE(machine.files.FileExists(cacheFile)) << "created";
+    }
+  }
+}
+
 TEST(SignaturesTest, CacheFileLinesThatDoNotParseAreSkipped) {
-  const FileIdentity id{1, 2, 3, 4};
-  SignatureInfo info = Valid({{"A\tB", "C", "d"}, kRoot});
-  const std::string good = SignatureCacheLine(id, info);
-  const std::string text = "KV6SIG 1\r\n" + good + "\r\n" + "1\t2\t3\r\n" + "x\t2\t3\t4\t1\t0\r\n" +
-                           "1\t2\t3\t4\t99\t0\r\n" + "1\t2\t3\t4\t6\t0\r\n" + "1\t2\t3\t4\t1\t0\tonly\r\n" + good;
-  std::vector<std::pair<FileIdentity, SignatureInfo>> read;
+  const std::string sha(64, 'a');
+  const CachedVerdict verdict{FileIdentity{1, 2, 3, 4}, sha, Valid({{"A\tB", "C", "d"}, kRoot})};
+  const std::string good = SignatureCacheLine(verdict);
+  const std::string text = "KV6SIG 2\r\n" + good + "\r\n" + "1\t2\t3\r\n" + "x\t2\t3\t4\t" + sha + "\t1\t0\r\n" +
+                           "1\t2\t3\t4\t" + sha + "\t99\t0\r\n" + "1\t2\t3\t4\t" + sha + "\t6\t0\r\n" +
+                           "1\t2\t3\t4\t" + sha + "\t1\t0\tonly\r\n" + "1\t2\t3\t4\t" + std::string(64, 'A') +
+                           "\t1\t0\r\n" + "1\t2\t3\t4\t" + std::string(63, 'a') + "\t1\t0\r\n" + good;
+  std::vector<CachedVerdict> read;
   ParseSignatureCache(text, read);
   ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[0].first, id);
-  EXPECT_EQ(read[0].second.Signer(), "A B") << "a tab in a name cannot split the line";
-  EXPECT_EQ(read[0].second.chain.size(), 2u);
+  EXPECT_EQ(read[0].id, verdict.id);
+  EXPECT_EQ(read[0].sha256, sha);
+  EXPECT_EQ(read[0].info.Signer(), "A B") << "a tab in a name cannot split the line";
+  EXPECT_EQ(read[0].info.chain.size(), 2u);
 
   read.clear();
   ParseSignatureCache("something else\r\n" + good, read);
   EXPECT_TRUE(read.empty()) << "another format is not used";
+}
+
+// A file of the first format holds no SHA-256: its verdicts cannot be tied to
+// content, so none is used (a speed loss for one run, as the file is then
+// written anew).
+TEST_F(SignatureCacheTest, CacheFileOfTheFirstFormatIsNotUsedAndWrittenAnew) {
+  FileIdentity id;
+  ASSERT_TRUE(pc.files.Identity(file, id));
+  const std::string old = "KV6SIG 1\r\n" + std::to_string(id.volume) + "\t" + std::to_string(id.fileId) + "\t" +
+                          std::to_string(id.size) + "\t" + std::to_string(id.lastWrite) +
+                          "\t1\t0\tMicrosoft Windows\tCA\t1111\tCA\tCA\t2222\r\n";
+  std::vector<CachedVerdict> read;
+  ParseSignatureCache(old, read);
+  EXPECT_TRUE(read.empty());
+
+  pc.files.AddFile(cacheFile, old);
+  EXPECT_TRUE(cache.Load(pc.files, cacheFile));
+  EXPECT_EQ(cache.Size(), 0u);
+  EXPECT_EQ(cache.Check(pc.signatures, pc.files, file).Signer(), "Example Maker") << "verified, not taken from the file";
+  ASSERT_TRUE(cache.Save(pc.files, cacheFile));
+  std::string now;
+  ASSERT_TRUE(pc.files.ReadWhole(cacheFile, now));
+  EXPECT_EQ(now.rfind(std::string(kSignatureCacheHeader) + "\r\n", 0), 0u) << now;
+  SignatureCache next;
+  ASSERT_TRUE(next.Load(pc.files, cacheFile));
+  EXPECT_EQ(next.Size(), 1u);
 }
 
 TEST(SignaturesTest, FieldsForEachKindOfState) {
@@ -417,6 +581,31 @@ TEST_F(SignatureVerifyTest, GuardAlertNamesTheSignatureOfEachNewEntry) {
   EXPECT_EQ(alert.Rows(0).at(0).detail, file + "  [Signature: Example Maker]");
   EXPECT_EQ(alert.Rows(1).at(0).detail, file) << "only new or changed entries are verified";
   EXPECT_TRUE(pc.files.FileExists(cachePath));
+}
+
+TEST_F(SignatureVerifyTest, GuardAlertDoesNotNameWindowsForAPayloadWrittenInPlace) {
+  const std::string windowsFile = "C:\\WINDOWS\\system32\\svc.exe";
+  const std::string cachePath = "C:\\Program Files\\Kelvane\\sigcache.dat";
+  pc.files.AddFolder("C:\\Program Files\\Kelvane");
+  pc.files.AddFile(windowsFile, "MZ Windows' own program");
+  pc.signatures.embedded[fake::Lower(windowsFile)] = Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kTestRoot});
+  TAutostartEntry added = ZeroEntry();
+  added.Kind = kRegistryValue;
+  added.Caption.Assign("Svc");
+  added.Detail.Assign(windowsFile);
+  added.Value.Assign(windowsFile);
+  ui::AseAlertModel first(AlertEntries{{added}, {}}, {}, {});
+  first.VerifyAdded(pc.platform(), ShippedEnglish(), cachePath);
+  ASSERT_EQ(first.Rows(0).at(0).detail, windowsFile + "  [Signature: Microsoft Windows]");
+
+  FileIdentity before;
+  ASSERT_TRUE(pc.files.Identity(windowsFile, before));
+  ASSERT_TRUE(pc.files.WriteWhole(windowsFile, "MZ payload, same length"));
+  pc.files.SetLastWrite(windowsFile, before.lastWrite);
+  pc.signatures.embedded[fake::Lower(windowsFile)] = Facts(TrustResult::NoSignature);
+  ui::AseAlertModel next(AlertEntries{{added}, {}}, {}, {});
+  next.VerifyAdded(pc.platform(), ShippedEnglish(), cachePath);
+  EXPECT_EQ(next.Rows(0).at(0).detail.find("Microsoft Windows"), std::string::npos) << next.Rows(0).at(0).detail;
 }
 
 }  // namespace

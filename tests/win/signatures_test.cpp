@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/signature_cache.h"
 #include "core/signatures.h"
 #include "win32/files.h"
 #include "win32/handles.h"
@@ -127,13 +128,79 @@ TEST_F(SignaturesTest, LockedFileAnswersAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
-TEST_F(SignaturesTest, CacheAnswersFromTheFileIdentity) {
+TEST_F(SignaturesTest, CacheAnswersFromTheFileContent) {
   SignatureCache cache;
   const auto cold = cache.Check(signatures, files, File("valid.exe"));
   EXPECT_EQ(cold.state, SignatureState::Valid);
   EXPECT_EQ(cache.Size(), 1u);
   EXPECT_EQ(cache.Check(signatures, files, File("valid.exe")), cold);
 }
+
+// A Windows-signed program overwritten in place (the same file, the same size)
+// with its time set back keeps its identity; the cache must not answer the
+// old verdict for the new bytes.
+TEST_F(SignaturesTest, CacheVerifiesAgainAProgramRewrittenInPlaceWithItsTimeSetBack) {
+  TempFolder temp;
+  const std::string path = temp / "svc.exe";
+  ASSERT_TRUE(CopyFileW(Widen(File("windows.exe")).c_str(), Widen(path).c_str(), FALSE));
+  SignatureCache cache;
+  const SignatureInfo genuine = cache.Check(signatures, files, path);
+  ASSERT_EQ(genuine.state, SignatureState::Valid);
+  ASSERT_EQ(genuine.Signer(), "Microsoft Windows");
+  FileIdentity before;
+  ASSERT_TRUE(files.Identity(path, before));
+  {
+    UniqueHandle<FileHandleTraits> file(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file.Valid());
+    FILETIME created{}, accessed{}, written{};
+    ASSERT_TRUE(GetFileTime(file.Get(), &created, &accessed, &written));
+    ASSERT_NE(SetFilePointer(file.Get(), 1100, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    const char payload[] = "\xCC\xCC\xCC\xCC";
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file.Get(), payload, 4, &done, nullptr) && done == 4);
+    ASSERT_TRUE(SetFileTime(file.Get(), &created, &accessed, &written));
+  }
+  FileIdentity after;
+  ASSERT_TRUE(files.Identity(path, after));
+  ASSERT_EQ(after, before) << "the same file, size and time: only the content tells";
+  EXPECT_EQ(cache.Check(signatures, files, path).state, SignatureState::Invalid);
+}
+
+// The real file system, with one folder taken as the administrators' alone:
+// under Wine every folder is the user's, so a cache file is never kept there.
+class TrustedFolderFiles final : public IFileSystem {
+ public:
+  TrustedFolderFiles(IFileSystem& inner, std::string folder) : inner_(inner), folder_(std::move(folder)) {}
+  bool FileExists(std::string_view path) override { return inner_.FileExists(path); }
+  bool FolderExists(std::string_view path) override { return inner_.FolderExists(path); }
+  bool ListFolder(std::string_view folder, std::vector<FolderItem>& items) override {
+    return inner_.ListFolder(folder, items);
+  }
+  bool GetAttributes(std::string_view path, uint32_t& attributes) override {
+    return inner_.GetAttributes(path, attributes);
+  }
+  bool SetAttributes(std::string_view path, uint32_t attributes) override {
+    return inner_.SetAttributes(path, attributes);
+  }
+  bool CopyNew(std::string_view from, std::string_view to) override { return inner_.CopyNew(from, to); }
+  bool Delete(std::string_view path) override { return inner_.Delete(path); }
+  bool CreateFolders(std::string_view path) override { return inner_.CreateFolders(path); }
+  bool ReadWhole(std::string_view path, std::string& data) override { return inner_.ReadWhole(path, data); }
+  bool WriteWhole(std::string_view path, std::string_view data) override { return inner_.WriteWhole(path, data); }
+  std::unique_ptr<IReadStream> OpenRead(std::string_view path) override { return inner_.OpenRead(path); }
+  bool Identity(std::string_view path, FileIdentity& identity) override { return inner_.Identity(path, identity); }
+  std::unique_ptr<IReadStream> OpenReadHeld(std::string_view path) override { return inner_.OpenReadHeld(path); }
+  bool AccessList(std::string_view path, FileAccessList& list) override {
+    if (!path.starts_with(folder_)) return inner_.AccessList(path, list);
+    list = FileAccessList{"S-1-5-32-544", false, {{"S-1-5-18", 0x001F01FF}, {"S-1-5-32-544", 0x001F01FF}}};
+    return true;
+  }
+
+ private:
+  IFileSystem& inner_;
+  std::string folder_;
+};
 
 // The figures of docs/performance.md: 300 signed programs verified cold, then
 // again from the cache in memory, then by a new process from the cache file.
@@ -154,10 +221,11 @@ TEST_F(SignaturesTest, ThreeHundredFilesColdAndWarm) {
   for (const std::string& p : paths) cache.Check(signatures, files, p);
   const auto warm = Clock::now() - start;
   const std::string cacheFile = temp / "sigcache.dat";
-  ASSERT_TRUE(cache.Save(files, cacheFile));
+  TrustedFolderFiles trusted(files, temp.Path());
+  ASSERT_TRUE(cache.Save(trusted, cacheFile));
   start = Clock::now();
   SignatureCache next;
-  ASSERT_TRUE(next.Load(files, cacheFile));
+  ASSERT_TRUE(next.Load(trusted, cacheFile));
   for (const std::string& p : paths) next.Check(signatures, files, p);
   const auto fromFile = Clock::now() - start;
   std::printf("300 signed files: cold %lld ms, warm %lld ms, from the cache file %lld ms\n",
