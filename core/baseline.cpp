@@ -216,23 +216,49 @@ bool SameFields(const ListedEntry& a, const ListedEntry& b) {
 
 std::vector<EntryChange> CompareWithBaseline(const std::vector<ListedEntry>& baseline,
                                              const std::vector<ListedEntry>& now) {
-  // Each id's baseline entries in order; a match takes the first still open.
+  // Each id's baseline entries in order.
   std::map<std::string, std::vector<size_t>> byId;
   for (size_t i = 0; i < baseline.size(); ++i) byId[EntryId(baseline[i])].push_back(i);
-  std::map<std::string, size_t> taken;
+  std::vector<std::string> nowIds;
+  nowIds.reserve(now.size());
+  for (const ListedEntry& e : now) nowIds.push_back(EntryId(e));
+  // Entries that still share an id (twin names, an item listed twice): an
+  // unchanged one finds its equal first, wherever it stands, so one that
+  // went away is reported as gone and not as every later one changed.
   std::vector<bool> matched(baseline.size(), false);
+  std::vector<size_t> pairedWith(now.size(), baseline.size());
+  for (size_t n = 0; n < now.size(); ++n) {
+    const auto at = byId.find(nowIds[n]);
+    if (at == byId.end()) continue;
+    for (const size_t old : at->second) {
+      if (!matched[old] && SameFields(baseline[old], now[n])) {
+        matched[old] = true;
+        pairedWith[n] = old;
+        break;
+      }
+    }
+  }
+  // What is left of an id pairs in order: the first changed one now with the
+  // first of the baseline that found no equal.
   std::vector<EntryChange> changes;
-  for (const ListedEntry& e : now) {
-    const std::string id = EntryId(e);
-    const auto at = byId.find(id);
-    size_t& next = taken[id];
-    if (at == byId.end() || next >= at->second.size()) {
-      changes.push_back({Change::Added, {}, e});
+  for (size_t n = 0; n < now.size(); ++n) {
+    if (pairedWith[n] != baseline.size()) continue;
+    const auto at = byId.find(nowIds[n]);
+    size_t old = baseline.size();
+    if (at != byId.end()) {
+      for (const size_t candidate : at->second) {
+        if (!matched[candidate]) {
+          old = candidate;
+          break;
+        }
+      }
+    }
+    if (old == baseline.size()) {
+      changes.push_back({Change::Added, {}, now[n]});
       continue;
     }
-    const size_t old = at->second[next++];
     matched[old] = true;
-    if (!SameFields(baseline[old], e)) changes.push_back({Change::Changed, baseline[old], e});
+    changes.push_back({Change::Changed, baseline[old], now[n]});
   }
   for (size_t i = 0; i < baseline.size(); ++i) {
     if (!matched[i]) changes.push_back({Change::Removed, baseline[i], {}});

@@ -114,6 +114,104 @@ TEST(EntryId, StaysForTheSamePlaceAndChangesWithThePlace) {
   EXPECT_EQ(EntryId(task), EntryId(taskNewProgram));
 }
 
+ListedEntry ListItem(uint8_t group, std::string_view valueName, std::string_view item) {
+  ListedEntry e;
+  e.record.Kind = kListItem;
+  e.record.Group = group;
+  e.record.RootOrSection.Assign(kLM);
+  e.record.KeyPath.Assign(group == group::LsaPackages ? "System\\CurrentControlSet\\Control\\Lsa"
+                                                      : "System\\CurrentControlSet\\Control\\Session Manager");
+  e.record.ValueName.Assign(valueName);
+  e.record.Value.Assign(item);
+  e.record.Caption.Assign(item);
+  e.record.Detail.Assign(item);
+  e.record.FileName.Assign("C:\\WINDOWS\\system32\\" + std::string(item) + ".dll");
+  e.record.WarnOnDelete = 1;
+  e.record.Active = 1;
+  return e;
+}
+
+ListedEntry Driver(std::string_view name, uint32_t startType, uint8_t group = group::Drivers) {
+  ListedEntry e;
+  e.record.Kind = kService;
+  e.record.Group = group;
+  e.record.RootOrSection.Assign(std::to_string(startType));  // the start type to give back
+  e.record.ValueName.Assign(name);
+  e.record.Value.Assign("\\SystemRoot\\System32\\drivers\\" + std::string(name) + ".sys");
+  e.record.Caption.Assign(name);
+  e.record.Active = 1;
+  return e;
+}
+
+TEST(EntryId, EachListItemIsAPlaceOfItsOwnAndAStartTypeIsData) {
+  struct Case {
+    std::string name;
+    ListedEntry a, b;
+    bool same;
+  };
+  ListedEntry otherCommand = Driver("rk", 2);
+  otherCommand.record.Value.Assign("\\??\\C:\\rk2.sys");
+  const Case cases[] = {
+      {"two packages of one list", ListItem(group::LsaPackages, "Security Packages", "kerberos"),
+       ListItem(group::LsaPackages, "Security Packages", "evilssp"), false},
+      {"two BootExecute lines", ListItem(group::BootExecute, "BootExecute", "autocheck autochk *"),
+       ListItem(group::BootExecute, "BootExecute", "evil.exe"), false},
+      {"one package in another case", ListItem(group::LsaPackages, "Security Packages", "kerberos"),
+       ListItem(group::LsaPackages, "Security Packages", "KERBEROS"), true},
+      {"one package in another list", ListItem(group::LsaPackages, "Security Packages", "kerberos"),
+       ListItem(group::LsaPackages, "Authentication Packages", "kerberos"), false},
+      {"a driver's start type", Driver("rk", 0), Driver("rk", 2), true},
+      {"a service's start type", Driver("svc", 2, group::Services), Driver("svc", 3, group::Services), true},
+      {"a driver's command", Driver("rk", 2), otherCommand, true},
+      {"two drivers", Driver("rk", 2), Driver("rk2", 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EntryId(c.a) == EntryId(c.b), c.same);
+  }
+}
+
+// Ids of every other kind are those kvscan always printed: collection engines
+// compare hunts by them.
+TEST(EntryId, EveryOtherKindKeepsTheIdItAlwaysHad) {
+  struct Case {
+    uint8_t group, kind;
+    std::string root, keyPath, valueName, file, sid, id;
+  };
+  const Case cases[] = {
+      {0, kRegistryValue, kCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", "C:\\tool.exe", "",
+       "433c971d274101eb"},
+      {0, kRegistryValue, kCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", "", "S-1-5-21-7-1001",
+       "68107c9ae5690c20"},
+      {6, kIniValue, "windows", "", "load", "C:\\WINDOWS\\win.ini", "", "823efa7306879ec9"},
+      {5, kFile, "", "", "", "C:\\Users\\anna\\Startup\\a.lnk", "", "03bfa3c058d07153"},
+      {12, kTask, "", "\\Updater", "1", "C:\\a.exe", "", "53c0aa5d06adb663"},
+      {17, kHiddenTask, "{0A1B}", "\\Hidden", "1", "C:\\h.exe", "", "5d0ebf1d841dd533"},
+      {17, kTaskFile, "", "\\Orphan", "1", "C:\\o.exe", "", "bd880218150fb382"},
+      {18, kWmiBinding, "CommandLineEventConsumer", "Filter", "Consumer", "C:\\w.exe", "", "9b5ec14dab5e092e"},
+      {28, kBitsJob, "PC\\anna", "{B1}", "Job", "C:\\b.exe", "", "d4deac97e7f59814"},
+      {31, kBrowserExtension, "Chrome", "C:\\Users\\anna\\Chrome\\Default", "abcdef", "C:\\m.json", "",
+       "c6cd62d407793c74"},
+      {31, kPolicyFileExtension, "Firefox", "C:\\Program Files\\Mozilla Firefox\\distribution", "x@y", "C:\\p.json",
+       "", "988de4866a829fae"},
+      {14, kRegistryValue, kLM, "System\\CurrentControlSet\\Services\\Svc\\Parameters", "ServiceDll", "C:\\s.dll",
+       "", "e9a0cce3d69db904"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ListedEntry e;
+    e.record.Group = c.group;
+    e.record.Kind = c.kind;
+    e.record.RootOrSection.Assign(c.root);
+    e.record.KeyPath.Assign(c.keyPath);
+    e.record.ValueName.Assign(c.valueName);
+    e.record.FileName.Assign(c.file);
+    e.record.Value.Assign("data is no part of it");
+    e.userSid = c.sid;
+    EXPECT_EQ(EntryId(e), c.id);
+  }
+}
+
 TEST(ListedFields, FlatFieldsWithEcsNamesAfterTheRecordFields) {
   ListedEntry e = RunValue(kCU, "Tool", "\"C:\\Program Files\\t.exe\" /s", "S-1-5-21-9-1001");
   e.userName = "PC\\anna";
@@ -260,6 +358,87 @@ TEST(CompareWithBaseline, FindsAddedRemovedAndChangedAndNothingElse) {
   const std::vector<EntryChange> oneMore = CompareWithBaseline({kept}, {kept, twin});
   ASSERT_EQ(oneMore.size(), 1u);
   EXPECT_EQ(oneMore[0].change, Change::Added);
+}
+
+std::vector<std::string> ChangesSeen(const std::vector<EntryChange>& changes) {
+  std::vector<std::string> seen;
+  for (const EntryChange& c : changes) {
+    const ListedEntry& e = c.change == Change::Removed ? c.before : c.now;
+    std::string line = std::string(ChangeName(c.change)) + " " + e.record.Caption.Str();
+    if (c.change == Change::Changed) {
+      const EntryFields fields = ChangeFields(c, Same, false);
+      for (const EntryField& f : fields) {
+        if (f.name.starts_with("old.")) line += " " + std::string(f.name) + "=" + f.value;
+      }
+    }
+    seen.push_back(line);
+  }
+  return seen;
+}
+
+TEST(CompareWithBaseline, PairsByIdSoAnItemAddedOrRemovedIsOnlyThat) {
+  const auto lsa = [](std::string_view item) { return ListItem(group::LsaPackages, "Security Packages", item); };
+  const auto boot = [](std::string_view item) { return ListItem(group::BootExecute, "BootExecute", item); };
+  // Two values whose names share one ANSI form share an id as well.
+  const auto twin = [](std::string_view command) {
+    ListedEntry e = RunValue(kCU, "Hidden?x", command);
+    e.record.Caption.Assign(command);
+    return e;
+  };
+  struct Case {
+    std::string name;
+    std::vector<ListedEntry> baseline, now;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"a package added among others", {lsa("kerberos"), lsa("msv1_0")}, {lsa("kerberos"), lsa("evilssp"), lsa("msv1_0")},
+       {"added evilssp"}},
+      {"a package added last", {lsa("kerberos")}, {lsa("kerberos"), lsa("evilssp")}, {"added evilssp"}},
+      {"the first of three lines removed", {boot("A"), boot("B"), boot("C")}, {boot("B"), boot("C")}, {"removed A"}},
+      {"a line put in place of another", {boot("A"), boot("B")}, {boot("A"), boot("X")}, {"added X", "removed B"}},
+      {"the order of the items alone", {lsa("kerberos"), lsa("msv1_0")}, {lsa("msv1_0"), lsa("kerberos")}, {}},
+      {"a driver's start type", {Driver("rk", 0)}, {Driver("rk", 2)}, {"changed rk old.RootOrSection=0"}},
+      {"the first of three twins gone", {twin("C:\\a.exe"), twin("C:\\b.exe"), twin("C:\\c.exe")},
+       {twin("C:\\b.exe"), twin("C:\\c.exe")}, {"removed C:\\a.exe"}},
+      {"one of two twins changed", {twin("C:\\a.exe"), twin("C:\\b.exe")}, {twin("C:\\a.exe"), twin("C:\\x.exe")},
+       {"changed C:\\x.exe old.Value=C:\\b.exe old.Caption=C:\\b.exe old.Detail=C:\\b.exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChangesSeen(CompareWithBaseline(c.baseline, c.now)), c.seen);
+  }
+}
+
+TEST(Baseline, AFileSavedBeforeListItemsHadTheirOwnIdsComparesByTodaysIds) {
+  // As kvscan 6.02 saved it: two LSA packages that then shared one id, and a
+  // boot driver whose id held its start type. The file keeps the fields, not
+  // the ids, so both sides are compared by the ids computed today.
+  const std::string saved =
+      "KVSCAN-BASELINE\t1\t6.02\n"
+      "\t\tC:\\\\WINDOWS\\\\system32\\\\kerberos.dll\t\t9\tC:\\\\WINDOWS\\\\system32\\\\kerberos.dll\t2147483650\t"
+      "System\\\\CurrentControlSet\\\\Control\\\\Lsa\tSecurity Packages\tkerberos\t1\t1\tkerberos\tkerberos\t20\t0\n"
+      "\t\tC:\\\\WINDOWS\\\\system32\\\\msv1_0.dll\t\t9\tC:\\\\WINDOWS\\\\system32\\\\msv1_0.dll\t2147483650\t"
+      "System\\\\CurrentControlSet\\\\Control\\\\Lsa\tSecurity Packages\tmsv1_0\t1\t1\tmsv1_0\tmsv1_0\t20\t0\n"
+      "\t\tC:\\\\WINDOWS\\\\System32\\\\drivers\\\\rk.sys\t\t4\tC:\\\\WINDOWS\\\\System32\\\\drivers\\\\rk.sys\t0\t\trk\t"
+      "\\\\SystemRoot\\\\System32\\\\drivers\\\\rk.sys\t1\t1\trk\t\\\\SystemRoot\\\\System32\\\\drivers\\\\rk.sys\t15\t0\n"
+      "END\t3\t3f26ed791d59a9b4b8cc911cbf75268f02993a782d3f704a10c614a29b08124c\n";
+  std::vector<ListedEntry> baseline;
+  std::string reason;
+  ASSERT_TRUE(ParseBaseline(saved, baseline, reason)) << reason;
+  ASSERT_EQ(baseline.size(), 3u);
+
+  const auto lsa = [](std::string_view item) {
+    ListedEntry e = ListItem(group::LsaPackages, "Security Packages", item);
+    e.filePath = e.record.FileName.Str();
+    return e;
+  };
+  ListedEntry driver = baseline[2];
+  driver.record.RootOrSection.Assign("2");  // boot start made automatic
+  EXPECT_TRUE(CompareWithBaseline(baseline, baseline).empty());
+  EXPECT_EQ(ChangesSeen(CompareWithBaseline(baseline, {lsa("kerberos"), lsa("evilssp"), lsa("msv1_0"), driver})),
+            (std::vector<std::string>{"added evilssp", "changed rk old.RootOrSection=0"}));
+  EXPECT_EQ(ChangesSeen(CompareWithBaseline(baseline, {lsa("msv1_0"), baseline[2]})),
+            (std::vector<std::string>{"removed kerberos"}));
 }
 
 // ---- The every-user scan ----
