@@ -2,6 +2,8 @@
 // the every-user scan, against the in-memory platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/entry_json.h"
 #include "core/entry_listing.h"
 #include "core/scanner.h"
+#include "core/text.h"
 #include "core/user_platform.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
@@ -479,8 +482,10 @@ class FakeHives final : public IUserHives {
   std::vector<std::string> opened;
   int open = 0;
   int maxOpen = 0;
+  std::function<void()> onOpen;  // as a user's pass begins
 
   std::unique_ptr<IUserHive> Open(const UserProfile& profile, std::string& reason) override {
+    if (onOpen) onOpen();
     opened.push_back(profile.sid);
     for (const std::string& sid : unreadable) {
       if (sid == profile.sid) {
@@ -564,6 +569,97 @@ TEST(ScanAllUsers, ReadsTheMachineOnceAndEachUserThroughTheirHive) {
   EXPECT_NE(result.failures[0].find("locked"), std::string::npos);
   EXPECT_EQ(hives.maxOpen, 1) << "one hive at a time";
   EXPECT_EQ(hives.open, 0) << "every hive released";
+}
+
+// Every path asked of the files while `on`, passed on unchanged.
+class FileReadLog final : public IFileSystem {
+ public:
+  explicit FileReadLog(IFileSystem& inner) : inner_(inner) {}
+  bool on = false;
+  std::vector<std::string> paths;
+
+  bool FileExists(std::string_view path) override { return Note(path), inner_.FileExists(path); }
+  bool FolderExists(std::string_view path) override { return Note(path), inner_.FolderExists(path); }
+  bool ListFolder(std::string_view folder, std::vector<FolderItem>& items) override {
+    return Note(folder), inner_.ListFolder(folder, items);
+  }
+  bool GetAttributes(std::string_view path, uint32_t& attributes) override {
+    return Note(path), inner_.GetAttributes(path, attributes);
+  }
+  bool SetAttributes(std::string_view path, uint32_t attributes) override {
+    return Note(path), inner_.SetAttributes(path, attributes);
+  }
+  bool CopyNew(std::string_view from, std::string_view to) override { return Note(from), inner_.CopyNew(from, to); }
+  bool Delete(std::string_view path) override { return Note(path), inner_.Delete(path); }
+  bool CreateFolders(std::string_view path) override { return Note(path), inner_.CreateFolders(path); }
+  bool ReadWhole(std::string_view path, std::string& data) override { return Note(path), inner_.ReadWhole(path, data); }
+  bool WriteWhole(std::string_view path, std::string_view data) override {
+    return Note(path), inner_.WriteWhole(path, data);
+  }
+  std::unique_ptr<IReadStream> OpenRead(std::string_view path) override { return Note(path), inner_.OpenRead(path); }
+  bool Identity(std::string_view path, FileIdentity& identity) override {
+    return Note(path), inner_.Identity(path, identity);
+  }
+
+ private:
+  void Note(std::string_view path) {
+    if (on) paths.emplace_back(path);
+  }
+  IFileSystem& inner_;
+};
+
+TEST(ScanAllUsers, AUsersPassReadsNoPlaceOfTheMachine) {
+  fake::FakePlatform m;
+  m.system.environment["programfiles"] = "C:\\Program Files";
+  // Machine places that lie in files: a registered task's file, the old start-up
+  // files, win.ini, the local policy's logon scripts, the PowerShell profile of
+  // every user, Firefox's distribution folder.
+  m.tasks.Add("\\Registered", true, {{"C:\\task.exe", ""}});
+  m.files.AddFile("C:\\WINDOWS\\system32\\Tasks\\Registered",
+                  "<Task><Actions><Exec><Command>C:\\task.exe</Command></Exec></Actions></Task>");
+  m.files.AddFile("c:\\autoexec.bat", "rem");
+  m.files.AddFile("c:\\explorer.exe", "MZ");
+  m.files.AddFile("C:\\WINDOWS\\win.ini");
+  m.profiles.WriteString("C:\\WINDOWS\\win.ini", "windows", "load", "C:\\load.exe");
+  const std::string scripts = "C:\\WINDOWS\\system32\\GroupPolicy\\User\\Scripts\\scripts.ini";
+  m.files.AddFile(scripts);
+  m.profiles.WriteString(scripts, "Logon", "0CmdLine", "C:\\logon.cmd");
+  m.files.AddFile("C:\\WINDOWS\\system32\\WindowsPowerShell\\v1.0\\profile.ps1", "#");
+  m.files.AddFile("C:\\Program Files\\Mozilla Firefox\\distribution\\extensions\\x@y.xpi", "PK");
+  m.files.AddFolder("C:\\WINDOWS\\SysWOW64");
+
+  AddProfile(m, "S-1-5-21-7-1001", "C:\\Users\\anna");
+  const std::string hive = "Users\\S-1-5-21-7-1001\\";
+  m.registry.SetString(HKU, hive + std::string(fake::kRun), "AnnaTool", "C:\\Users\\anna\\tool.exe");
+  m.registry.SetString(HKU, hive + "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Startup",
+                       "C:\\Users\\anna\\Startup");
+  m.files.AddFile("C:\\Users\\anna\\Startup\\note.bat", "@echo");
+  m.files.AddFile("C:\\Users\\anna\\Documents\\WindowsPowerShell\\profile.ps1", "#");
+
+  FileReadLog log(m.files);
+  const Platform base = m.platform();
+  const Platform logged{base.registry, base.profiles, log,  base.shell, base.system,     base.processes, base.tasks,
+                        base.services, base.exact,    base.ownPriority, base.wmi, base.bits, base.signatures};
+  FakeHives hives(m.registry);
+  hives.onOpen = [&log] { log.on = true; };
+  AutostartPaths paths;
+  AllUsersScan result;
+  ScanAllUsers(logged, hives, paths, nullptr, result);
+
+  std::vector<std::string> users, machine;
+  for (const ListedEntry& e : result.entries) {
+    (e.userSid.empty() ? machine : users).push_back(std::to_string(e.record.Group) + " " + e.record.Caption.Str());
+  }
+  EXPECT_EQ(users, (std::vector<std::string>{"0 AnnaTool", "5 note.bat", "34 profile.ps1"}))
+      << "the user's places only, each once";
+  for (const std::string_view place :
+       {"6 [WIN.INI] [WINDOWS] LOAD", "7 c:\\autoexec.bat", "12 \\Registered", "34 profile.ps1"}) {
+    EXPECT_EQ(std::count(machine.begin(), machine.end(), place), 1) << place << " in the machine's pass";
+  }
+  ASSERT_FALSE(log.paths.empty());
+  for (const std::string& path : log.paths) {
+    EXPECT_TRUE(StartsWithNoCaseAscii(path, "C:\\Users\\anna\\")) << path << " read in the user's pass";
+  }
 }
 
 TEST(UserPlatform, MapsCurrentUserAndTheFolderVariablesOnly) {
