@@ -32,11 +32,20 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitDiffers = 3;
 constexpr int kExitProfileUnread = 4;
+// The statuses are numbers, not bits (3 is no 1 with 2): both of 3 and 4 is 5.
+constexpr int kExitDiffersAndProfileUnread = 5;
+
+int CompareStatus(bool differs, bool profileUnread) {
+  if (differs) return profileUnread ? kExitDiffersAndProfileUnread : kExitDiffers;
+  return profileUnread ? kExitProfileUnread : kExitOk;
+}
 
 constexpr std::string_view kUsage =
     "Usage: kvscan [--all-users] [--hash] [--signatures] [--hide-windows-own[=all]]\n"
-    "              [--format json|csv] [--bom] [--save-baseline FILE | --compare FILE]\n"
-    "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] | --help\n"
+    "              [--format json|csv] [--bom] [--raw-text]\n"
+    "              [--save-baseline FILE | --compare FILE]\n"
+    "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] [--raw-text]\n"
+    "       kvscan --help\n"
     "\n"
     "  (no option)          scan the autostart locations of this machine and print the entries\n"
     "  --all-users          also every user's places: each profile of the machine's ProfileList,\n"
@@ -80,7 +89,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 done (and with --compare: nothing differs), 1 a file could not be\n"
     "read or written, 2 bad arguments, 3 entries differ from the baseline, 4 a user's\n"
-    "profile could not be read (the rest is listed), 5 both 3 and 4.\n";
+    "profile could not be read (the rest is listed), 5 both 3 and 4 (the statuses are\n"
+    "numbers, not bits).\n";
 
 // Raw bytes to a standard handle: no text-mode translation touches the UTF-8.
 bool WriteAll(DWORD which, std::string_view bytes) {
@@ -343,7 +353,7 @@ int Run(const std::vector<std::wstring>& args) {
           rows.push_back(kv::ChangeFields(change, kv::win::AnsiToUtf8, options.csv));
         if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ChangeFieldNames(), options)))
           return Fail(kExitFailed, "cannot write to standard output");
-        return (changes.empty() ? kExitOk : kExitDiffers) + profileStatus;
+        return CompareStatus(!changes.empty(), profileStatus != kExitOk);
       }
       default:
         break;
