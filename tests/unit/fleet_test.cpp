@@ -66,10 +66,33 @@ TEST(CsvField, QuotesAsRfc4180Asks) {
     EXPECT_EQ(CsvField(c.in), c.out);
   }
   EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
-  // For spreadsheets a would-be formula stays text; plain CSV keeps every byte.
-  EXPECT_EQ(CsvRecord({"=cmd|' /c calc'!A1", "-x", "@SUM(1)", "+1", "a=b", "C:\\x.exe"}, true),
-            "'=cmd|' /c calc'!A1,'-x,'@SUM(1),'+1,a=b,C:\\x.exe\r\n");
-  EXPECT_EQ(CsvRecord({"=1+1"}), "=1+1\r\n");
+}
+
+TEST(CsvRecord, GuardsFormulaStartsUnlessEveryByteIsAsked) {
+  // A spreadsheet runs such a cell with or without a byte order mark, so the
+  // guard is the default; Raw keeps every byte (kvscan --raw-text).
+  struct Case {
+    std::string in, guarded;
+  };
+  const Case cases[] = {
+      {"=cmd|' /c calc'!A1", "'=cmd|' /c calc'!A1"},
+      {"+1+cmd", "'+1+cmd"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(1)", "'@SUM(1)"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\""},  // quoted for its CR, after the guard
+      {"=a,b", "\"'=a,b\""},
+      {"a=b", "a=b"},
+      {"C:\\x.exe", "C:\\x.exe"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(CsvRecord({c.in}), c.guarded + "\r\n");
+    EXPECT_EQ(CsvRecord({c.in}, CsvText::Guarded), c.guarded + "\r\n");
+    EXPECT_EQ(CsvRecord({c.in}, CsvText::Raw), CsvField(c.in) + "\r\n");
+  }
+  EXPECT_EQ(CsvRecord({"=1+1", "x"}, CsvText::Raw), "=1+1,x\r\n");
 }
 
 TEST(EntryId, StaysForTheSamePlaceAndChangesWithThePlace) {

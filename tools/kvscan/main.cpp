@@ -60,9 +60,11 @@ constexpr std::string_view kUsage =
     "  --hide-windows-own[=all]  verify, and leave out the entries whose program is signed\n"
     "                       by Windows itself and runs alone (never rundll32, script hosts,\n"
     "                       shells and the like): in the groups after 13, or in all groups\n"
-    "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line)\n"
-    "  --bom                CSV for spreadsheets: the UTF-8 byte order mark first, and a\n"
-    "                       text that begins with = + - @ gets a leading ' (no formula)\n"
+    "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line); in\n"
+    "                       CSV a text that begins with = + - @, a tab or CR gets a leading '\n"
+    "                       so that no spreadsheet runs it as a formula\n"
+    "  --bom                CSV: the UTF-8 byte order mark first, which spreadsheets need\n"
+    "  --raw-text           CSV: every text exactly as it is, without that leading '\n"
     "  --save-baseline FILE scan and keep the entries in FILE, printing nothing\n"
     "  --compare FILE       scan and print only what differs from the baseline FILE, with\n"
     "                       a field change (added, removed, changed) and old.<field> for\n"
@@ -141,6 +143,7 @@ struct Options {
   kv::HideWindowsOwn hide = kv::HideWindowsOwn::Off;
   bool csv = false;
   bool bom = false;
+  bool rawText = false;
 };
 
 // kExitOk, or the status of a usage error already reported.
@@ -179,6 +182,8 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
       options.hide = option == L"--hide-windows-own" ? kv::HideWindowsOwn::LaterGroups : kv::HideWindowsOwn::AllGroups;
     } else if (option == L"--bom") {
       options.bom = true;
+    } else if (option == L"--raw-text") {
+      options.rawText = true;
     } else if (option == L"--format") {
       if (i + 1 >= args.size()) return UsageError("--format needs json or csv");
       const std::wstring& format = args[++i];
@@ -194,6 +199,7 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
   }
   using Mode = Options::Mode;
   if (options.bom && !options.csv) return UsageError("--bom is for --format csv");
+  if (options.rawText && !options.csv) return UsageError("--raw-text is for --format csv; JSON keeps every byte");
   if (options.mode == Mode::Write && (options.allUsers || options.hash || formatGiven))
     return UsageError("--write stores records only; --all-users, --hash and --format do not apply");
   if (options.mode == Mode::Dump && (options.allUsers || options.hash))
@@ -282,13 +288,15 @@ std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<s
   std::string text;
   if (options.csv) {
     if (options.bom) text += kv::kUtf8Bom;
-    text += kv::CsvRecord(header);
+    // Names and commands are anyone's text: unless asked for every byte, one
+    // that a spreadsheet would run as a formula stays text.
+    const kv::CsvText cells = options.rawText ? kv::CsvText::Raw : kv::CsvText::Guarded;
+    text += kv::CsvRecord(header, cells);
     for (const kv::EntryFields& row : rows) {
       std::vector<std::string_view> values;
       values.reserve(row.size());
       for (const kv::EntryField& field : row) values.push_back(field.value);
-      // --bom is for spreadsheets: texts that would run as formulas there stay text.
-      text += kv::CsvRecord(values, options.bom);
+      text += kv::CsvRecord(values, cells);
     }
   } else {
     for (const kv::EntryFields& row : rows) {
