@@ -429,7 +429,9 @@ void ScanBrowserExtensions(Scan& scan) {
     }
     AddForcelist(scan, installed, root, kFirefoxPolicyKey, kFirefox);
   }
-  for (const std::string& folder : FirefoxFolders(platform, scan.MachinePlaces())) AddFirefoxDistribution(scan, installed, folder);
+  for (const std::string& folder : FirefoxFolders(platform, scan.MachinePlaces())) {
+    AddFirefoxDistribution(scan, installed, folder);
+  }
   for (const InstalledExtension& extension : installed) AddInstalled(scan, extension);
 }
 
