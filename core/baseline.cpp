@@ -214,25 +214,73 @@ bool SameFields(const ListedEntry& a, const ListedEntry& b) {
 
 }  // namespace
 
+namespace {
+
+// Every field SameFields compares but the digest, each with its length in
+// front: equal texts for entries that differ at most in a digest. The id is
+// one of the fields.
+std::string FieldsKey(const ListedEntry& entry) {
+  ListedEntry withoutDigest = entry;
+  withoutDigest.sha256.clear();
+  std::string key;
+  for (const EntryField& field : ListedFields(withoutDigest, Same)) {
+    key += std::to_string(field.value.size());
+    key.push_back(':');
+    key += field.value;
+  }
+  return key;
+}
+
+// Baseline entries in order, with the first one that may still be open.
+struct Candidates {
+  std::vector<size_t> entries;
+  size_t next = 0;
+};
+
+}  // namespace
+
 std::vector<EntryChange> CompareWithBaseline(const std::vector<ListedEntry>& baseline,
                                              const std::vector<ListedEntry>& now) {
-  // Each id's baseline entries in order; a match takes the first still open.
-  std::map<std::string, std::vector<size_t>> byId;
-  for (size_t i = 0; i < baseline.size(); ++i) byId[EntryId(baseline[i])].push_back(i);
-  std::map<std::string, size_t> taken;
+  std::map<std::string, Candidates> byId, byFields;
+  for (size_t i = 0; i < baseline.size(); ++i) {
+    byId[EntryId(baseline[i])].entries.push_back(i);
+    byFields[FieldsKey(baseline[i])].entries.push_back(i);
+  }
   std::vector<bool> matched(baseline.size(), false);
-  std::vector<EntryChange> changes;
-  for (const ListedEntry& e : now) {
-    const std::string id = EntryId(e);
-    const auto at = byId.find(id);
-    size_t& next = taken[id];
-    if (at == byId.end() || next >= at->second.size()) {
-      changes.push_back({Change::Added, {}, e});
-      continue;
+  // The first open candidate of `c` for which `fits` holds; baseline.size() if none.
+  const auto take = [&](Candidates& c, auto fits) {
+    while (c.next < c.entries.size() && matched[c.entries[c.next]]) ++c.next;
+    for (size_t i = c.next; i < c.entries.size(); ++i) {
+      const size_t old = c.entries[i];
+      if (!matched[old] && fits(old)) {
+        matched[old] = true;
+        return old;
+      }
     }
-    const size_t old = at->second[next++];
-    matched[old] = true;
-    if (!SameFields(baseline[old], e)) changes.push_back({Change::Changed, baseline[old], e});
+    return baseline.size();
+  };
+  // Entries that still share an id (twin names, an item listed twice): an
+  // unchanged one finds its equal first, wherever it stands, so one that
+  // went away is reported as gone and not as every later one changed.
+  std::vector<bool> unchanged(now.size(), false);
+  for (size_t n = 0; n < now.size(); ++n) {
+    const auto at = byFields.find(FieldsKey(now[n]));
+    if (at == byFields.end()) continue;
+    const auto equal = [&](size_t old) { return SameFields(baseline[old], now[n]); };
+    unchanged[n] = take(at->second, equal) != baseline.size();
+  }
+  // What is left of an id pairs in order: the first changed one now with the
+  // first of the baseline that found no equal.
+  std::vector<EntryChange> changes;
+  for (size_t n = 0; n < now.size(); ++n) {
+    if (unchanged[n]) continue;
+    const auto at = byId.find(EntryId(now[n]));
+    const size_t old = at == byId.end() ? baseline.size() : take(at->second, [](size_t) { return true; });
+    if (old == baseline.size()) {
+      changes.push_back({Change::Added, {}, now[n]});
+    } else {
+      changes.push_back({Change::Changed, baseline[old], now[n]});
+    }
   }
   for (size_t i = 0; i < baseline.size(); ++i) {
     if (!matched[i]) changes.push_back({Change::Removed, baseline[i], {}});

@@ -44,11 +44,14 @@ struct EntryChange {
 // "added", "removed", "changed".
 std::string_view ChangeName(Change change);
 
-// What differs, matched by EntryId (the n-th entry of an id in the baseline
-// with the n-th of the same id now): entries of the scan in scan order, added
+// What differs, matched by EntryId: entries of the scan in scan order, added
 // or changed, then those of the baseline that are gone, in baseline order. A
 // changed entry differs in any field of ListedFields; a digest taken on one
-// side only (a scan without --hash) does not count.
+// side only (a scan without --hash) does not count. Where entries share an id
+// (names that share an ANSI form, an item written twice into one list), each
+// finds an equal one first; those left over pair in order. Ids are computed
+// from the entries' fields on both sides, so a baseline saved before list
+// items had ids of their own compares by today's ids.
 std::vector<EntryChange> CompareWithBaseline(const std::vector<ListedEntry>& baseline,
                                              const std::vector<ListedEntry>& now);
 

@@ -22,11 +22,11 @@ std::string SpreadsheetText(std::string_view text) {
   return "'" + std::string(text);
 }
 
-std::string CsvRecord(const std::vector<std::string_view>& fields, bool forSpreadsheet) {
+std::string CsvRecord(const std::vector<std::string_view>& fields, CsvText text) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out.push_back(',');
-    out += forSpreadsheet ? CsvField(SpreadsheetText(fields[i])) : CsvField(fields[i]);
+    out += text == CsvText::Guarded ? CsvField(SpreadsheetText(fields[i])) : CsvField(fields[i]);
   }
   out += "\r\n";
   return out;

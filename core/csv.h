@@ -20,8 +20,15 @@ std::string CsvField(std::string_view text);
 // running it as a formula (an entry's name or command is anybody's text).
 std::string SpreadsheetText(std::string_view text);
 
-// The fields quoted as needed, separated by commas, ended by CR LF; with
-// forSpreadsheet each through SpreadsheetText first.
-std::string CsvRecord(const std::vector<std::string_view>& fields, bool forSpreadsheet = false);
+// How a record's texts are written. Spreadsheets run a cell that begins
+// like a formula whether or not the file starts with a byte order mark, so
+// texts are guarded unless every byte is asked for.
+enum class CsvText {
+  Guarded,  // each through SpreadsheetText
+  Raw,      // every byte as it is (kvscan --raw-text)
+};
+
+// The fields quoted as needed, separated by commas, ended by CR LF.
+std::string CsvRecord(const std::vector<std::string_view>& fields, CsvText text = CsvText::Guarded);
 
 }  // namespace kv

@@ -28,11 +28,16 @@ std::string EntryId(const ListedEntry& entry) {
   std::string text = "kvid1";
   AppendPart(text, std::to_string(r.Group));
   AppendPart(text, std::to_string(r.Kind));
-  AppendPart(text, AsciiUpper(r.RootOrSection.View()));
+  // A service keeps its start type there, to give back on reactivation: data, not its place.
+  AppendPart(text, r.Kind == kService ? std::string() : AsciiUpper(r.RootOrSection.View()));
   AppendPart(text, AsciiUpper(r.KeyPath.View()));
   AppendPart(text, AsciiUpper(r.ValueName.View()));
   AppendPart(text, FileIsThePlace(r) ? AsciiUpper(r.FileName.View()) : std::string());
   AppendPart(text, AsciiUpper(entry.userSid));
+  // Each item of a list value is a place of its own (its text names it), so a
+  // package added to a list that has others is a new id. Only list items get
+  // this part: every other entry keeps the id it always had.
+  if (r.Kind == kListItem) AppendPart(text, AsciiUpper(r.Value.View()));
   return crypto::Sha256Hex(text).substr(0, 16);
 }
 

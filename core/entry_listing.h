@@ -27,10 +27,12 @@ struct ListedEntry {
 };
 
 // The stable identity of an entry's place: 16 lower-case hex digits of a
-// SHA-256 over group, kind, root or section, key path, value name, the file
-// when the file is the place (file and ini entries), and the user's SID.
-// Names fold ASCII case, as Windows compares them; the data (command, state,
-// checksum) is not part of it, so a changed command keeps its id.
+// SHA-256 over group, kind, root or section (not a service's start type, kept
+// there), key path, value name, the file when the file is the place (file and
+// ini entries), the user's SID, and a list item's text (each item of a list
+// value is a place of its own). Names fold ASCII case, as Windows compares
+// them; the data (command, state, start type, checksum) is not part of it, so
+// a changed command or start type keeps its id.
 std::string EntryId(const ListedEntry& entry);
 
 // The program a registry or ini value's command starts (quoted or not,

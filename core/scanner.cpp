@@ -516,47 +516,57 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
 }
 
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
-                   const LanguageStrings* language, IChecksumSource* checksums) {
+                   const LanguageStrings* language, IChecksumSource* checksums, ScanPlaces places) {
   ReadSystemDirs(platform.system, paths);
   entries.clear();
-  places::Scan scan(platform, paths, entries, checksums);
+  places::Scan scan(platform, paths, entries, checksums, places);
+  // A user's pass reads the groups that hold a user's places; the machine's
+  // parts of those ask the machine's registry, which that pass's platform
+  // does not answer, or check Scan::MachinePlaces.
+  const bool machine = scan.MachinePlaces();
   scan.RunKeys();
-  scan.OpenCommands();
-  scan.ActiveSetup();
-  scan.VxdDrivers();
+  if (machine) {
+    scan.OpenCommands();
+    scan.ActiveSetup();
+    scan.VxdDrivers();
+  }
   scan.IcqAgent();
   scan.StartupFolders();
-  scan.IniFiles();
-  scan.StartupFiles();
   // A language file without line 9 stops group 8 only; the later groups are
   // still listed before the error reaches the caller.
   std::exception_ptr languageError;
-  try {
-    scan.ExplorerInRoot(language);
-  } catch (const LanguageIndexError&) {
-    languageError = std::current_exception();
+  if (machine) {
+    scan.IniFiles();
+    scan.StartupFiles();
+    try {
+      scan.ExplorerInRoot(language);
+    } catch (const LanguageIndexError&) {
+      languageError = std::current_exception();
+    }
   }
   scan.PolicyRunKeys();
   scan.LogonValues();
-  scan.Hijacks();
-  scan.ScheduledTasks();
-  scan.Services();
-  // The later groups, each in its place file, in group order.
-  places::ScanServiceDlls(scan);
-  places::ScanDrivers(scan);
-  places::ScanServiceFailureCommands(scan);
-  places::ScanHiddenTasks(scan);
-  places::ScanWmiSubscriptions(scan);
-  places::ScanLogonExtensions(scan);
-  places::ScanLsaPackages(scan);
-  places::ScanPrintMonitors(scan);
-  places::ScanNetshHelpers(scan);
-  places::ScanTimeProviders(scan);
-  places::ScanAppCertDlls(scan);
-  places::ScanBootExecute(scan);
-  places::ScanWinsockProviders(scan);
-  places::ScanImageFileOptions(scan);
-  places::ScanBitsJobs(scan);
+  if (machine) {
+    scan.Hijacks();
+    scan.ScheduledTasks();
+    scan.Services();
+    // The later groups, each in its place file, in group order.
+    places::ScanServiceDlls(scan);
+    places::ScanDrivers(scan);
+    places::ScanServiceFailureCommands(scan);
+    places::ScanHiddenTasks(scan);
+    places::ScanWmiSubscriptions(scan);
+    places::ScanLogonExtensions(scan);
+    places::ScanLsaPackages(scan);
+    places::ScanPrintMonitors(scan);
+    places::ScanNetshHelpers(scan);
+    places::ScanTimeProviders(scan);
+    places::ScanAppCertDlls(scan);
+    places::ScanBootExecute(scan);
+    places::ScanWinsockProviders(scan);
+    places::ScanImageFileOptions(scan);
+    places::ScanBitsJobs(scan);
+  }
   places::ScanComHijacks(scan);
   places::ScanShellExtensions(scan);
   places::ScanBrowserExtensions(scan);

@@ -44,9 +44,17 @@ class IChecksumSource {
   virtual uint32_t FileChecksum(IFileSystem& files, const std::string& path) = 0;
 };
 
+// Which places a scan reads. An every-user scan (core/user_platform.h) reads
+// the machine's places once and then each user's alone (UserOnly): the files
+// are the machine's in every pass, so the scan itself leaves out the groups
+// and the parts of groups that read the machine's places (its registry, the
+// Windows folder's files, tasks, services, WMI, BITS, Program Files).
+enum class ScanPlaces { All, UserOnly };
+
 // The same, with each checksum taken through `checksums` when it is given.
 void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTable& entries,
-                   const LanguageStrings* language, IChecksumSource* checksums);
+                   const LanguageStrings* language, IChecksumSource* checksums,
+                   ScanPlaces places = ScanPlaces::All);
 
 // A command without the blanks and the pair of double quotes around it.
 std::string Unquoted(std::string_view text);

@@ -334,7 +334,8 @@ void ScanAllUsers(const Platform& machine, IUserHives& hives, AutostartPaths& pa
     const Platform userPlaces = user.Get();
     AutostartPaths userPaths = paths;
     AutostartTable userTable;
-    ScanAutostart(userPlaces, userPaths, userTable, nullptr);
+    // The files are the machine's in this pass too: only the user's places are read.
+    ScanAutostart(userPlaces, userPaths, userTable, nullptr, nullptr, ScanPlaces::UserOnly);
     std::string name = hives.AccountName(profile.sid);
     if (name.empty()) name = std::string(FileNameOf(WithoutTrailingSeparators(profile.folder)));
     for (ListedEntry& e : ListEntries(userTable, userPaths, userPlaces.system)) {

@@ -5,7 +5,10 @@
 //
 // An every-user scan reads the machine once through MachinePlatform (no
 // user's places at all), then each user through UserPlatform (that user's
-// places and nothing of the machine's).
+// places and nothing of the machine's). Files are the machine's in both, so a
+// user's pass also tells the scanner to read the user's places only
+// (ScanPlaces::UserOnly): the task files of System32\Tasks, the Windows
+// folder's files and the program folders' are read in the machine's pass alone.
 #pragma once
 
 #include <memory>
@@ -111,8 +114,9 @@ struct AllUsersScan {
 };
 
 // Every-user scan: the machine once, then each profile of ProfileList with its
-// SID and name; a user's entry that the machine pass also found (a machine
-// file read again) is left out. A profile that cannot be read is named in
+// SID and name, reading the user's places only; a user's entry that the
+// machine pass also found (a machine folder that the user's own settings name)
+// is left out. A profile that cannot be read is named in
 // `failures` and the others are listed. Fills filePath of every entry; throws
 // what ScanAutostart throws after finishing every user.
 void ScanAllUsers(const Platform& machine, IUserHives& hives, AutostartPaths& paths,

@@ -45,8 +45,9 @@ std::string Wow64Twin(std::string_view path);
 class Scan {
  public:
   Scan(const Platform& platform, const AutostartPaths& paths, AutostartTable& entries,
-       IChecksumSource* checksums = nullptr)
-      : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()), checksumSource_(checksums) {}
+       IChecksumSource* checksums = nullptr, ScanPlaces places = ScanPlaces::All)
+      : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()), checksumSource_(checksums),
+        places_(places) {}
 
   void RunKeys();
   void OpenCommands();
@@ -93,6 +94,9 @@ class Scan {
   void Add(bool active = true) { AddEntry(entries_, entry_, active); }
 
   const Platform& Machine() const { return platform_; }
+  // False in a user's pass of an every-user scan: a place of the machine
+  // (a file of the Windows or program folders) is read in the machine's pass only.
+  bool MachinePlaces() const { return places_ == ScanPlaces::All; }
   const AutostartPaths& Paths() const { return paths_; }
   // The entry being built; Add() appends it and zeroes it for the next.
   TAutostartEntry& Entry() { return entry_; }
@@ -103,6 +107,7 @@ class Scan {
   AutostartTable& entries_;
   TAutostartEntry entry_;
   IChecksumSource* checksumSource_;
+  ScanPlaces places_;
   // Tasks often share one program: each file is read once per scan.
   std::map<std::string, uint32_t> checksums_;
   // Each list once read: empty when it could not be.

@@ -170,8 +170,8 @@ std::vector<InstalledExtension> InstalledExtensions(const Platform& platform) {
 }
 
 // Firefox's program folders: where App Paths says it is (machine, 32-bit view,
-// user) and the standard ones.
-std::vector<std::string> FirefoxFolders(const Platform& platform) {
+// user) and the standard ones, which are the machine's.
+std::vector<std::string> FirefoxFolders(const Platform& platform, bool machinePlaces) {
   static constexpr std::string_view kAppPath = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\firefox.exe";
   std::vector<std::string> folders;
   const auto addFolder = [&folders](std::string_view folder) {
@@ -194,6 +194,7 @@ std::vector<std::string> FirefoxFolders(const Platform& platform) {
     if (key && key->ReadValue("", program)) addFolder(FolderOf(Unquoted(platform.system.ExpandEnvironment(program.text))));
   }
   for (std::string_view standard : {"%ProgramFiles%\\Mozilla Firefox", "%ProgramFiles(x86)%\\Mozilla Firefox"}) {
+    if (!machinePlaces) break;
     const std::string folder = platform.system.ExpandEnvironment(standard);
     if (folder.find('%') == std::string::npos) addFolder(folder);
   }
@@ -428,7 +429,9 @@ void ScanBrowserExtensions(Scan& scan) {
     }
     AddForcelist(scan, installed, root, kFirefoxPolicyKey, kFirefox);
   }
-  for (const std::string& folder : FirefoxFolders(platform)) AddFirefoxDistribution(scan, installed, folder);
+  for (const std::string& folder : FirefoxFolders(platform, scan.MachinePlaces())) {
+    AddFirefoxDistribution(scan, installed, folder);
+  }
   for (const InstalledExtension& extension : installed) AddInstalled(scan, extension);
 }
 

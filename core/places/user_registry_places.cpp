@@ -378,9 +378,12 @@ void ScanScriptsAndSettings(Scan& scan) {
     folders.push_back(JoinPath(documents, "WindowsPowerShell"));
     folders.push_back(JoinPath(documents, "PowerShell"));
   }
-  folders.push_back(scan.Paths().SystemDir + "WindowsPowerShell\\v1.0");
-  const std::string programFiles = ProfileFolder(scan, "%ProgramFiles%");
-  if (!programFiles.empty()) folders.push_back(JoinPath(programFiles, "PowerShell\\7"));
+  // The profiles of every user lie in the machine's folders.
+  if (scan.MachinePlaces()) {
+    folders.push_back(scan.Paths().SystemDir + "WindowsPowerShell\\v1.0");
+    const std::string programFiles = ProfileFolder(scan, "%ProgramFiles%");
+    if (!programFiles.empty()) folders.push_back(JoinPath(programFiles, "PowerShell\\7"));
+  }
   for (const std::string& folder : folders) {
     for (const std::string_view name : kProfiles) {
       const std::string path = JoinPath(folder, name);

@@ -2,6 +2,8 @@
 // the every-user scan, against the in-memory platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/entry_json.h"
 #include "core/entry_listing.h"
 #include "core/scanner.h"
+#include "core/text.h"
 #include "core/user_platform.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
@@ -63,10 +66,33 @@ TEST(CsvField, QuotesAsRfc4180Asks) {
     EXPECT_EQ(CsvField(c.in), c.out);
   }
   EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
-  // For spreadsheets a would-be formula stays text; plain CSV keeps every byte.
-  EXPECT_EQ(CsvRecord({"=cmd|' /c calc'!A1", "-x", "@SUM(1)", "+1", "a=b", "C:\\x.exe"}, true),
-            "'=cmd|' /c calc'!A1,'-x,'@SUM(1),'+1,a=b,C:\\x.exe\r\n");
-  EXPECT_EQ(CsvRecord({"=1+1"}), "=1+1\r\n");
+}
+
+TEST(CsvRecord, GuardsFormulaStartsUnlessEveryByteIsAsked) {
+  // A spreadsheet runs such a cell with or without a byte order mark, so the
+  // guard is the default; Raw keeps every byte (kvscan --raw-text).
+  struct Case {
+    std::string in, guarded;
+  };
+  const Case cases[] = {
+      {"=cmd|' /c calc'!A1", "'=cmd|' /c calc'!A1"},
+      {"+1+cmd", "'+1+cmd"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(1)", "'@SUM(1)"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\""},  // quoted for its CR, after the guard
+      {"=a,b", "\"'=a,b\""},
+      {"a=b", "a=b"},
+      {"C:\\x.exe", "C:\\x.exe"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(CsvRecord({c.in}), c.guarded + "\r\n");
+    EXPECT_EQ(CsvRecord({c.in}, CsvText::Guarded), c.guarded + "\r\n");
+    EXPECT_EQ(CsvRecord({c.in}, CsvText::Raw), CsvField(c.in) + "\r\n");
+  }
+  EXPECT_EQ(CsvRecord({"=1+1", "x"}, CsvText::Raw), "=1+1,x\r\n");
 }
 
 TEST(EntryId, StaysForTheSamePlaceAndChangesWithThePlace) {
@@ -112,6 +138,104 @@ TEST(EntryId, StaysForTheSamePlaceAndChangesWithThePlace) {
   ListedEntry taskNewProgram = task;
   taskNewProgram.record.FileName.Assign("C:\\b.exe");
   EXPECT_EQ(EntryId(task), EntryId(taskNewProgram));
+}
+
+ListedEntry ListItem(uint8_t group, std::string_view valueName, std::string_view item) {
+  ListedEntry e;
+  e.record.Kind = kListItem;
+  e.record.Group = group;
+  e.record.RootOrSection.Assign(kLM);
+  e.record.KeyPath.Assign(group == group::LsaPackages ? "System\\CurrentControlSet\\Control\\Lsa"
+                                                      : "System\\CurrentControlSet\\Control\\Session Manager");
+  e.record.ValueName.Assign(valueName);
+  e.record.Value.Assign(item);
+  e.record.Caption.Assign(item);
+  e.record.Detail.Assign(item);
+  e.record.FileName.Assign("C:\\WINDOWS\\system32\\" + std::string(item) + ".dll");
+  e.record.WarnOnDelete = 1;
+  e.record.Active = 1;
+  return e;
+}
+
+ListedEntry Driver(std::string_view name, uint32_t startType, uint8_t group = group::Drivers) {
+  ListedEntry e;
+  e.record.Kind = kService;
+  e.record.Group = group;
+  e.record.RootOrSection.Assign(std::to_string(startType));  // the start type to give back
+  e.record.ValueName.Assign(name);
+  e.record.Value.Assign("\\SystemRoot\\System32\\drivers\\" + std::string(name) + ".sys");
+  e.record.Caption.Assign(name);
+  e.record.Active = 1;
+  return e;
+}
+
+TEST(EntryId, EachListItemIsAPlaceOfItsOwnAndAStartTypeIsData) {
+  struct Case {
+    std::string name;
+    ListedEntry a, b;
+    bool same;
+  };
+  ListedEntry otherCommand = Driver("rk", 2);
+  otherCommand.record.Value.Assign("\\??\\C:\\rk2.sys");
+  const Case cases[] = {
+      {"two packages of one list", ListItem(group::LsaPackages, "Security Packages", "kerberos"),
+       ListItem(group::LsaPackages, "Security Packages", "evilssp"), false},
+      {"two BootExecute lines", ListItem(group::BootExecute, "BootExecute", "autocheck autochk *"),
+       ListItem(group::BootExecute, "BootExecute", "evil.exe"), false},
+      {"one package in another case", ListItem(group::LsaPackages, "Security Packages", "kerberos"),
+       ListItem(group::LsaPackages, "Security Packages", "KERBEROS"), true},
+      {"one package in another list", ListItem(group::LsaPackages, "Security Packages", "kerberos"),
+       ListItem(group::LsaPackages, "Authentication Packages", "kerberos"), false},
+      {"a driver's start type", Driver("rk", 0), Driver("rk", 2), true},
+      {"a service's start type", Driver("svc", 2, group::Services), Driver("svc", 3, group::Services), true},
+      {"a driver's command", Driver("rk", 2), otherCommand, true},
+      {"two drivers", Driver("rk", 2), Driver("rk2", 2), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EntryId(c.a) == EntryId(c.b), c.same);
+  }
+}
+
+// Ids of every other kind are those kvscan always printed: collection engines
+// compare hunts by them.
+TEST(EntryId, EveryOtherKindKeepsTheIdItAlwaysHad) {
+  struct Case {
+    uint8_t group, kind;
+    std::string root, keyPath, valueName, file, sid, id;
+  };
+  const Case cases[] = {
+      {0, kRegistryValue, kCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", "C:\\tool.exe", "",
+       "433c971d274101eb"},
+      {0, kRegistryValue, kCU, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", "", "S-1-5-21-7-1001",
+       "68107c9ae5690c20"},
+      {6, kIniValue, "windows", "", "load", "C:\\WINDOWS\\win.ini", "", "823efa7306879ec9"},
+      {5, kFile, "", "", "", "C:\\Users\\anna\\Startup\\a.lnk", "", "03bfa3c058d07153"},
+      {12, kTask, "", "\\Updater", "1", "C:\\a.exe", "", "53c0aa5d06adb663"},
+      {17, kHiddenTask, "{0A1B}", "\\Hidden", "1", "C:\\h.exe", "", "5d0ebf1d841dd533"},
+      {17, kTaskFile, "", "\\Orphan", "1", "C:\\o.exe", "", "bd880218150fb382"},
+      {18, kWmiBinding, "CommandLineEventConsumer", "Filter", "Consumer", "C:\\w.exe", "", "9b5ec14dab5e092e"},
+      {28, kBitsJob, "PC\\anna", "{B1}", "Job", "C:\\b.exe", "", "d4deac97e7f59814"},
+      {31, kBrowserExtension, "Chrome", "C:\\Users\\anna\\Chrome\\Default", "abcdef", "C:\\m.json", "",
+       "c6cd62d407793c74"},
+      {31, kPolicyFileExtension, "Firefox", "C:\\Program Files\\Mozilla Firefox\\distribution", "x@y", "C:\\p.json",
+       "", "988de4866a829fae"},
+      {14, kRegistryValue, kLM, "System\\CurrentControlSet\\Services\\Svc\\Parameters", "ServiceDll", "C:\\s.dll",
+       "", "e9a0cce3d69db904"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ListedEntry e;
+    e.record.Group = c.group;
+    e.record.Kind = c.kind;
+    e.record.RootOrSection.Assign(c.root);
+    e.record.KeyPath.Assign(c.keyPath);
+    e.record.ValueName.Assign(c.valueName);
+    e.record.FileName.Assign(c.file);
+    e.record.Value.Assign("data is no part of it");
+    e.userSid = c.sid;
+    EXPECT_EQ(EntryId(e), c.id);
+  }
 }
 
 TEST(ListedFields, FlatFieldsWithEcsNamesAfterTheRecordFields) {
@@ -262,6 +386,87 @@ TEST(CompareWithBaseline, FindsAddedRemovedAndChangedAndNothingElse) {
   EXPECT_EQ(oneMore[0].change, Change::Added);
 }
 
+std::vector<std::string> ChangesSeen(const std::vector<EntryChange>& changes) {
+  std::vector<std::string> seen;
+  for (const EntryChange& c : changes) {
+    const ListedEntry& e = c.change == Change::Removed ? c.before : c.now;
+    std::string line = std::string(ChangeName(c.change)) + " " + e.record.Caption.Str();
+    if (c.change == Change::Changed) {
+      const EntryFields fields = ChangeFields(c, Same, false);
+      for (const EntryField& f : fields) {
+        if (f.name.starts_with("old.")) line += " " + std::string(f.name) + "=" + f.value;
+      }
+    }
+    seen.push_back(line);
+  }
+  return seen;
+}
+
+TEST(CompareWithBaseline, PairsByIdSoAnItemAddedOrRemovedIsOnlyThat) {
+  const auto lsa = [](std::string_view item) { return ListItem(group::LsaPackages, "Security Packages", item); };
+  const auto boot = [](std::string_view item) { return ListItem(group::BootExecute, "BootExecute", item); };
+  // Two values whose names share one ANSI form share an id as well.
+  const auto twin = [](std::string_view command) {
+    ListedEntry e = RunValue(kCU, "Hidden?x", command);
+    e.record.Caption.Assign(command);
+    return e;
+  };
+  struct Case {
+    std::string name;
+    std::vector<ListedEntry> baseline, now;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"a package added among others", {lsa("kerberos"), lsa("msv1_0")}, {lsa("kerberos"), lsa("evilssp"), lsa("msv1_0")},
+       {"added evilssp"}},
+      {"a package added last", {lsa("kerberos")}, {lsa("kerberos"), lsa("evilssp")}, {"added evilssp"}},
+      {"the first of three lines removed", {boot("A"), boot("B"), boot("C")}, {boot("B"), boot("C")}, {"removed A"}},
+      {"a line put in place of another", {boot("A"), boot("B")}, {boot("A"), boot("X")}, {"added X", "removed B"}},
+      {"the order of the items alone", {lsa("kerberos"), lsa("msv1_0")}, {lsa("msv1_0"), lsa("kerberos")}, {}},
+      {"a driver's start type", {Driver("rk", 0)}, {Driver("rk", 2)}, {"changed rk old.RootOrSection=0"}},
+      {"the first of three twins gone", {twin("C:\\a.exe"), twin("C:\\b.exe"), twin("C:\\c.exe")},
+       {twin("C:\\b.exe"), twin("C:\\c.exe")}, {"removed C:\\a.exe"}},
+      {"one of two twins changed", {twin("C:\\a.exe"), twin("C:\\b.exe")}, {twin("C:\\a.exe"), twin("C:\\x.exe")},
+       {"changed C:\\x.exe old.Value=C:\\b.exe old.Caption=C:\\b.exe old.Detail=C:\\b.exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChangesSeen(CompareWithBaseline(c.baseline, c.now)), c.seen);
+  }
+}
+
+TEST(Baseline, AFileSavedBeforeListItemsHadTheirOwnIdsComparesByTodaysIds) {
+  // As kvscan 6.02 saved it: two LSA packages that then shared one id, and a
+  // boot driver whose id held its start type. The file keeps the fields, not
+  // the ids, so both sides are compared by the ids computed today.
+  const std::string saved =
+      "KVSCAN-BASELINE\t1\t6.02\n"
+      "\t\tC:\\\\WINDOWS\\\\system32\\\\kerberos.dll\t\t9\tC:\\\\WINDOWS\\\\system32\\\\kerberos.dll\t2147483650\t"
+      "System\\\\CurrentControlSet\\\\Control\\\\Lsa\tSecurity Packages\tkerberos\t1\t1\tkerberos\tkerberos\t20\t0\n"
+      "\t\tC:\\\\WINDOWS\\\\system32\\\\msv1_0.dll\t\t9\tC:\\\\WINDOWS\\\\system32\\\\msv1_0.dll\t2147483650\t"
+      "System\\\\CurrentControlSet\\\\Control\\\\Lsa\tSecurity Packages\tmsv1_0\t1\t1\tmsv1_0\tmsv1_0\t20\t0\n"
+      "\t\tC:\\\\WINDOWS\\\\System32\\\\drivers\\\\rk.sys\t\t4\tC:\\\\WINDOWS\\\\System32\\\\drivers\\\\rk.sys\t0\t\trk\t"
+      "\\\\SystemRoot\\\\System32\\\\drivers\\\\rk.sys\t1\t1\trk\t\\\\SystemRoot\\\\System32\\\\drivers\\\\rk.sys\t15\t0\n"
+      "END\t3\t3f26ed791d59a9b4b8cc911cbf75268f02993a782d3f704a10c614a29b08124c\n";
+  std::vector<ListedEntry> baseline;
+  std::string reason;
+  ASSERT_TRUE(ParseBaseline(saved, baseline, reason)) << reason;
+  ASSERT_EQ(baseline.size(), 3u);
+
+  const auto lsa = [](std::string_view item) {
+    ListedEntry e = ListItem(group::LsaPackages, "Security Packages", item);
+    e.filePath = e.record.FileName.Str();
+    return e;
+  };
+  ListedEntry driver = baseline[2];
+  driver.record.RootOrSection.Assign("2");  // boot start made automatic
+  EXPECT_TRUE(CompareWithBaseline(baseline, baseline).empty());
+  EXPECT_EQ(ChangesSeen(CompareWithBaseline(baseline, {lsa("kerberos"), lsa("evilssp"), lsa("msv1_0"), driver})),
+            (std::vector<std::string>{"added evilssp", "changed rk old.RootOrSection=0"}));
+  EXPECT_EQ(ChangesSeen(CompareWithBaseline(baseline, {lsa("msv1_0"), baseline[2]})),
+            (std::vector<std::string>{"removed kerberos"}));
+}
+
 // ---- The every-user scan ----
 
 // A user's hives in the fake: HKEY_USERS\<SID> kept as LocalMachine keys of the fake below "Users\<SID>".
@@ -300,8 +505,10 @@ class FakeHives final : public IUserHives {
   std::vector<std::string> opened;
   int open = 0;
   int maxOpen = 0;
+  std::function<void()> onOpen;  // as a user's pass begins
 
   std::unique_ptr<IUserHive> Open(const UserProfile& profile, std::string& reason) override {
+    if (onOpen) onOpen();
     opened.push_back(profile.sid);
     for (const std::string& sid : unreadable) {
       if (sid == profile.sid) {
@@ -385,6 +592,97 @@ TEST(ScanAllUsers, ReadsTheMachineOnceAndEachUserThroughTheirHive) {
   EXPECT_NE(result.failures[0].find("locked"), std::string::npos);
   EXPECT_EQ(hives.maxOpen, 1) << "one hive at a time";
   EXPECT_EQ(hives.open, 0) << "every hive released";
+}
+
+// Every path asked of the files while `on`, passed on unchanged.
+class FileReadLog final : public IFileSystem {
+ public:
+  explicit FileReadLog(IFileSystem& inner) : inner_(inner) {}
+  bool on = false;
+  std::vector<std::string> paths;
+
+  bool FileExists(std::string_view path) override { return Note(path), inner_.FileExists(path); }
+  bool FolderExists(std::string_view path) override { return Note(path), inner_.FolderExists(path); }
+  bool ListFolder(std::string_view folder, std::vector<FolderItem>& items) override {
+    return Note(folder), inner_.ListFolder(folder, items);
+  }
+  bool GetAttributes(std::string_view path, uint32_t& attributes) override {
+    return Note(path), inner_.GetAttributes(path, attributes);
+  }
+  bool SetAttributes(std::string_view path, uint32_t attributes) override {
+    return Note(path), inner_.SetAttributes(path, attributes);
+  }
+  bool CopyNew(std::string_view from, std::string_view to) override { return Note(from), inner_.CopyNew(from, to); }
+  bool Delete(std::string_view path) override { return Note(path), inner_.Delete(path); }
+  bool CreateFolders(std::string_view path) override { return Note(path), inner_.CreateFolders(path); }
+  bool ReadWhole(std::string_view path, std::string& data) override { return Note(path), inner_.ReadWhole(path, data); }
+  bool WriteWhole(std::string_view path, std::string_view data) override {
+    return Note(path), inner_.WriteWhole(path, data);
+  }
+  std::unique_ptr<IReadStream> OpenRead(std::string_view path) override { return Note(path), inner_.OpenRead(path); }
+  bool Identity(std::string_view path, FileIdentity& identity) override {
+    return Note(path), inner_.Identity(path, identity);
+  }
+
+ private:
+  void Note(std::string_view path) {
+    if (on) paths.emplace_back(path);
+  }
+  IFileSystem& inner_;
+};
+
+TEST(ScanAllUsers, AUsersPassReadsNoPlaceOfTheMachine) {
+  fake::FakePlatform m;
+  m.system.environment["programfiles"] = "C:\\Program Files";
+  // Machine places that lie in files: a registered task's file, the old start-up
+  // files, win.ini, the local policy's logon scripts, the PowerShell profile of
+  // every user, Firefox's distribution folder.
+  m.tasks.Add("\\Registered", true, {{"C:\\task.exe", ""}});
+  m.files.AddFile("C:\\WINDOWS\\system32\\Tasks\\Registered",
+                  "<Task><Actions><Exec><Command>C:\\task.exe</Command></Exec></Actions></Task>");
+  m.files.AddFile("c:\\autoexec.bat", "rem");
+  m.files.AddFile("c:\\explorer.exe", "MZ");
+  m.files.AddFile("C:\\WINDOWS\\win.ini");
+  m.profiles.WriteString("C:\\WINDOWS\\win.ini", "windows", "load", "C:\\load.exe");
+  const std::string scripts = "C:\\WINDOWS\\system32\\GroupPolicy\\User\\Scripts\\scripts.ini";
+  m.files.AddFile(scripts);
+  m.profiles.WriteString(scripts, "Logon", "0CmdLine", "C:\\logon.cmd");
+  m.files.AddFile("C:\\WINDOWS\\system32\\WindowsPowerShell\\v1.0\\profile.ps1", "#");
+  m.files.AddFile("C:\\Program Files\\Mozilla Firefox\\distribution\\extensions\\x@y.xpi", "PK");
+  m.files.AddFolder("C:\\WINDOWS\\SysWOW64");
+
+  AddProfile(m, "S-1-5-21-7-1001", "C:\\Users\\anna");
+  const std::string hive = "Users\\S-1-5-21-7-1001\\";
+  m.registry.SetString(HKU, hive + std::string(fake::kRun), "AnnaTool", "C:\\Users\\anna\\tool.exe");
+  m.registry.SetString(HKU, hive + "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Startup",
+                       "C:\\Users\\anna\\Startup");
+  m.files.AddFile("C:\\Users\\anna\\Startup\\note.bat", "@echo");
+  m.files.AddFile("C:\\Users\\anna\\Documents\\WindowsPowerShell\\profile.ps1", "#");
+
+  FileReadLog log(m.files);
+  const Platform base = m.platform();
+  const Platform logged{base.registry, base.profiles, log,  base.shell, base.system,     base.processes, base.tasks,
+                        base.services, base.exact,    base.ownPriority, base.wmi, base.bits, base.signatures};
+  FakeHives hives(m.registry);
+  hives.onOpen = [&log] { log.on = true; };
+  AutostartPaths paths;
+  AllUsersScan result;
+  ScanAllUsers(logged, hives, paths, nullptr, result);
+
+  std::vector<std::string> users, machine;
+  for (const ListedEntry& e : result.entries) {
+    (e.userSid.empty() ? machine : users).push_back(std::to_string(e.record.Group) + " " + e.record.Caption.Str());
+  }
+  EXPECT_EQ(users, (std::vector<std::string>{"0 AnnaTool", "5 note.bat", "34 profile.ps1"}))
+      << "the user's places only, each once";
+  for (const std::string_view place :
+       {"6 [WIN.INI] [WINDOWS] LOAD", "7 c:\\autoexec.bat", "12 \\Registered", "34 profile.ps1"}) {
+    EXPECT_EQ(std::count(machine.begin(), machine.end(), place), 1) << place << " in the machine's pass";
+  }
+  ASSERT_FALSE(log.paths.empty());
+  for (const std::string& path : log.paths) {
+    EXPECT_TRUE(StartsWithNoCaseAscii(path, "C:\\Users\\anna\\")) << path << " read in the user's pass";
+  }
 }
 
 TEST(UserPlatform, MapsCurrentUserAndTheFolderVariablesOnly) {

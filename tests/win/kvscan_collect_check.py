@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """kvscan's output as collection engines read it, checked with Python's own readers:
-the CSV round-trips through the csv module and holds what the JSON lines hold, and
-every column the Velociraptor artifact names is a field kvscan prints.
+the CSV round-trips through the csv module and holds what the JSON lines hold (with
+--raw-text exactly, by default with a text that starts like a formula kept as text),
+and every column the Velociraptor artifact names is a field kvscan prints.
 
 Usage: kvscan_collect_check.py WINE_RUN PREFIX KVSCAN_EXE ARTIFACT_YAML
 """
@@ -20,6 +21,12 @@ except ImportError:
 
 CSV_VALUE_NAME = 'KvCsv, "quoted"'
 CSV_DATA = 'C:\\Program Files\\a,b\\x.exe "arg, two"'
+FORMULA_STARTS = "=+-@\t\r"
+
+
+def guarded(text):
+    """A text as a spreadsheet must not run it: a formula start behind an apostrophe."""
+    return "'" + text if text[:1] and text[0] in FORMULA_STARTS else text
 
 
 def run(wine_run, prefix, exe, *args):
@@ -79,18 +86,20 @@ def main():
     plant(wine_run, prefix, remove=False)
     try:
         status, json_out, err = run(wine_run, prefix, exe)
-        status_csv, csv_out, err_csv = run(wine_run, prefix, exe, "--format", "csv")
+        status_csv, csv_out, err_csv = run(wine_run, prefix, exe, "--format", "csv", "--raw-text")
         status_bom, bom_out, err_bom = run(wine_run, prefix, exe, "--format", "csv", "--bom")
+        status_guarded, guarded_out, err_guarded = run(wine_run, prefix, exe, "--format", "csv")
     finally:
         plant(wine_run, prefix, remove=True)
-    if status != 0 or status_csv != 0 or status_bom != 0:
-        raise SystemExit("kvscan failed: %d %s / %d %s / %d %s" % (status, err, status_csv, err_csv, status_bom, err_bom))
+    if status != 0 or status_csv != 0 or status_bom != 0 or status_guarded != 0:
+        raise SystemExit("kvscan failed: %d %s / %d %s / %d %s / %d %s" % (
+            status, err, status_csv, err_csv, status_bom, err_bom, status_guarded, err_guarded))
 
     objects = [json.loads(line) for line in json_out.decode("utf-8").split("\n") if line]
     if not bom_out.startswith(b"\xef\xbb\xbf") or csv_out.startswith(b"\xef\xbb\xbf"):
         failures.append("the byte order mark comes with --bom only")
-    elif len(list(csv.reader(io.StringIO(bom_out[3:].decode("utf-8"), newline="")))) != len(objects) + 1:
-        failures.append("--bom: another number of records")
+    elif bom_out[3:] != guarded_out:
+        failures.append("--bom adds more than the byte order mark")
     text = csv_out.decode("utf-8")
     rows = list(csv.reader(io.StringIO(text, newline="")))
     header, records = rows[0], rows[1:]
@@ -104,6 +113,14 @@ def main():
     planted = [r for r in records if CSV_VALUE_NAME in r]
     if len(planted) != 1 or planted[0][header.index("Value")] != CSV_DATA:
         failures.append("the planted value does not come back whole: %s" % planted)
+    guarded_rows = list(csv.reader(io.StringIO(guarded_out.decode("utf-8"), newline="")))
+    if guarded_rows[0] != header:
+        failures.append("the guarded CSV has another header")
+    if len(guarded_rows) - 1 != len(objects):
+        failures.append("%d guarded CSV records for %d JSON lines" % (len(guarded_rows) - 1, len(objects)))
+    for record, obj in zip(guarded_rows[1:], objects):
+        if record != [guarded(str(v)) for v in obj.values()]:
+            failures.append("guarded CSV record %s differs from %s" % (record, obj))
     # Written again by the csv module (RFC 4180 with CR LF), the bytes are the same.
     again = io.StringIO(newline="")
     csv.writer(again, lineterminator="\r\n").writerows(rows)

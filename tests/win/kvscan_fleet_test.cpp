@@ -152,6 +152,36 @@ TEST(KvscanAllUsers, AProfileThatCannotBeReadIsReportedAndTheRestListed) {
   EXPECT_FALSE(HiveLoadedUnderUsers(ScanHiveName(sid)));
 }
 
+TEST(KvscanCompare, DifferencesAndAnUnreadProfileTogetherExitWithFive) {
+  // The statuses are numbers, not bits: 3 differs, 4 a profile unread, 5 both.
+  TempFolder scratch;
+  const std::string broken = scratch / "broken";
+  ASSERT_TRUE(CreateDirectoryW(Widen(broken).c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(broken + "\\NTUSER.DAT", "this is no hive"));
+  const std::string sid = "S-1-5-21-7777-8888-9999-" + std::to_string(GetCurrentProcessId());
+  OwnedProfile owned(Widen(sid), broken);
+  const std::string baseline = scratch / "baseline.kvb";
+
+  const ProcessResult saved = RunProcess(KvscanPath(), {"--all-users", "--save-baseline", baseline}, scratch.Path());
+  EXPECT_EQ(saved.exitCode, 4u) << saved.err;
+  const ProcessResult same = RunProcess(KvscanPath(), {"--all-users", "--compare", baseline}, scratch.Path());
+  EXPECT_EQ(same.exitCode, 4u) << same.out;
+  EXPECT_EQ(same.out, "");
+  ProcessResult differs;
+  {
+    OwnedRegValue added = OwnedRegValue::Text(HKEY_LOCAL_MACHINE, kRunKey, L"KvCmpFive", L"C:\\five.exe");
+    differs = RunProcess(KvscanPath(), {"--all-users", "--compare", baseline}, scratch.Path());
+  }
+  EXPECT_EQ(differs.exitCode, 5u) << differs.err;
+  EXPECT_NE(differs.err.find("kvscan: profile " + sid), std::string::npos) << differs.err;
+  const std::vector<JsonObject> changes = ParseAll(differs.out);
+  ASSERT_EQ(changes.size(), 1u) << differs.out;
+  EXPECT_EQ(Field(changes[0], "change"), "added");
+  EXPECT_EQ(Field(changes[0], "ValueName"), "KvCmpFive");
+  const ProcessResult help = RunProcess(KvscanPath(), {"--help"}, scratch.Path());
+  EXPECT_NE(help.out.find("5 both 3 and 4"), std::string::npos) << help.out;
+}
+
 TEST(KvscanIds, StayAcrossRunsAndChangeWithThePlace) {
   TempFolder scratch;
   auto idOf = [&](std::string_view name) {

@@ -103,6 +103,7 @@ TEST(Kvscan, BadArgumentsAndUnusableFilesFailWithAMessage) {
       {{"--format", "xml"}, 2},
       {{"--format"}, 2},
       {{"--bom"}, 2},
+      {{"--raw-text"}, 2},
       {{"--save-baseline", "a.kvb", "--compare", "b.kvb"}, 2},
       {{"--write", "a.dat", "--all-users"}, 2},
       {{"--dump", "a.dat", "--hash"}, 2},
@@ -125,6 +126,57 @@ TEST(Kvscan, BadArgumentsAndUnusableFilesFailWithAMessage) {
   const ProcessResult help = RunProcess(KvscanPath(), {"--help"}, scratch.Path());
   EXPECT_EQ(help.exitCode, 0u);
   EXPECT_NE(help.out.find("Usage: kvscan"), std::string::npos);
+}
+
+TEST(Kvscan, CsvKeepsATextThatStartsLikeAFormulaAsTextUnlessRawTextIsAsked) {
+  // Names and commands are anyone's text, and a spreadsheet runs a cell that
+  // starts like a formula whether or not the file has a byte order mark.
+  struct Case {
+    std::wstring name, data;
+    std::string rawCell, guardedCell;  // the Value field as CSV holds it
+  };
+  const Case cases[] = {
+      {L"KvCsvEq", L"=cmd|' /c calc'!A1", "=cmd|' /c calc'!A1", "'=cmd|' /c calc'!A1"},
+      {L"KvCsvPlus", L"+1+cmd", "+1+cmd", "'+1+cmd"},
+      {L"KvCsvMinus", L"-2+3", "-2+3", "'-2+3"},
+      {L"KvCsvAt", L"@SUM(1)", "@SUM(1)", "'@SUM(1)"},
+      {L"KvCsvTab", L"\t=1", "\t=1", "'\t=1"},
+      {L"KvCsvCr", L"\r=1", "\"\r=1\"", "\"'\r=1\""},
+      {L"KvCsvPlain", L"C:\\x.exe =a", "C:\\x.exe =a", "C:\\x.exe =a"},
+  };
+  std::vector<OwnedRegValue> planted;
+  for (const Case& c : cases) planted.push_back(OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, c.name, c.data));
+  OwnedRegValue formulaName = OwnedRegValue::Text(HKEY_CURRENT_USER, kRunKey, L"=KvCsvName()", L"C:\\n.exe");
+  TempFolder scratch;
+  const ProcessResult csv = RunProcess(KvscanPath(), {"--format", "csv"}, scratch.Path());
+  const ProcessResult bom = RunProcess(KvscanPath(), {"--format", "csv", "--bom"}, scratch.Path());
+  const ProcessResult raw = RunProcess(KvscanPath(), {"--format", "csv", "--raw-text"}, scratch.Path());
+  const ProcessResult json = RunProcess(KvscanPath(), {}, scratch.Path());
+  for (const ProcessResult* run : {&csv, &bom, &raw, &json}) ASSERT_EQ(run->exitCode, 0u) << run->err;
+  EXPECT_EQ(bom.out.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_EQ(bom.out.substr(3), csv.out) << "the byte order mark alone differs";
+  const auto has = [](const std::string& out, const std::string& cell) {
+    return out.find("," + cell + ",") != std::string::npos;
+  };
+  const std::vector<JsonObject> objects = ParseAll(json.out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rawCell);
+    EXPECT_TRUE(has(csv.out, c.guardedCell)) << csv.out;
+    if (c.rawCell != c.guardedCell) {
+      EXPECT_FALSE(has(csv.out, c.rawCell)) << "not as it is";
+    }
+    EXPECT_TRUE(has(raw.out, c.rawCell)) << raw.out;
+    if (c.rawCell != c.guardedCell) {
+      EXPECT_FALSE(has(raw.out, c.guardedCell)) << "every byte as it is";
+    }
+    bool inJson = false;
+    for (const JsonObject& object : objects) {
+      if (Field(object, "ValueName") == Narrow(c.name)) inJson = Field(object, "Value") == Narrow(c.data);
+    }
+    EXPECT_TRUE(inJson) << "JSON keeps every byte";
+  }
+  EXPECT_TRUE(has(csv.out, "'=KvCsvName()"));
+  EXPECT_TRUE(has(raw.out, "=KvCsvName()"));
 }
 
 TEST(Kvscan, ExplorerInTheRootTakesItsCaptionFromKv6LngBesideTheProgram) {

@@ -33,11 +33,20 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitDiffers = 3;
 constexpr int kExitProfileUnread = 4;
+// The statuses are numbers, not bits (3 is no 1 with 2): both of 3 and 4 is 5.
+constexpr int kExitDiffersAndProfileUnread = 5;
+
+int CompareStatus(bool differs, bool profileUnread) {
+  if (differs) return profileUnread ? kExitDiffersAndProfileUnread : kExitDiffers;
+  return profileUnread ? kExitProfileUnread : kExitOk;
+}
 
 constexpr std::string_view kUsage =
     "Usage: kvscan [--all-users] [--hash] [--signatures] [--hide-windows-own[=all]]\n"
-    "              [--format json|csv] [--bom] [--save-baseline FILE | --compare FILE]\n"
-    "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] | --help\n"
+    "              [--format json|csv] [--bom] [--raw-text]\n"
+    "              [--save-baseline FILE | --compare FILE]\n"
+    "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] [--raw-text]\n"
+    "       kvscan --help\n"
     "\n"
     "  (no option)          scan the autostart locations of this machine and print the entries\n"
     "  --all-users          also every user's places: each profile of the machine's ProfileList,\n"
@@ -53,9 +62,11 @@ constexpr std::string_view kUsage =
     "  --hide-windows-own[=all]  verify, and leave out the entries whose program is signed\n"
     "                       by Windows itself and runs alone (never rundll32, script hosts,\n"
     "                       shells and the like): in the groups after 13, or in all groups\n"
-    "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line)\n"
-    "  --bom                CSV for spreadsheets: the UTF-8 byte order mark first, and a\n"
-    "                       text that begins with = + - @ gets a leading ' (no formula)\n"
+    "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line); in\n"
+    "                       CSV a text that begins with = + - @, a tab or CR gets a leading '\n"
+    "                       so that no spreadsheet runs it as a formula\n"
+    "  --bom                CSV: the UTF-8 byte order mark first, which spreadsheets need\n"
+    "  --raw-text           CSV: every text exactly as it is, without that leading '\n"
     "  --save-baseline FILE scan and keep the entries in FILE, printing nothing\n"
     "  --compare FILE       scan and print only what differs from the baseline FILE, with\n"
     "                       a field change (added, removed, changed) and old.<field> for\n"
@@ -67,7 +78,8 @@ constexpr std::string_view kUsage =
     "Entries are printed one flat JSON object per line, in UTF-8, each line ended by a\n"
     "single LF (no CR). Keys: Kind, FileName, RootOrSection, KeyPath, ValueName,\n"
     "Value, WarnOnDelete, Active, Caption, Detail, Group, Checksum, then id (a stable\n"
-    "hash of the entry's place), state (on/off), user.id (SID), user.name,\n"
+    "hash of the entry's place: each item of a list value has its own, a command or a\n"
+    "service's start type is no part of it), state (on/off), user.id (SID), user.name,\n"
     "registry.hive, registry.key, registry.value, registry.path, file.path, sha256,\n"
     "file.hash.sha256. Every entry has every key; those that do not apply are empty.\n"
     "Kind: 0 registry value, 1 ini key, 2 file, 3 scheduled task, 4 service,\n"
@@ -82,7 +94,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 done (and with --compare: nothing differs), 1 a file could not be\n"
     "read or written, 2 bad arguments, 3 entries differ from the baseline, 4 a user's\n"
-    "profile could not be read (the rest is listed), 5 both 3 and 4.\n";
+    "profile could not be read (the rest is listed), 5 both 3 and 4 (the statuses are\n"
+    "numbers, not bits).\n";
 
 // Raw bytes to a standard handle: no text-mode translation touches the UTF-8.
 bool WriteAll(DWORD which, std::string_view bytes) {
@@ -133,6 +146,7 @@ struct Options {
   kv::HideWindowsOwn hide = kv::HideWindowsOwn::Off;
   bool csv = false;
   bool bom = false;
+  bool rawText = false;
 };
 
 // kExitOk, or the status of a usage error already reported.
@@ -171,6 +185,8 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
       options.hide = option == L"--hide-windows-own" ? kv::HideWindowsOwn::LaterGroups : kv::HideWindowsOwn::AllGroups;
     } else if (option == L"--bom") {
       options.bom = true;
+    } else if (option == L"--raw-text") {
+      options.rawText = true;
     } else if (option == L"--format") {
       if (i + 1 >= args.size()) return UsageError("--format needs json or csv");
       const std::wstring& format = args[++i];
@@ -186,6 +202,7 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
   }
   using Mode = Options::Mode;
   if (options.bom && !options.csv) return UsageError("--bom is for --format csv");
+  if (options.rawText && !options.csv) return UsageError("--raw-text is for --format csv; JSON keeps every byte");
   if (options.mode == Mode::Write && (options.allUsers || options.hash || formatGiven))
     return UsageError("--write stores records only; --all-users, --hash and --format do not apply");
   if (options.mode == Mode::Dump && (options.allUsers || options.hash))
@@ -274,13 +291,15 @@ std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<s
   std::string text;
   if (options.csv) {
     if (options.bom) text += kv::kUtf8Bom;
-    text += kv::CsvRecord(header);
+    // Names and commands are anyone's text: unless asked for every byte, one
+    // that a spreadsheet would run as a formula stays text.
+    const kv::CsvText cells = options.rawText ? kv::CsvText::Raw : kv::CsvText::Guarded;
+    text += kv::CsvRecord(header, cells);
     for (const kv::EntryFields& row : rows) {
       std::vector<std::string_view> values;
       values.reserve(row.size());
       for (const kv::EntryField& field : row) values.push_back(field.value);
-      // --bom is for spreadsheets: texts that would run as formulas there stay text.
-      text += kv::CsvRecord(values, options.bom);
+      text += kv::CsvRecord(values, cells);
     }
   } else {
     for (const kv::EntryFields& row : rows) {
@@ -345,7 +364,7 @@ int Run(const std::vector<std::wstring>& args) {
           rows.push_back(kv::ChangeFields(change, kv::win::AnsiToUtf8, options.csv));
         if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ChangeFieldNames(), options)))
           return Fail(kExitFailed, "cannot write to standard output");
-        return (changes.empty() ? kExitOk : kExitDiffers) + profileStatus;
+        return CompareStatus(!changes.empty(), profileStatus != kExitOk);
       }
       default:
         break;
