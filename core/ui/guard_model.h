@@ -113,10 +113,13 @@ class AseAlertModel {
   // cannot be written back whole (a start-up file without its very backup
   // copy, a value whose record text is cut or lossy and whose exact form is
   // not known): deleting it would lose the old one too.
-  // A task the snapshot holds is never deleted: programs added to it are
-  // removed one by one where the Task Scheduler allows it; a task whose
-  // programs changed or went, or whose programs the snapshot could not read,
-  // is left. Only a task registered after the snapshot is deleted.
+  // A task the snapshot holds is never deleted, whatever kind it had and has
+  // (listed, hidden in the task cache, only a task file: it is known by its
+  // path): programs added to a listed task are removed one by one where the
+  // Task Scheduler allows it; a task whose programs changed or went, whose
+  // programs the snapshot could not read, that turned hidden or visible, or
+  // a hidden one that gained a program, is left. Only a task registered after
+  // the snapshot (which the scheduler's listing then shows) is deleted.
   // Anything left shows line 76. Returns whether everything was undone.
   bool Undo(IGuardServices& services, const LanguageStrings& language, IPrompts& prompts);
 

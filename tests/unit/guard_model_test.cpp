@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/language.h"
+#include "core/places/task_cache.h"
 #include "core/scanner.h"
 #include "core/text.h"
 #include "core/ui/guard_services.h"
@@ -617,6 +618,107 @@ TEST(GuardUndoTasks, ATaskTheSnapshotHoldsIsNeverDeleted) {
     ASSERT_NE(g.pc.tasks.Find("\\Kept"), nullptr) << "the task was deleted";
     EXPECT_EQ(Commands(g.pc.tasks.Find("\\Kept")->programs), Commands(c.left));
     EXPECT_EQ(g.prompts.log, c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
+  }
+}
+
+// The task cache of a task at \T: its Tree key (with its security descriptor
+// or without), its Tasks key with one program in Actions, and its task file.
+const std::string kTree = std::string(places::kTaskCacheKey) + "\\Tree";
+const std::string kCachedTasks = std::string(places::kTaskCacheKey) + "\\Tasks";
+const std::string kTaskXmlFile = "C:\\WINDOWS\\system32\\Tasks\\T";
+
+std::vector<uint8_t> ActionsOf(const std::vector<std::string>& programs) {
+  std::string blob;
+  const auto word = [&](uint16_t w) { blob += {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; };
+  const auto text = [&](std::string_view ascii) {
+    word(static_cast<uint16_t>(ascii.size() * 2));
+    word(0);
+    for (char c : ascii) blob += {c, '\0'};
+  };
+  word(3);
+  text("Author");
+  for (const std::string& program : programs) {
+    word(0x6666);
+    text("");
+    text(program);
+    text("");
+    text("C:\\");
+    word(0);
+  }
+  return {blob.begin(), blob.end()};
+}
+
+void CacheTask(fake::FakePlatform& pc, std::string_view id, bool withSecurity, const std::vector<std::string>& programs) {
+  pc.registry.SetString(HKLM, kTree + "\\T", "Id", id);
+  if (withSecurity) pc.registry.SetBinary(HKLM, kTree + "\\T", "SD", {1, 0});
+  pc.registry.SetString(HKLM, kCachedTasks + "\\" + std::string(id), "Path", "\\T");
+  pc.registry.SetBinary(HKLM, kCachedTasks + "\\" + std::string(id), "Actions", ActionsOf(programs));
+  pc.files.AddFile(kTaskXmlFile, "<Task/>");
+}
+
+// A task may change its kind under the guard: its security descriptor taken
+// away (the scheduler no longer lists it, group 17 does), put back, or its
+// cache keys gone with its file left. The guard knows it by its path: Undo
+// never deletes a task the snapshot holds in any kind, and says so (line 76).
+// Task Scheduler listings cannot be made under Wine: the fake stands in.
+TEST(GuardUndoTasks, ATaskThatChangedItsKindIsNeverDeleted) {
+  enum class Was { Visible, Hidden, New };
+  enum class Turns { Hidden, Visible, FileOnly, HiddenWithAnotherProgram };
+  struct Case {
+    const char* name;
+    Was was;
+    Turns turns;
+    bool undone;
+  };
+  const Case cases[] = {
+      {"visible, its SD taken away", Was::Visible, Turns::Hidden, false},
+      {"visible, only its task file left", Was::Visible, Turns::FileOnly, false},
+      {"hidden, its SD put back", Was::Hidden, Turns::Visible, false},
+      {"hidden, a program added", Was::Hidden, Turns::HiddenWithAnotherProgram, false},
+      {"hidden, only its task file left", Was::Hidden, Turns::FileOnly, false},
+      {"new and hidden", Was::New, Turns::Hidden, true},  // registered after the snapshot: deleted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    if (c.was != Was::New) CacheTask(g.pc, "{K}", c.was == Was::Visible, {"C:\\kept.exe"});
+    if (c.was == Was::Visible) g.pc.tasks.Add("\\T", true, {{"C:\\kept.exe", ""}});
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    switch (c.turns) {
+      case Turns::Hidden:
+        g.pc.tasks.tasks.clear();
+        CacheTask(g.pc, "{K}", false, {"C:\\kept.exe"});
+        g.pc.registry.FindKey(HKLM, kTree + "\\T")->Erase("SD");
+        break;
+      case Turns::Visible:
+        g.pc.registry.SetBinary(HKLM, kTree + "\\T", "SD", {1, 0});
+        g.pc.tasks.Add("\\T", true, {{"C:\\kept.exe", ""}});
+        break;
+      case Turns::FileOnly:
+        g.pc.tasks.tasks.clear();
+        ASSERT_TRUE(g.pc.registry.DeleteKey(HKLM, kTree + "\\T"));
+        ASSERT_TRUE(g.pc.registry.DeleteKey(HKLM, kCachedTasks + "\\{K}"));
+        break;
+      case Turns::HiddenWithAnotherProgram:
+        CacheTask(g.pc, "{K}", false, {"C:\\kept.exe", "C:\\Temp\\evil.exe"});
+        break;
+    }
+    const bool cached = c.turns != Turns::FileOnly;
+    EXPECT_EQ(g.UndoAlert(), c.undone);
+    EXPECT_EQ(g.prompts.log, c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
+    if (c.undone) {
+      EXPECT_EQ(g.pc.registry.FindKey(HKLM, kTree + "\\T"), nullptr);
+      EXPECT_EQ(g.pc.registry.FindKey(HKLM, kCachedTasks + "\\{K}"), nullptr);
+      EXPECT_FALSE(g.pc.files.FileExists(kTaskXmlFile));
+      continue;
+    }
+    EXPECT_EQ(g.services.deleted, std::vector<std::string>{});
+    EXPECT_EQ(g.pc.registry.FindKey(HKLM, kTree + "\\T") != nullptr, cached) << "its Tree key";
+    EXPECT_EQ(g.pc.registry.FindKey(HKLM, kCachedTasks + "\\{K}") != nullptr, cached) << "its Tasks key";
+    EXPECT_TRUE(g.pc.files.FileExists(kTaskXmlFile)) << "its task file";
+    if (c.turns == Turns::Visible) {
+      EXPECT_NE(g.pc.tasks.Find("\\T"), nullptr) << "deleted from the scheduler";
+    }
   }
 }
 
