@@ -490,6 +490,10 @@ bool PutListItemBack(const Platform& platform, const TAutostartEntry& e, const E
   if (!key) return false;
   RawRegValue current;
   const bool exists = key->ReadRaw(e.ValueName.View(), current);
+  // Written back meanwhile (by a program or by hand): a second copy would load it twice.
+  if (exists && ListHoldsItem(current, e.Value.View(), old ? old->type : 0, old ? old->bytes : std::string_view())) {
+    return true;
+  }
   std::string bytes;
   if (old) {
     if (!exists) current = RawRegValue{old->name, old->type, {}, {}};

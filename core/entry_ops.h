@@ -182,7 +182,9 @@ struct ExactValue {
 bool RemoveListItem(const Platform& platform, const TAutostartEntry& entry);
 // Puts the item back: from `old`, the whole value as it was when the item
 // was taken out (that value byte for byte when nothing else changed since,
-// else the item at its old place); without it, as the list's last item.
+// else the item at its old place); without it, as the list's last item. An
+// item that is there already (ListHoldsItem) is left as it is: true, nothing
+// written.
 bool PutListItemBack(const Platform& platform, const TAutostartEntry& entry, const ExactValue* old);
 
 // Whether RestoreEntry writes the vanished entry back whole:

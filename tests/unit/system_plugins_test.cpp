@@ -240,6 +240,63 @@ TEST_F(SystemPluginOps, AnLsaPackageWarnsThenLeavesItsListAndComesBackByteForByt
   EXPECT_EQ(Stored(kLsa, "Security Packages"), before);
 }
 
+// An item written back meanwhile (by the program that put it there, or by
+// hand) is left as it is when kv6 reactivates it or the guard undoes its
+// removal: a second copy would have the system load it twice.
+TEST_F(SystemPluginOps, AnItemThatIsBackAlreadyIsLeftAsItIs) {
+  enum class Who { CheckMark, UndoWithTheOldValue, UndoWithoutIt };
+  struct Case {
+    const char* name;
+    Who who;
+    std::vector<std::string> meanwhile;  // the list as written back before the item's return
+  };
+  const std::vector<std::string> asBefore = {"kerberos", "msv1_0", "evilssp", "cloudap"};
+  const std::vector<std::string> atTheEnd = {"kerberos", "msv1_0", "cloudap", "evilssp"};
+  const Case cases[] = {
+      {"kv6's check mark, at its old place", Who::CheckMark, asBefore},
+      {"kv6's check mark, at the end", Who::CheckMark, atTheEnd},
+      {"the guard's Undo with the old value, at its old place", Who::UndoWithTheOldValue, asBefore},
+      {"the guard's Undo with the old value, at the end", Who::UndoWithTheOldValue, atTheEnd},
+      {"the guard's Undo without it, at its old place", Who::UndoWithoutIt, asBefore},
+      {"the guard's Undo without it, at the end", Who::UndoWithoutIt, atTheEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fp.registry.SetMultiString(HKLM, kLsa, "Security Packages", asBefore);
+    table.clear();
+    ScanAutostart(platform, paths, table, nullptr);
+    inactive = InactiveList();
+    ASSERT_TRUE(inactive.Load(fp.files, kApp, table));
+    const size_t lsa = IndexOf(group::LsaPackages);
+    const TAutostartEntry item = table[lsa];
+    ASSERT_EQ(item.Value.Str(), "evilssp");
+    RawRegValue raw;
+    ASSERT_TRUE(fp.exact.OpenKey(HKLM, kLsa, RegAccess::ReadOnly)->ReadRaw("Security Packages", raw));
+    const ExactValue old{raw.nameUtf8, raw.type, raw.bytes};
+    if (c.who == Who::CheckMark) {
+      prompts.answers = {true};
+      ASSERT_EQ(Set(lsa, false), SetActiveResult::Done);
+    } else {
+      ASSERT_TRUE(RemoveListItem(platform, item));
+    }
+    fp.registry.SetMultiString(HKLM, kLsa, "Security Packages", c.meanwhile);
+    const std::string written = Stored(kLsa, "Security Packages");
+    switch (c.who) {
+      case Who::CheckMark:
+        EXPECT_EQ(Set(lsa, true), SetActiveResult::Done);
+        EXPECT_EQ(table[lsa].Active, 1);
+        break;
+      case Who::UndoWithTheOldValue:
+        EXPECT_TRUE(RestoreEntry(platform, kApp, item, &old));
+        break;
+      case Who::UndoWithoutIt:
+        EXPECT_TRUE(RestoreEntry(platform, kApp, item));
+        break;
+    }
+    EXPECT_EQ(Stored(kLsa, "Security Packages"), written) << fp.registry.FindValue(HKLM, kLsa, "Security Packages")->text;
+  }
+}
+
 TEST_F(SystemPluginOps, WinsockEntriesAreNeverChangedAndAListItemIsDeletedAlone) {
   const size_t winsock = IndexOf(group::WinsockProviders);
   EXPECT_EQ(Set(winsock, false), SetActiveResult::Refused);
