@@ -324,6 +324,8 @@ void GuardModel::Scan(AutostartTable& table) {
 }
 
 bool GuardModel::TakeSnapshot(std::string& error) {
+  // kv6 asks after its own changes, which may be a WMI binding or BITS job it removed.
+  slowQueries_.TakeFresh();
   AutostartTable scan;
   Scan(scan);
   if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
@@ -378,6 +380,9 @@ GuardModel::Check GuardModel::AutostartCheck(IGuardView& view, IPrompts& prompts
   SnapshotExtras extras = CaptureSnapshotExtras(platform_, scan);
   AseAlertModel model(std::move(alert), std::move(compared), SnapshotState{std::move(scan), std::move(extras)});
   view.ShowAutostartAlert(model);
+  // Undo changes WMI bindings and BITS jobs around the listings' cache: the
+  // next round lists them again, so what it removed is not reported as new.
+  slowQueries_.TakeFresh();
   return Check::Alerted;
 }
 

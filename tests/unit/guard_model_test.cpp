@@ -774,6 +774,61 @@ TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
   }
 }
 
+// WMI and BITS are listed once a minute. What the guard's Undo removed
+// there, or kv6 before it asked for a new snapshot (3027), is gone at the next
+// round, though that round comes well within the minute: no false alert for
+// it, and no alert holds it. WMI and BITS cannot be made under Wine: the fakes
+// stand in.
+TEST(GuardUndoSlowQueries, WhatTheGuardOrKv6RemovedIsNotReportedWithinTheMinute) {
+  struct Case {
+    const char* name;
+    bool wmi;
+    bool byKv6;  // else the guard's Undo
+  };
+  const Case cases[] = {
+      {"a WMI binding, Undo", true, false},
+      {"a BITS job, Undo", false, false},
+      {"a WMI binding, kv6", true, true},
+      {"a BITS job, kv6", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.model.BeginRound(0);
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    if (c.wmi) {
+      g.pc.wmi.Add("f", "SELECT * FROM __InstanceCreationEvent", "CommandLineEventConsumer", "c", "C:\\y.exe");
+    } else {
+      g.pc.bits.Add("{1}", "job", "C:\\x.exe", "C:\\x.exe /run");
+    }
+    g.model.BeginRound(SlowQueries::kRefreshMs);
+    if (c.byKv6) {
+      g.view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(g.Accept(alert)); });
+      g.model.Tick(g.view, g.prompts);
+      ASSERT_TRUE(g.view.onAutostart.empty());
+      c.wmi ? g.pc.wmi.bindings.clear() : g.pc.bits.jobs.clear();
+      std::string error;
+      ASSERT_TRUE(g.model.TakeSnapshot(error)) << error;
+    } else {
+      EXPECT_TRUE(g.UndoAlert());
+      EXPECT_TRUE(c.wmi ? g.pc.wmi.bindings.empty() : g.pc.bits.jobs.empty()) << "not removed";
+    }
+    // A planted Run value shows that the next round ran and compared.
+    g.pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
+    g.model.BeginRound(SlowQueries::kRefreshMs + kSurvTimerMs);
+    g.view.onAutostart.push_back([&](AseAlertModel& alert) {
+      EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"Planted"}));
+      EXPECT_TRUE(alert.Rows(1).empty());
+      EXPECT_TRUE(g.Accept(alert));
+    });
+    g.model.Tick(g.view, g.prompts);
+    EXPECT_TRUE(g.view.onAutostart.empty());
+    g.model.BeginRound(2 * SlowQueries::kRefreshMs + kSurvTimerMs);
+    g.model.Tick(g.view, g.prompts);  // quiet: nothing that is gone was stored
+    EXPECT_TRUE(g.prompts.log.empty());
+  }
+}
+
 TEST_F(GuardModelTest, UndoInAReadOnlyIniFileGetsTheOldLineBackAndKeepsTheFileReadOnly) {
   const std::string winIni = "C:\\WINDOWS\\win.ini";
   pc.files.AddFile(winIni, "[windows]\r\nload=C:\\a.exe\r\n", attr::ReadOnly);
