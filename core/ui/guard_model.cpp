@@ -52,11 +52,31 @@ void AseAlertModel::VerifyAdded(const Platform& platform, const LanguageStrings&
   cache.Save(platform.files, cachePath);  // a cache: a failed write costs time only
 }
 
-bool AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath, std::string& error) {
+namespace {
+
+// The copies of the file forms a new snapshot takes in, before it is written;
+// KeepAccepted's partner DropLeft after it, for the forms it no longer holds.
+void KeepAccepted(IGuardServices& services, const std::vector<TAutostartEntry>& added) {
+  for (const TAutostartEntry& e : added) {
+    if (e.Kind == kFile) services.KeepAcceptedCopy(e);
+  }
+}
+void DropLeft(IGuardServices& services, const std::vector<TAutostartEntry>& vanished) {
+  for (const TAutostartEntry& e : vanished) {
+    if (e.Kind == kFile) services.DropAcceptedCopy(e);
+  }
+}
+
+}  // namespace
+
+bool AseAlertModel::Accept(IGuardServices& services, IFileSystem& files, const std::string& snapshotPath,
+                           std::string& error) {
+  KeepAccepted(services, alert_.added);
   if (!WriteSnapshot(files, snapshotPath, scan_.entries, scan_.extras.value_or(SnapshotExtras{}))) {
     error = CannotCreate(snapshotPath);
     return false;
   }
+  DropLeft(services, alert_.vanished);
   mayClose_ = true;
   return true;
 }
@@ -328,10 +348,18 @@ bool GuardModel::TakeSnapshot(std::string& error) {
   slowQueries_.TakeFresh();
   AutostartTable scan;
   Scan(scan);
+  // What kv6 changed is accepted as Accept takes a change in (none at the first snapshot).
+  std::vector<TAutostartEntry> old;
+  bool missing = false;
+  const AlertEntries changed = ReadSnapshot(platform_.files, SnapshotPath(), old, missing)
+                                   ? CompareWithSnapshot(scan, old)
+                                   : AlertEntries{};
+  KeepAccepted(services_, changed.added);
   if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
     error = CannotCreate(SnapshotPath());
     return false;
   }
+  DropLeft(services_, changed.vanished);
   return true;
 }
 

@@ -29,6 +29,8 @@ class GuardServices final : public IGuardServices {
   bool RestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) override;
   bool RemoveTaskProgram(const TAutostartEntry& program) override;
   void BackupStartupFiles() override;
+  void KeepAcceptedCopy(const TAutostartEntry& entry) override;
+  void DropAcceptedCopy(const TAutostartEntry& entry) override;
 
  private:
   Platform platform_;

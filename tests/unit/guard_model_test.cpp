@@ -66,6 +66,8 @@ class FakeServices : public IGuardServices {
     return real_.RemoveTaskProgram(e);
   }
   void BackupStartupFiles() override { ++backups; }
+  void KeepAcceptedCopy(const TAutostartEntry& e) override { real_.KeepAcceptedCopy(e); }
+  void DropAcceptedCopy(const TAutostartEntry& e) override { real_.DropAcceptedCopy(e); }
 
   std::vector<std::string> processes;
   bool processesFail = false;
@@ -144,7 +146,7 @@ struct GuardRig {
   std::string Snapshot() { return pc.files.Find(model.SnapshotPath())->content; }
   bool Accept(AseAlertModel& alert) {
     std::string error;
-    return alert.Accept(pc.files, model.SnapshotPath(), error);
+    return alert.Accept(services, pc.files, model.SnapshotPath(), error);
   }
   // One round whose alert is undone; Undo's answer (false also without an alert).
   bool UndoAlert() {
@@ -355,7 +357,7 @@ TEST_F(GuardModelTest, SnapshotThatCannotBeReadOrWrittenIsShownAndTheTimerRunsOn
   pc.files.failWrite = [&](std::string_view path) { return path == snapshot; };
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     std::string error;
-    EXPECT_FALSE(alert.Accept(pc.files, snapshot, error));
+    EXPECT_FALSE(alert.Accept(services, pc.files, snapshot, error));
     EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
     EXPECT_FALSE(alert.MayClose());
     view.ending = true;
@@ -889,6 +891,108 @@ TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
       EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
     }
   }
+}
+
+// The version the user accepted comes back: v1 at the snapshot (autoexec.bat
+// has no first copy in backup\; the startup folder's first copy is v1), v2
+// accepted (or kv6's edit followed by its new snapshot), then v3 planted:
+// Undo puts v2 back from the copy Accept kept. A file that changed again
+// while the alert was open leaves no copy of a form it never had.
+TEST(GuardUndoFiles, TheAcceptedVersionOfAStartupFileComesBack) {
+  constexpr char kFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  enum class How { Accept, Kv6Snapshot, ChangedWhileOpen };
+  struct Case {
+    const char* name;
+    const char* file;
+    How how;
+    bool link;
+  };
+  const Case cases[] = {
+      {"autoexec.bat, accepted", "C:\\autoexec.bat", How::Accept, false},
+      {"a startup folder's file, accepted", "C:\\Startup\\tool.bat", How::Accept, false},
+      {"a startup folder's link, accepted", "C:\\Startup\\Tool.lnk", How::Accept, true},
+      {"autoexec.bat, kv6's edit", "C:\\autoexec.bat", How::Kv6Snapshot, false},
+      {"changed while the alert was open", "C:\\autoexec.bat", How::ChangedWhileOpen, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.pc.registry.SetString(HKCU, kFolders, "Startup", "C:\\Startup");
+    // A version: the file's text; a link's version is the program it leads to.
+    const auto write = [&](const std::string& version) {
+      g.pc.files.AddFile(c.file, version);
+      if (!c.link) return;
+      g.pc.files.AddFile("C:\\" + version + ".exe", "program " + version);
+      g.pc.shell.AddLink(c.file, "C:\\" + version + ".exe");
+    };
+    write("v1");
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    kv::BackupStartupFiles(g.pc.platform(), kApp);  // the guard's start makes the first copies
+    write("v2");
+    if (c.how == How::Kv6Snapshot) {
+      std::string error;
+      ASSERT_TRUE(g.model.TakeSnapshot(error)) << error;
+    } else {
+      g.view.onAutostart.push_back([&](AseAlertModel& alert) {
+        ASSERT_EQ(alert.List(0).size(), 1u);
+        // The fake shell resolves a link by its path: the accepted copy leads where the link led.
+        if (c.link) g.pc.shell.AddLink(AcceptedCopyPath(kApp, alert.List(0)[0]), "C:\\v2.exe");
+        if (c.how == How::ChangedWhileOpen) g.pc.files.AddFile(c.file, "v2 changed again");
+        EXPECT_TRUE(g.Accept(alert));
+        g.view.ending = true;
+      });
+      g.model.Tick(g.view, g.prompts);
+      g.view.ending = false;
+      ASSERT_TRUE(g.view.onAutostart.empty());
+    }
+    if (c.how == How::ChangedWhileOpen) {
+      EXPECT_FALSE(g.UndoAlert()) << "v2 has no copy";
+      EXPECT_EQ(g.pc.files.Find(c.file)->content, "v2 changed again");
+      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+      continue;
+    }
+    write("v3");
+    EXPECT_TRUE(g.UndoAlert());
+    ASSERT_NE(g.pc.files.Find(c.file), nullptr);
+    EXPECT_EQ(g.pc.files.Find(c.file)->content, "v2");
+    EXPECT_TRUE(g.prompts.log.empty());
+    if (c.link) {
+      EXPECT_EQ(g.pc.files.Find(std::string(kApp) + "backup\\Tool.lnk")->content, "v1") << "the first copy stays";
+    }
+  }
+}
+
+// What is added to backup\ is additive: the first copies stay as they are,
+// and the accepted copies of forms the snapshot no longer holds go.
+TEST_F(GuardModelTest, AcceptKeepsOneCopyPerAcceptedFormAndLeavesTheFirstCopies) {
+  constexpr char kFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const std::string file = "C:\\Startup\\tool.bat";
+  const std::string accepted = std::string(kApp) + "backup\\accepted";
+  pc.registry.SetString(HKCU, kFolders, "Startup", "C:\\Startup");
+  pc.files.AddFile(file, "v1");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  kv::BackupStartupFiles(pc.platform(), kApp);
+  const auto copies = [&] {
+    std::vector<FolderItem> items;
+    pc.files.ListFolder(accepted, items);
+    std::vector<std::string> contents;
+    for (const FolderItem& item : items) contents.push_back(pc.files.Find(accepted + "\\" + item.name)->content);
+    return contents;
+  };
+  for (const char* version : {"v2", "v3"}) {
+    pc.files.AddFile(file, version);
+    view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
+    model.Tick(view, prompts);
+    ASSERT_TRUE(view.onAutostart.empty());
+    EXPECT_EQ(copies(), std::vector<std::string>{version}) << "one copy, of the form the snapshot holds";
+  }
+  // Gone and accepted so: no form of it is held any more.
+  pc.files.Delete(file);
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  EXPECT_EQ(pc.files.Find(std::string(kApp) + "backup\\tool.bat")->content, "v1") << "the first copy stays";
+  EXPECT_TRUE(prompts.log.empty());
 }
 
 TEST(GuardUndoFiles, ALinkWhoseProgramChangedIsNotUndoneByCopyingTheLink) {
