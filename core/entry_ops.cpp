@@ -517,8 +517,24 @@ bool KeepAcceptedCopy(const Platform& platform, std::string_view appPath, const 
   return false;
 }
 
-void DropAcceptedCopy(const Platform& platform, std::string_view appPath, const TAutostartEntry& e) {
-  if (e.Kind == kFile) ClearAndDelete(platform.files, AcceptedCopyPath(appPath, e));
+void DropAcceptedCopiesExcept(const Platform& platform, std::string_view appPath,
+                              std::span<const TAutostartEntry> held) {
+  IFileSystem& files = platform.files;
+  const std::string folder = std::string(appPath) + kAcceptedFolder;
+  std::vector<FolderItem> items;
+  if (!files.FolderExists(folder) || !files.ListFolder(folder, items)) return;
+  std::set<std::string> kept;
+  for (const TAutostartEntry& e : held) {
+    if (e.Kind == kFile) kept.insert(AsciiLower(FileNameOf(AcceptedCopyPath(appPath, e))));
+  }
+  for (const FolderItem& item : items) {
+    // Only names of our own making: 16 hex digits, then at most an extension.
+    const std::string name = AsciiLower(item.name);
+    const bool ours = name.size() >= 16 && name.find_first_not_of("0123456789abcdef") >= 16 &&
+                      (name.size() == 16 || name[16] == '.');
+    if ((item.attributes & attr::Directory) || !ours || kept.count(name)) continue;
+    ClearAndDelete(files, folder + item.name);
+  }
 }
 
 namespace {

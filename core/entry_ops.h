@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,8 +182,10 @@ std::string AcceptedCopyPath(std::string_view appPath, const TAutostartEntry& en
 // CanRestoreEntry checks a copy); a file that changed since the entry was
 // read leaves no copy. Never reports anything.
 bool KeepAcceptedCopy(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
-// Deletes the accepted copy of a form the snapshot no longer holds.
-void DropAcceptedCopy(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
+// Deletes every accepted copy that is no form of `held` (the snapshot just
+// written), so backup\accepted\ holds the copies of one snapshot's forms only.
+void DropAcceptedCopiesExcept(const Platform& platform, std::string_view appPath,
+                              std::span<const TAutostartEntry> held);
 
 // Runs `change` on an ini file whose attributes are cleared for it and put
 // back after, so a read-only file can be changed and stays read-only.

@@ -54,16 +54,11 @@ void AseAlertModel::VerifyAdded(const Platform& platform, const LanguageStrings&
 
 namespace {
 
-// The copies of the file forms a new snapshot takes in, before it is written;
-// KeepAccepted's partner DropLeft after it, for the forms it no longer holds.
+// The copies of the file forms a new snapshot takes in, made before it is
+// written; once it is, services.DropAcceptedCopiesExcept(snapshot).
 void KeepAccepted(IGuardServices& services, const std::vector<TAutostartEntry>& added) {
   for (const TAutostartEntry& e : added) {
     if (e.Kind == kFile) services.KeepAcceptedCopy(e);
-  }
-}
-void DropLeft(IGuardServices& services, const std::vector<TAutostartEntry>& vanished) {
-  for (const TAutostartEntry& e : vanished) {
-    if (e.Kind == kFile) services.DropAcceptedCopy(e);
   }
 }
 
@@ -76,7 +71,7 @@ bool AseAlertModel::Accept(IGuardServices& services, IFileSystem& files, const s
     error = CannotCreate(snapshotPath);
     return false;
   }
-  DropLeft(services, alert_.vanished);
+  services.DropAcceptedCopiesExcept(scan_.entries);
   mayClose_ = true;
   return true;
 }
@@ -359,7 +354,7 @@ bool GuardModel::TakeSnapshot(std::string& error) {
     error = CannotCreate(SnapshotPath());
     return false;
   }
-  DropLeft(services_, changed.vanished);
+  services_.DropAcceptedCopiesExcept(scan);
   return true;
 }
 
@@ -398,6 +393,7 @@ GuardModel::Check GuardModel::AutostartCheck(IGuardView& view, IPrompts& prompts
       prompts.Error(CannotCreate(SnapshotPath()));
       return Check::Failed;
     }
+    services_.DropAcceptedCopiesExcept(scan);
     return Check::Quiet;
   }
   AlertEntries alert = CompareWithSnapshot(scan, compared.entries);

@@ -73,10 +73,10 @@ class IGuardServices {
   virtual bool RemoveTaskProgram(const TAutostartEntry& program) = 0;
   virtual void BackupStartupFiles() = 0;
   // The copy in backup\accepted\ of a file entry's form that the snapshot
-  // takes in, and dropping it once the snapshot no longer holds that form
-  // (KeepAcceptedCopy, DropAcceptedCopy in core/entry_ops.h).
+  // takes in, and, once a snapshot is written, dropping the copies of forms it
+  // does not hold (KeepAcceptedCopy, DropAcceptedCopiesExcept in core/entry_ops.h).
   virtual void KeepAcceptedCopy(const TAutostartEntry& entry) = 0;
-  virtual void DropAcceptedCopy(const TAutostartEntry& entry) = 0;
+  virtual void DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) = 0;
 };
 
 // A snapshot as read or as it is to be written: its records and its extras
@@ -110,7 +110,7 @@ class AseAlertModel {
   // while the alert was open is reported next. Each new or changed file
   // entry's form is copied into backup\accepted\ first, so Undo can bring back
   // what was accepted; once the snapshot is written, the copies of the forms
-  // it no longer holds go. False, with the reason, when the snapshot cannot
+  // it does not hold go. False, with the reason, when the snapshot cannot
   // be written (the alert then stays open). A copy that cannot be made is not
   // an error: Undo then leaves that file with line 76.
   bool Accept(IGuardServices& services, IFileSystem& files, const std::string& snapshotPath, std::string& error);

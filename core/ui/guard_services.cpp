@@ -55,8 +55,8 @@ void GuardServices::KeepAcceptedCopy(const TAutostartEntry& entry) {
   kv::KeepAcceptedCopy(platform_, paths_.AppPath, entry);
 }
 
-void GuardServices::DropAcceptedCopy(const TAutostartEntry& entry) {
-  kv::DropAcceptedCopy(platform_, paths_.AppPath, entry);
+void GuardServices::DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) {
+  kv::DropAcceptedCopiesExcept(platform_, paths_.AppPath, snapshot);
 }
 
 }  // namespace kv::ui

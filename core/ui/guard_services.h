@@ -30,7 +30,7 @@ class GuardServices final : public IGuardServices {
   bool RemoveTaskProgram(const TAutostartEntry& program) override;
   void BackupStartupFiles() override;
   void KeepAcceptedCopy(const TAutostartEntry& entry) override;
-  void DropAcceptedCopy(const TAutostartEntry& entry) override;
+  void DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) override;
 
  private:
   Platform platform_;

@@ -67,7 +67,9 @@ class FakeServices : public IGuardServices {
   }
   void BackupStartupFiles() override { ++backups; }
   void KeepAcceptedCopy(const TAutostartEntry& e) override { real_.KeepAcceptedCopy(e); }
-  void DropAcceptedCopy(const TAutostartEntry& e) override { real_.DropAcceptedCopy(e); }
+  void DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) override {
+    real_.DropAcceptedCopiesExcept(snapshot);
+  }
 
   std::vector<std::string> processes;
   bool processesFail = false;
@@ -963,7 +965,8 @@ TEST(GuardUndoFiles, TheAcceptedVersionOfAStartupFileComesBack) {
 }
 
 // What is added to backup\ is additive: the first copies stay as they are,
-// and the accepted copies of forms the snapshot no longer holds go.
+// and backup\accepted\ holds the copies of the snapshot's forms only, however
+// the snapshot was written (Accept, taken again, taken first).
 TEST_F(GuardModelTest, AcceptKeepsOneCopyPerAcceptedFormAndLeavesTheFirstCopies) {
   constexpr char kFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   const std::string file = "C:\\Startup\\tool.bat";
@@ -972,11 +975,14 @@ TEST_F(GuardModelTest, AcceptKeepsOneCopyPerAcceptedFormAndLeavesTheFirstCopies)
   pc.files.AddFile(file, "v1");
   ASSERT_NO_FATAL_FAILURE(Start());
   kv::BackupStartupFiles(pc.platform(), kApp);
+  pc.files.AddFile(accepted + "\\notes.txt", "not ours");
   const auto copies = [&] {
     std::vector<FolderItem> items;
     pc.files.ListFolder(accepted, items);
     std::vector<std::string> contents;
-    for (const FolderItem& item : items) contents.push_back(pc.files.Find(accepted + "\\" + item.name)->content);
+    for (const FolderItem& item : items) {
+      if (item.name != "notes.txt") contents.push_back(pc.files.Find(accepted + "\\" + item.name)->content);
+    }
     return contents;
   };
   for (const char* version : {"v2", "v3"}) {
@@ -986,12 +992,26 @@ TEST_F(GuardModelTest, AcceptKeepsOneCopyPerAcceptedFormAndLeavesTheFirstCopies)
     ASSERT_TRUE(view.onAutostart.empty());
     EXPECT_EQ(copies(), std::vector<std::string>{version}) << "one copy, of the form the snapshot holds";
   }
-  // Gone and accepted so: no form of it is held any more.
+  // The snapshot taken again (the guard's own Run value changed): the forms it holds keep their copies.
+  ASSERT_TRUE(model.SetStartWithWindows(true, prompts));
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{"v3"});
+  // Changed while there was no snapshot: the new one holds no form of v3.
+  pc.files.Delete(model.SnapshotPath());
+  pc.files.AddFile(file, "v4");
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  // Gone and accepted so.
+  pc.files.AddFile(file, "v5");
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{"v5"});
   pc.files.Delete(file);
   view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
   model.Tick(view, prompts);
   EXPECT_EQ(copies(), std::vector<std::string>{});
   EXPECT_EQ(pc.files.Find(std::string(kApp) + "backup\\tool.bat")->content, "v1") << "the first copy stays";
+  EXPECT_TRUE(pc.files.FileExists(accepted + "\\notes.txt")) << "only our own copies go";
   EXPECT_TRUE(prompts.log.empty());
 }
 

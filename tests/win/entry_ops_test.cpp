@@ -480,7 +480,7 @@ TEST_F(EntryOpsWin, AnAcceptedLinkComesBackFromItsCopyAndACopyGoesWithItsForm) {
   const std::string batCopy = AcceptedCopyPath(paths.AppPath, f);
   EXPECT_EQ(ReadBytes(batCopy), "@echo v2\r\n");
   EXPECT_NE(GetFileAttributesW(Widen(batCopy).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-  DropAcceptedCopy(platform, paths.AppPath, f);
+  DropAcceptedCopiesExcept(platform, paths.AppPath, std::vector<TAutostartEntry>{e});
   EXPECT_EQ(ReadBytes(batCopy), "<missing>");
   EXPECT_EQ(ReadBytes(copy), ReadBytes(link)) << "the other form's copy stays";
   SetFileAttributesW(Widen(bat).c_str(), FILE_ATTRIBUTE_NORMAL);
