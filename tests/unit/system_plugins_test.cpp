@@ -162,6 +162,36 @@ TEST(ListItems, TakeOneOutAndPutItBackWhereItStood) {
   EXPECT_FALSE(DataWithItemBack(now, reg_type::MultiString, old, "missing", back));
 }
 
+// Whether an item is there already: by its exact form when the old value is
+// known, so another item that only shares its ANSI form ('?' for a character
+// the code page lacks) does not count; else by the ANSI form the record holds.
+TEST(ListItems, AnItemIsThereAlreadyByItsExactFormOrItsAnsiForm) {
+  const std::u16string old(u"a\0p\u0416x\0b\0\0", 9);
+  struct Case {
+    const char* name;
+    std::u16string now;
+    std::string rendered;
+    std::string item;
+    bool withOld;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"the same item", std::u16string(u"a\0p\u0416x\0b\0\0", 9), "a p?x b", "p?x", true, true},
+      {"another item of the same ANSI form", std::u16string(u"a\0p\u0429x\0b\0\0", 9), "a p?x b", "p?x", true, false},
+      {"not there", std::u16string(u"a\0b\0\0", 5), "a b", "p?x", true, false},
+      {"without the old value, its ANSI form", std::u16string(u"a\0p\u0429x\0\0", 7), "a p?x", "p?x", false, true},
+      {"without the old value, not there", std::u16string(u"a\0b\0\0", 5), "a b", "x", false, false},
+      {"one program of a comma list", std::u16string(u"u.exe,x.exe,\0", 13), "u.exe,x.exe,", "x.exe", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t type = c.now.find(u',') != std::u16string::npos ? reg_type::String : reg_type::MultiString;
+    const RawRegValue now{"v", type, Utf16(c.now), RegValue{RegType::String, c.rendered}};
+    EXPECT_EQ(c.withOld ? ListHoldsItem(now, c.item, reg_type::MultiString, Utf16(old)) : ListHoldsItem(now, c.item),
+              c.holds);
+  }
+}
+
 TEST(WinsockCatalog, PathProtocolAndChainOfABlobAndWhatACutBlobStillGives) {
   const std::vector<uint8_t> blob = CatalogBlob("C:\\x\\lsp.dll", u"Evil LSP", 0);
   places::CatalogItem item;
