@@ -1,10 +1,12 @@
 #include "core/entry_ops.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "core/crc32.h"
+#include "core/crypto.h"
 #include "core/language.h"
 #include "core/list_items.h"
 #include "core/paths.h"
@@ -465,7 +467,75 @@ std::string BackupCopy(std::string_view appPath, const TAutostartEntry& e) {
   return std::string(appPath) + "backup\\" + std::string(FileNameOf(e.FileName.View()));
 }
 
+// Whether a copy holds the entry's form: a file its checksum; a link its
+// target, whose program must still have the recorded checksum (copying the
+// link back does not bring back a program that changed).
+bool IsFormOf(const Platform& platform, const std::string& copy, const TAutostartEntry& e) {
+  if (!platform.files.FileExists(copy)) return false;
+  if (!HasLinkExtension(e.FileName.View())) return FileCrc32(platform.files, copy) == e.Checksum;
+  const std::string target = platform.shell.ResolveShortcut(copy);
+  return target == e.Detail.View() && FileCrc32(platform.files, target) == e.Checksum;
+}
+
+// The copy that holds a vanished file's form: the first copy of its name, else the one its Accept kept.
+std::optional<std::string> CopyOfForm(const Platform& platform, std::string_view appPath, const TAutostartEntry& e) {
+  for (const std::string& copy : {BackupCopy(appPath, e), AcceptedCopyPath(appPath, e)}) {
+    if (IsFormOf(platform, copy, e)) return copy;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string AcceptedCopyPath(std::string_view appPath, const TAutostartEntry& e) {
+  // Each text with its length, so that no two forms share a key by where one text ends.
+  std::string form;
+  for (const ShortString* text : {&e.FileName, &e.RootOrSection, &e.KeyPath, &e.ValueName, &e.Value, &e.Detail}) {
+    form += std::to_string(text->length) + ":" + text->Str() + "|";
+  }
+  form += std::to_string(e.Checksum);
+  // The extension stays, so a link is still a link to whoever opens the folder.
+  const std::string_view name = FileNameOf(e.FileName.View());
+  const size_t dot = name.rfind('.');
+  const std::string_view extension =
+      dot == std::string_view::npos || name.size() - dot > kMaxAcceptedExtension ? std::string_view() : name.substr(dot);
+  return std::string(appPath) + kAcceptedFolder + crypto::Sha256Hex(form).substr(0, 16) + std::string(extension);
+}
+
+bool KeepAcceptedCopy(const Platform& platform, std::string_view appPath, const TAutostartEntry& e) {
+  if (e.Kind != kFile) return false;
+  const std::string copy = AcceptedCopyPath(appPath, e);
+  if (IsFormOf(platform, copy, e)) return true;
+  IFileSystem& files = platform.files;
+  const std::string folder = std::string(appPath) + kAcceptedFolder;
+  if (!files.FolderExists(folder)) files.CreateFolders(folder);
+  ClearAndDelete(files, copy);
+  // The file may have changed since the scan the alert was built from: then
+  // it is not the accepted form, and no copy stays.
+  if (files.CopyNew(e.FileName.View(), copy) && IsFormOf(platform, copy, e)) return true;
+  ClearAndDelete(files, copy);
+  return false;
+}
+
+void DropAcceptedCopiesExcept(const Platform& platform, std::string_view appPath,
+                              std::span<const TAutostartEntry> held) {
+  IFileSystem& files = platform.files;
+  const std::string folder = std::string(appPath) + kAcceptedFolder;
+  std::vector<FolderItem> items;
+  if (!files.FolderExists(folder) || !files.ListFolder(folder, items)) return;
+  std::set<std::string> kept;
+  for (const TAutostartEntry& e : held) {
+    if (e.Kind == kFile) kept.insert(AsciiLower(FileNameOf(AcceptedCopyPath(appPath, e))));
+  }
+  for (const FolderItem& item : items) {
+    // Only names of our own making: 16 hex digits, then at most an extension.
+    const std::string name = AsciiLower(item.name);
+    const bool ours = name.size() >= 16 && name.find_first_not_of("0123456789abcdef") >= 16 &&
+                      (name.size() == 16 || name[16] == '.');
+    if ((item.attributes & attr::Directory) || !ours || kept.count(name)) continue;
+    ClearAndDelete(files, folder + item.name);
+  }
+}
 
 namespace {
 
@@ -490,6 +560,10 @@ bool PutListItemBack(const Platform& platform, const TAutostartEntry& e, const E
   if (!key) return false;
   RawRegValue current;
   const bool exists = key->ReadRaw(e.ValueName.View(), current);
+  // Written back meanwhile (by a program or by hand): a second copy would load it twice.
+  if (exists && ListHoldsItem(current, e.Value.View(), old ? old->type : 0, old ? old->bytes : std::string_view())) {
+    return true;
+  }
   std::string bytes;
   if (old) {
     if (!exists) current = RawRegValue{old->name, old->type, {}, {}};
@@ -520,13 +594,8 @@ bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const T
     case kIniValue:
       return !MayBeLossy(e.FileName) && !MayBeLossy(e.RootOrSection) && !MayBeLossy(e.ValueName) &&
              !MayBeLossy(e.Value);
-    case kFile: {
-      const std::string copy = BackupCopy(appPath, e);
-      if (!platform.files.FileExists(copy)) return false;
-      if (!HasLinkExtension(e.FileName.View())) return FileCrc32(platform.files, copy) == e.Checksum;
-      const std::string target = platform.shell.ResolveShortcut(copy);
-      return target == e.Detail.View() && FileCrc32(platform.files, target) == e.Checksum;
-    }
+    case kFile:
+      return CopyOfForm(platform, appPath, e).has_value();
     case kService: {
       uint32_t startType = 0;
       return ParseStartType(e.RootOrSection.View(), startType);
@@ -563,8 +632,10 @@ bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAut
                value == e.Value.View();
       });
     }
-    case kFile:
-      return platform.files.CopyNew(BackupCopy(appPath, e), e.FileName.View());
+    case kFile: {
+      const std::optional<std::string> copy = CopyOfForm(platform, appPath, e);
+      return copy && platform.files.CopyNew(*copy, e.FileName.View());
+    }
     case kListItem:
       return PutListItemBack(platform, e, exact);
     case kService: {

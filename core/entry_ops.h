@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,9 +161,31 @@ bool MoveFileToInactive(const Platform& platform, std::string_view appPath, std:
 bool MoveFileBackFromInactive(const Platform& platform, std::string_view appPath, std::string_view path,
                               const MoveInactiveOptions& options = {}, std::string* storedName = nullptr);
 
+// backup\ holds two kinds of copies of file entries, read by CanRestoreEntry
+// and RestoreEntry. backup\<name>: the first copy of each name of the startup
+// folders, kept for ever (BackupStartupFiles). backup\accepted\<key><.ext>:
+// each form of a file entry that the guard's snapshot took in through Accept
+// or kv6's new snapshot, under a key of its own (the first 16 hex digits of
+// the SHA-256 of the record's place, target and checksum), so Undo brings back
+// exactly the form that was accepted.
+inline constexpr char kAcceptedFolder[] = "backup\\accepted\\";
+inline constexpr size_t kMaxAcceptedExtension = 8;  // with the dot; a longer one is left out
+
 // Copies every file of the two startup folders into backup\ unless a file of
 // that name is there already. Never reports anything.
 void BackupStartupFiles(const Platform& platform, std::string_view appPath);
+
+// The accepted copy of a file entry's form (backup\accepted\...).
+std::string AcceptedCopyPath(std::string_view appPath, const TAutostartEntry& entry);
+// Copies a file entry's file (kFile) as its accepted form, unless that copy
+// is there already. True when the copy holds the entry's form (checked as
+// CanRestoreEntry checks a copy); a file that changed since the entry was
+// read leaves no copy. Never reports anything.
+bool KeepAcceptedCopy(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
+// Deletes every accepted copy that is no form of `held` (the snapshot just
+// written), so backup\accepted\ holds the copies of one snapshot's forms only.
+void DropAcceptedCopiesExcept(const Platform& platform, std::string_view appPath,
+                              std::span<const TAutostartEntry> held);
 
 // Runs `change` on an ini file whose attributes are cleared for it and put
 // back after, so a read-only file can be changed and stays read-only.
@@ -182,7 +205,9 @@ struct ExactValue {
 bool RemoveListItem(const Platform& platform, const TAutostartEntry& entry);
 // Puts the item back: from `old`, the whole value as it was when the item
 // was taken out (that value byte for byte when nothing else changed since,
-// else the item at its old place); without it, as the list's last item.
+// else the item at its old place); without it, as the list's last item. An
+// item that is there already (ListHoldsItem) is left as it is: true, nothing
+// written.
 bool PutListItemBack(const Platform& platform, const TAutostartEntry& entry, const ExactValue* old);
 
 // Whether RestoreEntry writes the vanished entry back whole:
@@ -191,10 +216,11 @@ bool PutListItemBack(const Platform& platform, const TAutostartEntry& entry, con
 //   character the code page lacks) and no '%' (the value may have been an
 //   expandable string, which the record does not tell);
 // - an ini key whose texts are whole the same way;
-// - a file from backup\ by its bare name, when that copy is the vanished form:
-//   its checksum equals the record's; a link must lead to the record's target,
-//   and that program must still have the record's checksum (copying the link
-//   back does not bring back a program that changed);
+// - a file from backup\ (its first copy by its bare name, else the copy its
+//   Accept kept), when that copy is the vanished form: its checksum equals
+//   the record's; a link must lead to the record's target, and that program
+//   must still have the record's checksum (copying the link back does not
+//   bring back a program that changed);
 // - a service's start type from the record;
 // - a list item with its old value, or one whose text is plain ASCII.
 // A task never (the record does not hold its definition), nor a Winsock

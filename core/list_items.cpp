@@ -1,5 +1,6 @@
 #include "core/list_items.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/platform.h"
@@ -207,6 +208,19 @@ bool DataWithItemBack(const RawRegValue& current, uint32_t oldType, std::string_
   const std::vector<ListItem> now = Split(oldType, current.bytes, current.rendered.text);
   bytes = InsertedAt(oldType, current.bytes, now, *at, old[*at].wide);
   return true;
+}
+
+bool ListHoldsItem(const RawRegValue& current, std::string_view item, uint32_t oldType, std::string_view oldBytes) {
+  const std::vector<ListItem> now = SplitListValue(current);
+  if (!IsListType(oldType)) {
+    return std::any_of(now.begin(), now.end(), [&](const ListItem& found) { return found.ansi == item; });
+  }
+  // The old item as DataWithItemBack finds it, compared by its exact form.
+  for (const ListItem& old : Split(oldType, oldBytes, {})) {
+    if (!SameItemText(old.ansi, item)) continue;
+    return std::any_of(now.begin(), now.end(), [&](const ListItem& found) { return found.wide == old.wide; });
+  }
+  return false;
 }
 
 bool AsciiToUtf16Bytes(std::string_view text, std::string& bytes) {

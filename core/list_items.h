@@ -44,6 +44,13 @@ bool DataWithoutItem(const RawRegValue& raw, std::string_view item, std::string&
 bool DataWithItemBack(const RawRegValue& current, uint32_t oldType, std::string_view oldBytes,
                       std::string_view item, std::string& bytes);
 
+// Whether `current` holds `item` already, so that putting it back would
+// write it twice. With the old value (oldBytes of oldType, the whole value
+// when the item was taken out) the item's exact form decides; without it
+// (oldType 0), its ANSI form as the record holds it.
+bool ListHoldsItem(const RawRegValue& current, std::string_view item, uint32_t oldType = 0,
+                   std::string_view oldBytes = {});
+
 // The data of a new value of `type` holding only `item` (ASCII text only: a
 // record's text may have lost characters); false otherwise.
 bool DataOfSingleItem(uint32_t type, std::string_view item, std::string& bytes);

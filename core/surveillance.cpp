@@ -147,7 +147,7 @@ bool SnapshotExtras::HasTask(std::string_view path) const {
   ShortString cut{};
   for (const std::string& task : tasks) {
     cut.Assign(task);
-    if (cut.View() == path) return true;
+    if (SameTaskPath(cut.View(), path)) return true;
   }
   return false;
 }
@@ -287,6 +287,10 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
   // Extras first: beside an old snapshot they are not its own and go unused.
   return files.WriteWhole(SnapshotExtrasPath(path), SerializeExtras(extras, bytes)) && files.WriteWhole(path, bytes);
 }
+
+bool IsTaskEntry(const TAutostartEntry& e) { return e.Kind == kTask || e.Kind == kHiddenTask || e.Kind == kTaskFile; }
+
+bool SameTaskPath(std::string_view a, std::string_view b) { return EqualsNoCaseAscii(a, b); }
 
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   if (a.Kind != b.Kind) return false;

@@ -49,6 +49,7 @@ struct SnapshotExtras {
   std::map<std::string, ExactValue> values;  // by EntryIdentity of the value's entry
 
   const ExactValue* Value(const TAutostartEntry& entry) const;
+  // Whether the scheduler listed a task of this path (SameTaskPath).
   bool HasTask(std::string_view path) const;
   bool operator==(const SnapshotExtras&) const = default;
 };
@@ -79,6 +80,14 @@ std::optional<SnapshotExtras> ReadSnapshotExtras(IFileSystem& files, std::string
 // not belong to the snapshot beside it is not used.
 bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TAutostartEntry> scan,
                    const SnapshotExtras& extras);
+
+// A task of any kind: listed by the Task Scheduler (kTask), known to its
+// cache only (kHiddenTask) or only a file under System32\Tasks (kTaskFile). A
+// task may move between them (its security descriptor taken away or put
+// back): the guard knows a task by its path, whatever its kind.
+bool IsTaskEntry(const TAutostartEntry& entry);
+// Task paths as the Task Scheduler compares them: without regard to case.
+bool SameTaskPath(std::string_view a, std::string_view b);
 
 // The place an entry lives, without its value: a new and a vanished entry at
 // the same place are one changed entry. A task's place (hidden ones too) is

@@ -53,31 +53,46 @@ void AseAlertModel::VerifyAdded(const Platform& platform, const LanguageStrings&
   cache.Save(platform.files, cachePath);  // a cache: a failed write costs time only
 }
 
-bool AseAlertModel::Accept(IFileSystem& files, const std::string& snapshotPath, std::string& error) {
+namespace {
+
+// The copies of the file forms a new snapshot takes in, made before it is
+// written; once it is, services.DropAcceptedCopiesExcept(snapshot).
+void KeepAccepted(IGuardServices& services, const std::vector<TAutostartEntry>& added) {
+  for (const TAutostartEntry& e : added) {
+    if (e.Kind == kFile) services.KeepAcceptedCopy(e);
+  }
+}
+
+}  // namespace
+
+bool AseAlertModel::Accept(IGuardServices& services, IFileSystem& files, const std::string& snapshotPath,
+                           std::string& error) {
+  KeepAccepted(services, alert_.added);
   if (!WriteSnapshot(files, snapshotPath, scan_.entries, scan_.extras.value_or(SnapshotExtras{}))) {
     error = CannotCreate(snapshotPath);
     return false;
   }
+  services.DropAcceptedCopiesExcept(scan_.entries);
   mayClose_ = true;
   return true;
 }
 
 namespace {
 
-// A task's programs: its entries in program order.
+// A task's programs: its entries of any kind (core/surveillance.h IsTaskEntry) in program order.
 std::vector<const TAutostartEntry*> ProgramsOf(const std::vector<TAutostartEntry>& entries, std::string_view path) {
   std::vector<const TAutostartEntry*> programs;
   for (const TAutostartEntry& e : entries) {
-    if (e.Kind == kTask && e.KeyPath.View() == path) programs.push_back(&e);
+    if (IsTaskEntry(e) && SameTaskPath(e.KeyPath.View(), path)) programs.push_back(&e);
   }
   return programs;
 }
 
-// The same program wherever it stands in the task's list.
+// The same program of the same kind of task, wherever it stands in the task's list.
 bool SameProgram(const TAutostartEntry& a, const TAutostartEntry& b) {
   TAutostartEntry renumbered = a;
   renumbered.ValueName = b.ValueName;
-  return SameEntry(renumbered, b);
+  return a.Kind == b.Kind && SameEntry(renumbered, b);
 }
 
 }  // namespace
@@ -86,16 +101,26 @@ bool AseAlertModel::UndoTask(IGuardServices& services, const std::string& path) 
   const std::vector<const TAutostartEntry*> held = ProgramsOf(compared_.entries, path);
   const std::optional<SnapshotExtras>& extras = compared_.extras;
   if (held.empty()) {
-    // Only a task the scheduler did not list when the snapshot was taken is
-    // new; one it listed without programs may have had any of them.
+    // Only a task that the snapshot holds in no kind and that the scheduler
+    // did not list then is new: one it listed without programs may have had
+    // any of them, and without its listing any task may have been there.
     if (!extras || !extras->tasksListed || extras->HasTask(path)) return false;
+    // Deleted as what it is now: from the scheduler, or its cache keys and file.
+    bool deleted = true;
+    std::vector<uint8_t> kinds;
     for (const TAutostartEntry& added : alert_.added) {
-      if (added.Kind == kTask && added.KeyPath.View() == path) return services.DeleteEntrySilent(added);
+      if (!IsTaskEntry(added) || !SameTaskPath(added.KeyPath.View(), path) ||
+          std::find(kinds.begin(), kinds.end(), added.Kind) != kinds.end()) {
+        continue;
+      }
+      kinds.push_back(added.Kind);
+      if (!services.DeleteEntrySilent(added)) deleted = false;
     }
-    return true;
+    return deleted;
   }
-  // The snapshot's programs must all still be there, in their order; the
-  // others were added. A program that changed or went cannot be written back.
+  // The snapshot's programs must all still be there, in their order and in
+  // the same kind of task; the others were added. A program that changed or
+  // went, or a task that turned hidden or visible, cannot be written back.
   const std::vector<const TAutostartEntry*> now = ProgramsOf(scan_.entries, path);
   std::vector<const TAutostartEntry*> added;
   size_t matched = 0;
@@ -107,10 +132,11 @@ bool AseAlertModel::UndoTask(IGuardServices& services, const std::string& path) 
     }
   }
   if (matched < held.size()) return false;
-  // The last first, so the numbers of the others stay.
+  // The last first, so the numbers of the others stay. Only the scheduler
+  // takes a program out of a task; a hidden task keeps what was added to it.
   bool removed = true;
   for (auto it = added.rbegin(); it != added.rend(); ++it) {
-    if (!services.RemoveTaskProgram(**it)) removed = false;
+    if ((*it)->Kind != kTask || !services.RemoveTaskProgram(**it)) removed = false;
   }
   return removed;
 }
@@ -120,17 +146,21 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
     return compared_.extras ? compared_.extras->Value(e) : nullptr;
   };
   bool complete = true;
-  // Each task the alert names, as a whole.
+  // Each task the alert names, as a whole, whatever kind it had and has.
   std::vector<std::string> tasks;
   for (const std::vector<TAutostartEntry>* list : {&alert_.added, &alert_.vanished}) {
     for (const TAutostartEntry& e : *list) {
-      if (e.Kind != kTask || std::find(tasks.begin(), tasks.end(), e.KeyPath.View()) != tasks.end()) continue;
+      if (!IsTaskEntry(e) || std::any_of(tasks.begin(), tasks.end(), [&](const std::string& task) {
+            return SameTaskPath(task, e.KeyPath.View());
+          })) {
+        continue;
+      }
       tasks.push_back(e.KeyPath.Str());
       if (!UndoTask(services, tasks.back())) complete = false;
     }
   }
   for (const TAutostartEntry& added : alert_.added) {
-    if (added.Kind == kTask) continue;
+    if (IsTaskEntry(added)) continue;
     const TAutostartEntry* old = nullptr;
     for (const TAutostartEntry& vanished : alert_.vanished) {
       if (SameLocation(added, vanished)) {
@@ -149,7 +179,7 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
     if (!services.DeleteEntrySilent(added)) complete = false;
   }
   for (const TAutostartEntry& old : alert_.vanished) {
-    if (old.Kind == kTask) continue;
+    if (IsTaskEntry(old)) continue;
     if (!services.CanRestoreEntry(old, exactOf(old)) || !services.RestoreEntry(old, exactOf(old))) complete = false;
   }
   mayClose_ = true;
@@ -310,12 +340,22 @@ void GuardModel::Scan(AutostartTable& table) {
 }
 
 bool GuardModel::TakeSnapshot(std::string& error) {
+  // kv6 asks after its own changes, which may be a WMI binding or BITS job it removed.
+  slowQueries_.TakeFresh();
   AutostartTable scan;
   Scan(scan);
+  // What kv6 changed is accepted as Accept takes a change in (none at the first snapshot).
+  std::vector<TAutostartEntry> old;
+  bool missing = false;
+  const AlertEntries changed = ReadSnapshot(platform_.files, SnapshotPath(), old, missing)
+                                   ? CompareWithSnapshot(scan, old)
+                                   : AlertEntries{};
+  KeepAccepted(services_, changed.added);
   if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
     error = CannotCreate(SnapshotPath());
     return false;
   }
+  services_.DropAcceptedCopiesExcept(scan);
   return true;
 }
 
@@ -354,6 +394,7 @@ GuardModel::Check GuardModel::AutostartCheck(IGuardView& view, IPrompts& prompts
       prompts.Error(CannotCreate(SnapshotPath()));
       return Check::Failed;
     }
+    services_.DropAcceptedCopiesExcept(scan);
     return Check::Quiet;
   }
   AlertEntries alert = CompareWithSnapshot(scan, compared.entries);
@@ -364,6 +405,9 @@ GuardModel::Check GuardModel::AutostartCheck(IGuardView& view, IPrompts& prompts
   SnapshotExtras extras = CaptureSnapshotExtras(platform_, scan);
   AseAlertModel model(std::move(alert), std::move(compared), SnapshotState{std::move(scan), std::move(extras)});
   view.ShowAutostartAlert(model);
+  // Undo changes WMI bindings and BITS jobs around the listings' cache: the
+  // next round lists them again, so what it removed is not reported as new.
+  slowQueries_.TakeFresh();
   return Check::Alerted;
 }
 

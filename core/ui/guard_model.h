@@ -72,6 +72,11 @@ class IGuardServices {
   // Scheduler refuses or the task no longer runs that program there.
   virtual bool RemoveTaskProgram(const TAutostartEntry& program) = 0;
   virtual void BackupStartupFiles() = 0;
+  // The copy in backup\accepted\ of a file entry's form that the snapshot
+  // takes in, and, once a snapshot is written, dropping the copies of forms it
+  // does not hold (KeepAcceptedCopy, DropAcceptedCopiesExcept in core/entry_ops.h).
+  virtual void KeepAcceptedCopy(const TAutostartEntry& entry) = 0;
+  virtual void DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) = 0;
 };
 
 // A snapshot as read or as it is to be written: its records and its extras
@@ -102,9 +107,13 @@ class AseAlertModel {
   void VerifyAdded(const Platform& platform, const LanguageStrings& language, const std::string& cachePath);
 
   // Stores the scan this alert was built from as the snapshot: a change made
-  // while the alert was open is reported next. False, with the reason, when it
-  // cannot be written (the alert then stays open).
-  bool Accept(IFileSystem& files, const std::string& snapshotPath, std::string& error);
+  // while the alert was open is reported next. Each new or changed file
+  // entry's form is copied into backup\accepted\ first, so Undo can bring back
+  // what was accepted; once the snapshot is written, the copies of the forms
+  // it does not hold go. False, with the reason, when the snapshot cannot
+  // be written (the alert then stays open). A copy that cannot be made is not
+  // an error: Undo then leaves that file with line 76.
+  bool Accept(IGuardServices& services, IFileSystem& files, const std::string& snapshotPath, std::string& error);
 
   // Deletes the new forms that can be undone and restores the vanished ones.
   // The snapshot stays the one the alert was compared with, so anything
@@ -113,10 +122,13 @@ class AseAlertModel {
   // cannot be written back whole (a start-up file without its very backup
   // copy, a value whose record text is cut or lossy and whose exact form is
   // not known): deleting it would lose the old one too.
-  // A task the snapshot holds is never deleted: programs added to it are
-  // removed one by one where the Task Scheduler allows it; a task whose
-  // programs changed or went, or whose programs the snapshot could not read,
-  // is left. Only a task registered after the snapshot is deleted.
+  // A task the snapshot holds is never deleted, whatever kind it had and has
+  // (listed, hidden in the task cache, only a task file: it is known by its
+  // path): programs added to a listed task are removed one by one where the
+  // Task Scheduler allows it; a task whose programs changed or went, whose
+  // programs the snapshot could not read, that turned hidden or visible, or
+  // a hidden one that gained a program, is left. Only a task registered after
+  // the snapshot (which the scheduler's listing then shows) is deleted.
   // Anything left shows line 76. Returns whether everything was undone.
   bool Undo(IGuardServices& services, const LanguageStrings& language, IPrompts& prompts);
 
@@ -234,7 +246,8 @@ class GuardModel {
   // kv6.exe from this folder runs, and 3024 also while update.exe does.
   bool AcceptsControlMessage(uint32_t message);
 
-  // 3027: a new scan becomes the snapshot. False, with the reason, when it
+  // 3027: a new scan becomes the snapshot, with the accepted copies of its
+  // new file forms as Accept keeps them. False, with the reason, when it
   // cannot be written.
   bool TakeSnapshot(std::string& error);
 

@@ -51,4 +51,12 @@ bool GuardServices::RemoveTaskProgram(const TAutostartEntry& program) {
 
 void GuardServices::BackupStartupFiles() { kv::BackupStartupFiles(platform_, paths_.AppPath); }
 
+void GuardServices::KeepAcceptedCopy(const TAutostartEntry& entry) {
+  kv::KeepAcceptedCopy(platform_, paths_.AppPath, entry);
+}
+
+void GuardServices::DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) {
+  kv::DropAcceptedCopiesExcept(platform_, paths_.AppPath, snapshot);
+}
+
 }  // namespace kv::ui

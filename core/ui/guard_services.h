@@ -29,6 +29,8 @@ class GuardServices final : public IGuardServices {
   bool RestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) override;
   bool RemoveTaskProgram(const TAutostartEntry& program) override;
   void BackupStartupFiles() override;
+  void KeepAcceptedCopy(const TAutostartEntry& entry) override;
+  void DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) override;
 
  private:
   Platform platform_;

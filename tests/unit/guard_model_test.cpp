@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/language.h"
+#include "core/places/task_cache.h"
 #include "core/scanner.h"
 #include "core/text.h"
 #include "core/ui/guard_services.h"
@@ -65,6 +66,10 @@ class FakeServices : public IGuardServices {
     return real_.RemoveTaskProgram(e);
   }
   void BackupStartupFiles() override { ++backups; }
+  void KeepAcceptedCopy(const TAutostartEntry& e) override { real_.KeepAcceptedCopy(e); }
+  void DropAcceptedCopiesExcept(const std::vector<TAutostartEntry>& snapshot) override {
+    real_.DropAcceptedCopiesExcept(snapshot);
+  }
 
   std::vector<std::string> processes;
   bool processesFail = false;
@@ -143,7 +148,7 @@ struct GuardRig {
   std::string Snapshot() { return pc.files.Find(model.SnapshotPath())->content; }
   bool Accept(AseAlertModel& alert) {
     std::string error;
-    return alert.Accept(pc.files, model.SnapshotPath(), error);
+    return alert.Accept(services, pc.files, model.SnapshotPath(), error);
   }
   // One round whose alert is undone; Undo's answer (false also without an alert).
   bool UndoAlert() {
@@ -354,7 +359,7 @@ TEST_F(GuardModelTest, SnapshotThatCannotBeReadOrWrittenIsShownAndTheTimerRunsOn
   pc.files.failWrite = [&](std::string_view path) { return path == snapshot; };
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     std::string error;
-    EXPECT_FALSE(alert.Accept(pc.files, snapshot, error));
+    EXPECT_FALSE(alert.Accept(services, pc.files, snapshot, error));
     EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
     EXPECT_FALSE(alert.MayClose());
     view.ending = true;
@@ -620,6 +625,107 @@ TEST(GuardUndoTasks, ATaskTheSnapshotHoldsIsNeverDeleted) {
   }
 }
 
+// The task cache of a task at \T: its Tree key (with its security descriptor
+// or without), its Tasks key with one program in Actions, and its task file.
+const std::string kTree = std::string(places::kTaskCacheKey) + "\\Tree";
+const std::string kCachedTasks = std::string(places::kTaskCacheKey) + "\\Tasks";
+const std::string kTaskXmlFile = "C:\\WINDOWS\\system32\\Tasks\\T";
+
+std::vector<uint8_t> ActionsOf(const std::vector<std::string>& programs) {
+  std::string blob;
+  const auto word = [&](uint16_t w) { blob += {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)}; };
+  const auto text = [&](std::string_view ascii) {
+    word(static_cast<uint16_t>(ascii.size() * 2));
+    word(0);
+    for (char c : ascii) blob += {c, '\0'};
+  };
+  word(3);
+  text("Author");
+  for (const std::string& program : programs) {
+    word(0x6666);
+    text("");
+    text(program);
+    text("");
+    text("C:\\");
+    word(0);
+  }
+  return {blob.begin(), blob.end()};
+}
+
+void CacheTask(fake::FakePlatform& pc, std::string_view id, bool withSecurity, const std::vector<std::string>& programs) {
+  pc.registry.SetString(HKLM, kTree + "\\T", "Id", id);
+  if (withSecurity) pc.registry.SetBinary(HKLM, kTree + "\\T", "SD", {1, 0});
+  pc.registry.SetString(HKLM, kCachedTasks + "\\" + std::string(id), "Path", "\\T");
+  pc.registry.SetBinary(HKLM, kCachedTasks + "\\" + std::string(id), "Actions", ActionsOf(programs));
+  pc.files.AddFile(kTaskXmlFile, "<Task/>");
+}
+
+// A task may change its kind under the guard: its security descriptor taken
+// away (the scheduler no longer lists it, group 17 does), put back, or its
+// cache keys gone with its file left. The guard knows it by its path: Undo
+// never deletes a task the snapshot holds in any kind, and says so (line 76).
+// Task Scheduler listings cannot be made under Wine: the fake stands in.
+TEST(GuardUndoTasks, ATaskThatChangedItsKindIsNeverDeleted) {
+  enum class Was { Visible, Hidden, New };
+  enum class Turns { Hidden, Visible, FileOnly, HiddenWithAnotherProgram };
+  struct Case {
+    const char* name;
+    Was was;
+    Turns turns;
+    bool undone;
+  };
+  const Case cases[] = {
+      {"visible, its SD taken away", Was::Visible, Turns::Hidden, false},
+      {"visible, only its task file left", Was::Visible, Turns::FileOnly, false},
+      {"hidden, its SD put back", Was::Hidden, Turns::Visible, false},
+      {"hidden, a program added", Was::Hidden, Turns::HiddenWithAnotherProgram, false},
+      {"hidden, only its task file left", Was::Hidden, Turns::FileOnly, false},
+      {"new and hidden", Was::New, Turns::Hidden, true},  // registered after the snapshot: deleted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    if (c.was != Was::New) CacheTask(g.pc, "{K}", c.was == Was::Visible, {"C:\\kept.exe"});
+    if (c.was == Was::Visible) g.pc.tasks.Add("\\T", true, {{"C:\\kept.exe", ""}});
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    switch (c.turns) {
+      case Turns::Hidden:
+        g.pc.tasks.tasks.clear();
+        CacheTask(g.pc, "{K}", false, {"C:\\kept.exe"});
+        g.pc.registry.FindKey(HKLM, kTree + "\\T")->Erase("SD");
+        break;
+      case Turns::Visible:
+        g.pc.registry.SetBinary(HKLM, kTree + "\\T", "SD", {1, 0});
+        g.pc.tasks.Add("\\T", true, {{"C:\\kept.exe", ""}});
+        break;
+      case Turns::FileOnly:
+        g.pc.tasks.tasks.clear();
+        ASSERT_TRUE(g.pc.registry.DeleteKey(HKLM, kTree + "\\T"));
+        ASSERT_TRUE(g.pc.registry.DeleteKey(HKLM, kCachedTasks + "\\{K}"));
+        break;
+      case Turns::HiddenWithAnotherProgram:
+        CacheTask(g.pc, "{K}", false, {"C:\\kept.exe", "C:\\Temp\\evil.exe"});
+        break;
+    }
+    const bool cached = c.turns != Turns::FileOnly;
+    EXPECT_EQ(g.UndoAlert(), c.undone);
+    EXPECT_EQ(g.prompts.log, c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
+    if (c.undone) {
+      EXPECT_EQ(g.pc.registry.FindKey(HKLM, kTree + "\\T"), nullptr);
+      EXPECT_EQ(g.pc.registry.FindKey(HKLM, kCachedTasks + "\\{K}"), nullptr);
+      EXPECT_FALSE(g.pc.files.FileExists(kTaskXmlFile));
+      continue;
+    }
+    EXPECT_EQ(g.services.deleted, std::vector<std::string>{});
+    EXPECT_EQ(g.pc.registry.FindKey(HKLM, kTree + "\\T") != nullptr, cached) << "its Tree key";
+    EXPECT_EQ(g.pc.registry.FindKey(HKLM, kCachedTasks + "\\{K}") != nullptr, cached) << "its Tasks key";
+    EXPECT_TRUE(g.pc.files.FileExists(kTaskXmlFile)) << "its task file";
+    if (c.turns == Turns::Visible) {
+      EXPECT_NE(g.pc.tasks.Find("\\T"), nullptr) << "deleted from the scheduler";
+    }
+  }
+}
+
 TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
   const std::string longData = "C:\\" + std::string(300, 'x') + ".exe";
   enum class Extras { Kept, Missing, OfAnotherSnapshot };
@@ -669,6 +775,61 @@ TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
       EXPECT_EQ(back, nullptr) << "written back damaged";
       EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
     }
+  }
+}
+
+// WMI and BITS are listed once a minute. What the guard's Undo removed
+// there, or kv6 before it asked for a new snapshot (3027), is gone at the next
+// round, though that round comes well within the minute: no false alert for
+// it, and no alert holds it. WMI and BITS cannot be made under Wine: the fakes
+// stand in.
+TEST(GuardUndoSlowQueries, WhatTheGuardOrKv6RemovedIsNotReportedWithinTheMinute) {
+  struct Case {
+    const char* name;
+    bool wmi;
+    bool byKv6;  // else the guard's Undo
+  };
+  const Case cases[] = {
+      {"a WMI binding, Undo", true, false},
+      {"a BITS job, Undo", false, false},
+      {"a WMI binding, kv6", true, true},
+      {"a BITS job, kv6", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.model.BeginRound(0);
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    if (c.wmi) {
+      g.pc.wmi.Add("f", "SELECT * FROM __InstanceCreationEvent", "CommandLineEventConsumer", "c", "C:\\y.exe");
+    } else {
+      g.pc.bits.Add("{1}", "job", "C:\\x.exe", "C:\\x.exe /run");
+    }
+    g.model.BeginRound(SlowQueries::kRefreshMs);
+    if (c.byKv6) {
+      g.view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(g.Accept(alert)); });
+      g.model.Tick(g.view, g.prompts);
+      ASSERT_TRUE(g.view.onAutostart.empty());
+      c.wmi ? g.pc.wmi.bindings.clear() : g.pc.bits.jobs.clear();
+      std::string error;
+      ASSERT_TRUE(g.model.TakeSnapshot(error)) << error;
+    } else {
+      EXPECT_TRUE(g.UndoAlert());
+      EXPECT_TRUE(c.wmi ? g.pc.wmi.bindings.empty() : g.pc.bits.jobs.empty()) << "not removed";
+    }
+    // A planted Run value shows that the next round ran and compared.
+    g.pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
+    g.model.BeginRound(SlowQueries::kRefreshMs + kSurvTimerMs);
+    g.view.onAutostart.push_back([&](AseAlertModel& alert) {
+      EXPECT_EQ(Captions(alert.Rows(0)), (std::vector<std::string>{"Planted"}));
+      EXPECT_TRUE(alert.Rows(1).empty());
+      EXPECT_TRUE(g.Accept(alert));
+    });
+    g.model.Tick(g.view, g.prompts);
+    EXPECT_TRUE(g.view.onAutostart.empty());
+    g.model.BeginRound(2 * SlowQueries::kRefreshMs + kSurvTimerMs);
+    g.model.Tick(g.view, g.prompts);  // quiet: nothing that is gone was stored
+    EXPECT_TRUE(g.prompts.log.empty());
   }
 }
 
@@ -732,6 +893,126 @@ TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
       EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
     }
   }
+}
+
+// The version the user accepted comes back: v1 at the snapshot (autoexec.bat
+// has no first copy in backup\; the startup folder's first copy is v1), v2
+// accepted (or kv6's edit followed by its new snapshot), then v3 planted:
+// Undo puts v2 back from the copy Accept kept. A file that changed again
+// while the alert was open leaves no copy of a form it never had.
+TEST(GuardUndoFiles, TheAcceptedVersionOfAStartupFileComesBack) {
+  constexpr char kFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  enum class How { Accept, Kv6Snapshot, ChangedWhileOpen };
+  struct Case {
+    const char* name;
+    const char* file;
+    How how;
+    bool link;
+  };
+  const Case cases[] = {
+      {"autoexec.bat, accepted", "C:\\autoexec.bat", How::Accept, false},
+      {"a startup folder's file, accepted", "C:\\Startup\\tool.bat", How::Accept, false},
+      {"a startup folder's link, accepted", "C:\\Startup\\Tool.lnk", How::Accept, true},
+      {"autoexec.bat, kv6's edit", "C:\\autoexec.bat", How::Kv6Snapshot, false},
+      {"changed while the alert was open", "C:\\autoexec.bat", How::ChangedWhileOpen, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardRig g;
+    g.pc.registry.SetString(HKCU, kFolders, "Startup", "C:\\Startup");
+    // A version: the file's text; a link's version is the program it leads to.
+    const auto write = [&](const std::string& version) {
+      g.pc.files.AddFile(c.file, version);
+      if (!c.link) return;
+      g.pc.files.AddFile("C:\\" + version + ".exe", "program " + version);
+      g.pc.shell.AddLink(c.file, "C:\\" + version + ".exe");
+    };
+    write("v1");
+    ASSERT_NO_FATAL_FAILURE(g.Start());
+    kv::BackupStartupFiles(g.pc.platform(), kApp);  // the guard's start makes the first copies
+    write("v2");
+    if (c.how == How::Kv6Snapshot) {
+      std::string error;
+      ASSERT_TRUE(g.model.TakeSnapshot(error)) << error;
+    } else {
+      g.view.onAutostart.push_back([&](AseAlertModel& alert) {
+        ASSERT_EQ(alert.List(0).size(), 1u);
+        // The fake shell resolves a link by its path: the accepted copy leads where the link led.
+        if (c.link) g.pc.shell.AddLink(AcceptedCopyPath(kApp, alert.List(0)[0]), "C:\\v2.exe");
+        if (c.how == How::ChangedWhileOpen) g.pc.files.AddFile(c.file, "v2 changed again");
+        EXPECT_TRUE(g.Accept(alert));
+        g.view.ending = true;
+      });
+      g.model.Tick(g.view, g.prompts);
+      g.view.ending = false;
+      ASSERT_TRUE(g.view.onAutostart.empty());
+    }
+    if (c.how == How::ChangedWhileOpen) {
+      EXPECT_FALSE(g.UndoAlert()) << "v2 has no copy";
+      EXPECT_EQ(g.pc.files.Find(c.file)->content, "v2 changed again");
+      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+      continue;
+    }
+    write("v3");
+    EXPECT_TRUE(g.UndoAlert());
+    ASSERT_NE(g.pc.files.Find(c.file), nullptr);
+    EXPECT_EQ(g.pc.files.Find(c.file)->content, "v2");
+    EXPECT_TRUE(g.prompts.log.empty());
+    if (c.link) {
+      EXPECT_EQ(g.pc.files.Find(std::string(kApp) + "backup\\Tool.lnk")->content, "v1") << "the first copy stays";
+    }
+  }
+}
+
+// What is added to backup\ is additive: the first copies stay as they are,
+// and backup\accepted\ holds the copies of the snapshot's forms only, however
+// the snapshot was written (Accept, taken again, taken first).
+TEST_F(GuardModelTest, AcceptKeepsOneCopyPerAcceptedFormAndLeavesTheFirstCopies) {
+  constexpr char kFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const std::string file = "C:\\Startup\\tool.bat";
+  const std::string accepted = std::string(kApp) + "backup\\accepted";
+  pc.registry.SetString(HKCU, kFolders, "Startup", "C:\\Startup");
+  pc.files.AddFile(file, "v1");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  kv::BackupStartupFiles(pc.platform(), kApp);
+  pc.files.AddFile(accepted + "\\notes.txt", "not ours");
+  const auto copies = [&] {
+    std::vector<FolderItem> items;
+    pc.files.ListFolder(accepted, items);
+    std::vector<std::string> contents;
+    for (const FolderItem& item : items) {
+      if (item.name != "notes.txt") contents.push_back(pc.files.Find(accepted + "\\" + item.name)->content);
+    }
+    return contents;
+  };
+  for (const char* version : {"v2", "v3"}) {
+    pc.files.AddFile(file, version);
+    view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
+    model.Tick(view, prompts);
+    ASSERT_TRUE(view.onAutostart.empty());
+    EXPECT_EQ(copies(), std::vector<std::string>{version}) << "one copy, of the form the snapshot holds";
+  }
+  // The snapshot taken again (the guard's own Run value changed): the forms it holds keep their copies.
+  ASSERT_TRUE(model.SetStartWithWindows(true, prompts));
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{"v3"});
+  // Changed while there was no snapshot: the new one holds no form of v3.
+  pc.files.Delete(model.SnapshotPath());
+  pc.files.AddFile(file, "v4");
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  // Gone and accepted so.
+  pc.files.AddFile(file, "v5");
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{"v5"});
+  pc.files.Delete(file);
+  view.onAutostart.push_back([&](AseAlertModel& alert) { EXPECT_TRUE(Accept(alert)); });
+  model.Tick(view, prompts);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  EXPECT_EQ(pc.files.Find(std::string(kApp) + "backup\\tool.bat")->content, "v1") << "the first copy stays";
+  EXPECT_TRUE(pc.files.FileExists(accepted + "\\notes.txt")) << "only our own copies go";
+  EXPECT_TRUE(prompts.log.empty());
 }
 
 TEST(GuardUndoFiles, ALinkWhoseProgramChangedIsNotUndoneByCopyingTheLink) {

@@ -162,6 +162,36 @@ TEST(ListItems, TakeOneOutAndPutItBackWhereItStood) {
   EXPECT_FALSE(DataWithItemBack(now, reg_type::MultiString, old, "missing", back));
 }
 
+// Whether an item is there already: by its exact form when the old value is
+// known, so another item that only shares its ANSI form ('?' for a character
+// the code page lacks) does not count; else by the ANSI form the record holds.
+TEST(ListItems, AnItemIsThereAlreadyByItsExactFormOrItsAnsiForm) {
+  const std::u16string old(u"a\0p\u0416x\0b\0\0", 9);
+  struct Case {
+    const char* name;
+    std::u16string now;
+    std::string rendered;
+    std::string item;
+    bool withOld;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"the same item", std::u16string(u"a\0p\u0416x\0b\0\0", 9), "a p?x b", "p?x", true, true},
+      {"another item of the same ANSI form", std::u16string(u"a\0p\u0429x\0b\0\0", 9), "a p?x b", "p?x", true, false},
+      {"not there", std::u16string(u"a\0b\0\0", 5), "a b", "p?x", true, false},
+      {"without the old value, its ANSI form", std::u16string(u"a\0p\u0429x\0\0", 7), "a p?x", "p?x", false, true},
+      {"without the old value, not there", std::u16string(u"a\0b\0\0", 5), "a b", "x", false, false},
+      {"one program of a comma list", std::u16string(u"u.exe,x.exe,\0", 13), "u.exe,x.exe,", "x.exe", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t type = c.now.find(u',') != std::u16string::npos ? reg_type::String : reg_type::MultiString;
+    const RawRegValue now{"v", type, Utf16(c.now), RegValue{RegType::String, c.rendered}};
+    EXPECT_EQ(c.withOld ? ListHoldsItem(now, c.item, reg_type::MultiString, Utf16(old)) : ListHoldsItem(now, c.item),
+              c.holds);
+  }
+}
+
 TEST(WinsockCatalog, PathProtocolAndChainOfABlobAndWhatACutBlobStillGives) {
   const std::vector<uint8_t> blob = CatalogBlob("C:\\x\\lsp.dll", u"Evil LSP", 0);
   places::CatalogItem item;
@@ -238,6 +268,63 @@ TEST_F(SystemPluginOps, AnLsaPackageWarnsThenLeavesItsListAndComesBackByteForByt
   ASSERT_TRUE(inactive.Load(fp.files, kApp, table));
   EXPECT_EQ(Set(table.size() - 1, true), SetActiveResult::Done);
   EXPECT_EQ(Stored(kLsa, "Security Packages"), before);
+}
+
+// An item written back meanwhile (by the program that put it there, or by
+// hand) is left as it is when kv6 reactivates it or the guard undoes its
+// removal: a second copy would have the system load it twice.
+TEST_F(SystemPluginOps, AnItemThatIsBackAlreadyIsLeftAsItIs) {
+  enum class Who { CheckMark, UndoWithTheOldValue, UndoWithoutIt };
+  struct Case {
+    const char* name;
+    Who who;
+    std::vector<std::string> meanwhile;  // the list as written back before the item's return
+  };
+  const std::vector<std::string> asBefore = {"kerberos", "msv1_0", "evilssp", "cloudap"};
+  const std::vector<std::string> atTheEnd = {"kerberos", "msv1_0", "cloudap", "evilssp"};
+  const Case cases[] = {
+      {"kv6's check mark, at its old place", Who::CheckMark, asBefore},
+      {"kv6's check mark, at the end", Who::CheckMark, atTheEnd},
+      {"the guard's Undo with the old value, at its old place", Who::UndoWithTheOldValue, asBefore},
+      {"the guard's Undo with the old value, at the end", Who::UndoWithTheOldValue, atTheEnd},
+      {"the guard's Undo without it, at its old place", Who::UndoWithoutIt, asBefore},
+      {"the guard's Undo without it, at the end", Who::UndoWithoutIt, atTheEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fp.registry.SetMultiString(HKLM, kLsa, "Security Packages", asBefore);
+    table.clear();
+    ScanAutostart(platform, paths, table, nullptr);
+    inactive = InactiveList();
+    ASSERT_TRUE(inactive.Load(fp.files, kApp, table));
+    const size_t lsa = IndexOf(group::LsaPackages);
+    const TAutostartEntry item = table[lsa];
+    ASSERT_EQ(item.Value.Str(), "evilssp");
+    RawRegValue raw;
+    ASSERT_TRUE(fp.exact.OpenKey(HKLM, kLsa, RegAccess::ReadOnly)->ReadRaw("Security Packages", raw));
+    const ExactValue old{raw.nameUtf8, raw.type, raw.bytes};
+    if (c.who == Who::CheckMark) {
+      prompts.answers = {true};
+      ASSERT_EQ(Set(lsa, false), SetActiveResult::Done);
+    } else {
+      ASSERT_TRUE(RemoveListItem(platform, item));
+    }
+    fp.registry.SetMultiString(HKLM, kLsa, "Security Packages", c.meanwhile);
+    const std::string written = Stored(kLsa, "Security Packages");
+    switch (c.who) {
+      case Who::CheckMark:
+        EXPECT_EQ(Set(lsa, true), SetActiveResult::Done);
+        EXPECT_EQ(table[lsa].Active, 1);
+        break;
+      case Who::UndoWithTheOldValue:
+        EXPECT_TRUE(RestoreEntry(platform, kApp, item, &old));
+        break;
+      case Who::UndoWithoutIt:
+        EXPECT_TRUE(RestoreEntry(platform, kApp, item));
+        break;
+    }
+    EXPECT_EQ(Stored(kLsa, "Security Packages"), written) << fp.registry.FindValue(HKLM, kLsa, "Security Packages")->text;
+  }
 }
 
 TEST_F(SystemPluginOps, WinsockEntriesAreNeverChangedAndAListItemIsDeletedAlone) {

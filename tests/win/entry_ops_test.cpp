@@ -1,11 +1,13 @@
 // The entry operations, the inactive list and the atomic replace of data files
 // against the real registry, profile API and file system.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
 #include "core/language.h"
@@ -16,6 +18,7 @@
 #include "core/ui/prompts.h"
 #include "win32/exact_names.h"
 #include "win32/files.h"
+#include "win32/handles.h"
 #include "win32/platform.h"
 #include "win32/registry.h"
 #include "win32/strconv.h"
@@ -423,6 +426,64 @@ TEST_F(EntryOpsWin, ARunValueNamedInCyrillicComesBackByteExact) {
   EXPECT_EQ(type, DWORD{REG_SZ});
   EXPECT_TRUE(std::wstring(back) == data);
   EXPECT_EQ(ReadBytes(folder / "aseinactive.dat"), "");
+}
+
+// Saves a shell link to target the way the shell itself makes them.
+bool MakeLink(const std::string& linkPath, const std::string& target) {
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> file;
+  return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    link.PutVoid())) &&
+         SUCCEEDED(link->SetPath(Widen(target).c_str())) && SUCCEEDED(link.As(file)) &&
+         SUCCEEDED(file->Save(Widen(linkPath).c_str(), TRUE));
+}
+
+// What the guard's Accept keeps in backup\accepted\ is read by the system as
+// what it copied: a link under its key's name still leads to its program, and
+// Undo puts that link back after another one took its place; the copy of a
+// read-only file keeps its attribute and still goes once its form left the
+// snapshot.
+TEST_F(EntryOpsWin, AnAcceptedLinkComesBackFromItsCopyAndACopyGoesWithItsForm) {
+  ComScope com;
+  const std::string v2 = folder / "v2.exe";
+  const std::string v3 = folder / "v3.exe";
+  ASSERT_TRUE(WriteBytes(v2, "MZ v2"));
+  ASSERT_TRUE(WriteBytes(v3, "MZ v3"));
+  const std::string link = folder / "Tool.lnk";
+  ASSERT_TRUE(MakeLink(link, v2));
+  TAutostartEntry e = ZeroEntry();
+  e.Kind = kFile;
+  e.FileName.Assign(link);
+  e.Detail.Assign(platform.shell.ResolveShortcut(link));
+  ASSERT_FALSE(e.Detail.Str().empty());
+  e.Checksum = FileCrc32(platform.files, e.Detail.View());
+  ASSERT_TRUE(KeepAcceptedCopy(platform, paths.AppPath, e));
+  const std::string copy = AcceptedCopyPath(paths.AppPath, e);
+  EXPECT_EQ(copy.substr(0, copy.rfind('\\') + 1), paths.AppPath + "backup\\accepted\\");
+  EXPECT_TRUE(copy.ends_with(".lnk"));
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(link));
+
+  ASSERT_TRUE(MakeLink(link, v3));
+  ASSERT_TRUE(CanRestoreEntry(platform, paths.AppPath, e));
+  ASSERT_TRUE(DeleteFileW(Widen(link).c_str()));
+  ASSERT_TRUE(RestoreEntry(platform, paths.AppPath, e));
+  EXPECT_EQ(platform.shell.ResolveShortcut(link), e.Detail.Str());
+
+  const std::string bat = folder / "start.bat";
+  ASSERT_TRUE(WriteBytes(bat, "@echo v2\r\n"));
+  ASSERT_TRUE(SetFileAttributesW(Widen(bat).c_str(), FILE_ATTRIBUTE_READONLY));
+  TAutostartEntry f = ZeroEntry();
+  f.Kind = kFile;
+  f.FileName.Assign(bat);
+  f.Checksum = FileCrc32(platform.files, bat);
+  ASSERT_TRUE(KeepAcceptedCopy(platform, paths.AppPath, f));
+  const std::string batCopy = AcceptedCopyPath(paths.AppPath, f);
+  EXPECT_EQ(ReadBytes(batCopy), "@echo v2\r\n");
+  EXPECT_NE(GetFileAttributesW(Widen(batCopy).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  DropAcceptedCopiesExcept(platform, paths.AppPath, std::vector<TAutostartEntry>{e});
+  EXPECT_EQ(ReadBytes(batCopy), "<missing>");
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(link)) << "the other form's copy stays";
+  SetFileAttributesW(Widen(bat).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
