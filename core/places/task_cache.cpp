@@ -432,7 +432,11 @@ std::string TaskFileOf(std::string_view systemDir, std::string_view taskPath) {
   for (size_t start = 1; start <= taskPath.size();) {
     const size_t end = std::min(taskPath.find('\\', start), taskPath.size());
     const std::string_view part = taskPath.substr(start, end - start);
-    if (part.empty() || part == "." || part == ".." || part.find_first_of(":/") != std::string_view::npos) return {};
+    // The file functions drop a part's trailing dots and spaces: "Name." and
+    // "Name " open the file "Name", another task's. That also refuses "." and "..".
+    if (part.empty() || part.back() == '.' || part.back() == ' ' || part.find_first_of(":/") != std::string_view::npos) {
+      return {};
+    }
     start = end + 1;
   }
   return WithTrailingBackslash(systemDir) + "Tasks" + std::string(taskPath);

@@ -43,8 +43,9 @@ std::vector<TaskAction> ParseTaskXml(std::string_view file);
 bool BytesOfHexText(std::string_view text, std::string& bytes);
 
 // The task file of a task path ("\\Folder\\Name") below System32\\Tasks; empty
-// when a part of the path is no plain name ("..", a drive), so a path read from
-// the machine never leads out of that folder.
+// when a part of the path is no plain name ("..", a drive, a name ending in a
+// dot or a space, which the file functions would read without it), so a path
+// read from the machine never leads out of that folder or to another task's file.
 std::string TaskFileOf(std::string_view systemDir, std::string_view taskPath);
 
 // Removes a hidden task (kHiddenTask: its Tasks key, its Tree key and its task
