@@ -393,8 +393,9 @@ class IWmiSubscriptions {
   virtual ~IWmiSubscriptions() = default;
   virtual WmiListing Bindings(std::vector<WmiBinding>& bindings) = 0;
   // Removes the binding of this filter to this consumer (class and name), then
-  // the consumer and the filter unless another binding still uses them. False
-  // when the binding is not there or cannot be removed.
+  // the consumer and the filter unless another binding may still use them
+  // (any binding, listed or not: places::UnusedAfterRemoving). False when the
+  // binding is not there or cannot be removed.
   virtual bool Delete(std::string_view filterName, std::string_view consumerClass,
                       std::string_view consumerName) = 0;
 };
