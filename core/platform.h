@@ -265,10 +265,17 @@ struct TaskProgram {
   std::string arguments;
 };
 
+// One action of a task that hands its work to a COM class (a handler), as stored.
+struct TaskComHandler {
+  std::string classId;  // "{...}"
+  std::string data;
+};
+
 struct ScheduledTask {
   std::string path;  // "\Folder\Name"; the root folder is "\"
   bool enabled = false;
-  std::vector<TaskProgram> programs;  // its program actions in order; other actions are left out
+  std::vector<TaskProgram> programs;  // its program actions in order (RemoveProgram's numbers)
+  std::vector<TaskComHandler> comHandlers = {};  // its COM handler actions in order; e-mail and message ones are left out
 };
 
 // The Task Scheduler. Paths name a task from the root folder.
