@@ -50,8 +50,9 @@ std::string TaskFileOf(std::string_view systemDir, std::string_view taskPath);
 
 // Removes a hidden task (kHiddenTask: its Tasks key, its Tree key and its task
 // file; kTaskFile: its task file). A Tree key or file at that path that belongs
-// to another task is left alone and the result is false; a part already gone
-// counts as removed. Stops at the first part that stays.
+// to another task is left alone and the result is false, and so is a task
+// whose file the file functions reach under another name (a short 8.3 name);
+// a part already gone counts as removed. Stops at the first part that stays.
 bool RemoveHiddenTask(const Platform& platform, const TAutostartEntry& entry);
 
 }  // namespace places
