@@ -300,10 +300,17 @@ struct TaskProgram {
   std::string arguments;
 };
 
+// One action of a task that hands its work to a COM class (a handler), as stored.
+struct TaskComHandler {
+  std::string classId;  // "{...}"
+  std::string data;
+};
+
 struct ScheduledTask {
   std::string path;  // "\Folder\Name"; the root folder is "\"
   bool enabled = false;
-  std::vector<TaskProgram> programs;  // its program actions in order; other actions are left out
+  std::vector<TaskProgram> programs;  // its program actions in order (RemoveProgram's numbers)
+  std::vector<TaskComHandler> comHandlers = {};  // its COM handler actions in order; e-mail and message ones are left out
 };
 
 // The Task Scheduler. Paths name a task from the root folder.
@@ -428,8 +435,9 @@ class IWmiSubscriptions {
   virtual ~IWmiSubscriptions() = default;
   virtual WmiListing Bindings(std::vector<WmiBinding>& bindings) = 0;
   // Removes the binding of this filter to this consumer (class and name), then
-  // the consumer and the filter unless another binding still uses them. False
-  // when the binding is not there or cannot be removed.
+  // the consumer and the filter unless another binding may still use them
+  // (any binding, listed or not: places::UnusedAfterRemoving). False when the
+  // binding is not there or cannot be removed.
   virtual bool Delete(std::string_view filterName, std::string_view consumerClass,
                       std::string_view consumerName) = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/crc32.h"
 #include "core/language.h"
 #include "core/paths.h"
+#include "core/places/clsid.h"
 #include "core/places/places.h"
 #include "core/places/scan.h"
 #include "core/places/windows_defaults.h"
@@ -403,6 +404,7 @@ const std::vector<ScheduledTask>* Scan::TaskList() {
 void Scan::ScheduledTasks() {
   const std::vector<ScheduledTask>* tasks = TaskList();
   if (!tasks) return;
+  ClsidResolver classes(*this);
   for (const ScheduledTask& task : *tasks) {
     for (size_t i = 0; i < task.programs.size(); ++i) {
       const TaskProgram& program = task.programs[i];
@@ -417,6 +419,24 @@ void Scan::ScheduledTasks() {
       entry_.Detail.Assign(command);
       entry_.Group = group::Tasks;
       entry_.Checksum = ChecksumOnce(file);
+      Add(task.enabled);
+    }
+    // A COM handler runs its class's server inside the scheduler's host: that server is the file.
+    for (size_t i = 0; i < task.comHandlers.size(); ++i) {
+      const TaskComHandler& handler = task.comHandlers[i];
+      const std::string command = TaskCommand(handler);
+      ClassServer server;
+      const bool resolved = LooksLikeClsid(handler.classId) &&
+                            classes.Resolve(handler.classId, ClassView::Native, server) && !server.file.empty();
+      entry_.Kind = kTask;
+      entry_.FileName.Assign(resolved ? server.file : std::string());
+      entry_.KeyPath.Assign(task.path);
+      entry_.ValueName.Assign(TaskComHandlerName(i));
+      entry_.Value.Assign(command);
+      entry_.Caption.Assign(task.path);
+      entry_.Detail.Assign(resolved ? handler.classId + " " + server.file : command);
+      entry_.Group = group::Tasks;
+      entry_.Checksum = resolved ? ChecksumOnce(server.file) : 0;
       Add(task.enabled);
     }
   }
@@ -492,6 +512,16 @@ std::string ServiceProgramFile(std::string_view imagePath, std::string_view wind
 
 std::string TaskCommand(const TaskProgram& program) {
   return program.arguments.empty() ? program.path : program.path + " " + program.arguments;
+}
+
+std::string TaskCommand(const TaskComHandler& handler) {
+  return handler.data.empty() ? handler.classId : handler.classId + " " + handler.data;
+}
+
+std::string TaskComHandlerName(size_t index) { return "COM" + std::to_string(index + 1); }
+
+bool IsTaskComHandler(const TAutostartEntry& entry) {
+  return entry.Kind == kTask && StartsWithNoCaseAscii(entry.ValueName.View(), "COM");
 }
 
 bool HasLinkExtension(std::string_view name) {

@@ -13,6 +13,7 @@ struct Platform;
 class IFileSystem;
 class ISystem;
 struct TaskProgram;
+struct TaskComHandler;
 class LanguageStrings;
 
 // Program folder, Windows folder and system folder, each ending in a backslash.
@@ -66,6 +67,15 @@ std::string ServiceProgramFile(std::string_view imagePath, std::string_view wind
 
 // A task program's command as its entry shows it: the program, a blank and its arguments.
 std::string TaskCommand(const TaskProgram& program);
+
+// A task's COM handler as its entry shows it: the class id, a blank and its data.
+std::string TaskCommand(const TaskComHandler& handler);
+
+// The ValueName of a task's entry (kTask): "1", "2", ... for its program
+// actions (RemoveProgram's number plus one), "COM1", "COM2", ... for its COM
+// handlers, which are no program and never taken for one.
+std::string TaskComHandlerName(size_t index);
+bool IsTaskComHandler(const TAutostartEntry& entry);
 
 // Whether a file is a shell link: its extension, as the shell sees it (from
 // the last dot of the name on), is .lnk. A link's entry is checksummed by its target.

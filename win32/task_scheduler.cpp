@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "win32/com_handler_action.h"
 #include "win32/handles.h"
 #include "win32/real_names.h"
 #include "win32/strconv.h"
@@ -66,39 +67,51 @@ struct ExecAction {
   TaskProgram program;
 };
 
-// The program actions of a definition's action list, in order. Actions that
+// The actions of a definition's action list that are listed, each kind in
+// order: programs (RemoveProgram's numbers) and COM handlers. Actions that
 // cannot be read are left out.
-std::vector<ExecAction> ExecActions(IActionCollection* actions) {
-  std::vector<ExecAction> found;
+struct ActionList {
+  std::vector<ExecAction> programs;
+  std::vector<TaskComHandler> comHandlers;
+};
+
+ActionList ReadActionList(IActionCollection* actions) {
+  ActionList found;
   LONG count = 0;
   if (FAILED(actions->get_Count(&count))) return found;
   for (LONG index = 1; index <= count; ++index) {
     ComPtr<IAction> action;
     TASK_ACTION_TYPE type = TASK_ACTION_EXEC;
-    if (FAILED(actions->get_Item(index, action.Put())) || !action || FAILED(action->get_Type(&type)) ||
-        type != TASK_ACTION_EXEC)
-      continue;
-    ComPtr<IExecAction> exec;
-    UniqueBstr path;
-    if (FAILED(action.As(exec)) || !exec || FAILED(exec->get_Path(path.Put()))) continue;
-    UniqueBstr arguments;
-    if (FAILED(exec->get_Arguments(arguments.Put()))) arguments.Release();  // nothing of ours in it
-    found.push_back(ExecAction{index, TaskProgram{Narrow(View(path)), Narrow(View(arguments))}});
+    if (FAILED(actions->get_Item(index, action.Put())) || !action || FAILED(action->get_Type(&type))) continue;
+    if (type == TASK_ACTION_EXEC) {
+      ComPtr<IExecAction> exec;
+      UniqueBstr path;
+      if (FAILED(action.As(exec)) || !exec || FAILED(exec->get_Path(path.Put()))) continue;
+      UniqueBstr arguments;
+      if (FAILED(exec->get_Arguments(arguments.Put()))) arguments.Release();  // nothing of ours in it
+      found.programs.push_back(ExecAction{index, TaskProgram{Narrow(View(path)), Narrow(View(arguments))}});
+    } else if (type == TASK_ACTION_COM_HANDLER) {
+      ComPtr<IComHandlerAction> handler;
+      UniqueBstr classId;
+      if (FAILED(action.As(handler)) || !handler || FAILED(handler->get_ClassId(classId.Put()))) continue;
+      UniqueBstr data;
+      if (FAILED(handler->get_Data(data.Put()))) data.Release();
+      found.comHandlers.push_back(TaskComHandler{Narrow(View(classId)), Narrow(View(data))});
+    }
   }
   return found;
 }
 
-// The program actions of a task's definition, in order; none when the
-// definition cannot be read.
-std::vector<TaskProgram> ProgramsOf(IRegisteredTask* task) {
-  std::vector<TaskProgram> programs;
+// A task with its listed actions; none when its definition cannot be read.
+ScheduledTask TaskOf(IRegisteredTask* registered, std::string path, bool enabled) {
+  ScheduledTask task{std::move(path), enabled, {}};
   ComPtr<ITaskDefinition> definition;
   ComPtr<IActionCollection> actions;
-  if (FAILED(task->get_Definition(definition.Put())) || !definition || FAILED(definition->get_Actions(actions.Put())) ||
-      !actions)
-    return programs;
-  for (ExecAction& action : ExecActions(actions.Get())) programs.push_back(std::move(action.program));
-  return programs;
+  if (FAILED(registered->get_Definition(definition.Put())) || !definition ||
+      FAILED(definition->get_Actions(actions.Put())) || !actions)
+    return task;
+  ReadTaskActions(actions.Get(), task);
+  return task;
 }
 
 // The folder's tasks, hidden ones included, then each subfolder's, depth first.
@@ -112,7 +125,7 @@ bool ListFolder(ITaskFolder* folder, std::vector<ScheduledTask>& tasks) {
     UniqueBstr path;
     VARIANT_BOOL enabled = VARIANT_FALSE;
     if (FAILED(task->get_Path(path.Put())) || FAILED(task->get_Enabled(&enabled))) return false;
-    tasks.push_back(ScheduledTask{Narrow(View(path)), enabled != VARIANT_FALSE, ProgramsOf(task.Get())});
+    tasks.push_back(TaskOf(task.Get(), Narrow(View(path)), enabled != VARIANT_FALSE));
   }
   ComPtr<ITaskFolderCollection> subfolders;
   std::vector<ComPtr<ITaskFolder>> children;
@@ -190,6 +203,13 @@ bool Locate(ITaskService* service, std::string_view path, LocatedTask& located) 
 
 }  // namespace
 
+void ReadTaskActions(IActionCollection* actions, ScheduledTask& task) {
+  ActionList found = ReadActionList(actions);
+  task.programs.clear();
+  for (ExecAction& action : found.programs) task.programs.push_back(std::move(action.program));
+  task.comHandlers = std::move(found.comHandlers);
+}
+
 bool Win32TaskScheduler::Tasks(std::vector<ScheduledTask>& tasks) {
   ComScope com;
   ComPtr<ITaskService> service;
@@ -236,7 +256,7 @@ bool Win32TaskScheduler::RemoveProgram(std::string_view path, size_t index, cons
   if (FAILED(located.task->get_Definition(definition.Put())) || !definition ||
       FAILED(definition->get_Actions(actions.Put())) || !actions)
     return false;
-  const std::vector<ExecAction> programs = ExecActions(actions.Get());
+  const std::vector<ExecAction> programs = ReadActionList(actions.Get()).programs;
   if (index >= programs.size() || programs[index].program.path != expected.path ||
       programs[index].program.arguments != expected.arguments)
     return false;

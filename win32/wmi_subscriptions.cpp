@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/places/wmi_bindings.h"
 #include "win32/handles.h"
 #include "win32/strconv.h"
 
@@ -55,14 +56,16 @@ bool GetObjectAt(IWbemServices* services, const std::wstring& path, ComPtr<IWbem
   return true;
 }
 
-// A binding as read, with the paths that name its three objects.
+// A binding as read, with the paths that name its three objects. Only a
+// binding to a consumer that starts a program or a script, whose objects
+// could be read, is listed; the others still count for what they use.
 struct FoundBinding {
   WmiBinding binding;
+  bool listed = false;
   std::wstring bindingPath, filterPath, consumerPath;
 };
 
-// Every binding to a consumer that starts a program or a script. False when
-// the bindings cannot be queried; a binding whose objects cannot be read is left out.
+// Every binding of the namespace. False when the bindings cannot be queried.
 bool ReadBindings(IWbemServices* services, std::vector<FoundBinding>& found) {
   const UniqueBstr language = MakeBstr(L"WQL");
   const UniqueBstr query = MakeBstr(L"SELECT * FROM __FilterToConsumerBinding");
@@ -86,9 +89,11 @@ bool ReadBindings(IWbemServices* services, std::vector<FoundBinding>& found) {
     one.filterPath = Property(item.Get(), L"Filter");
     one.consumerPath = Property(item.Get(), L"Consumer");
     ComPtr<IWbemClassObject> filter, consumer;
-    if (!GetObjectAt(services, one.filterPath, filter) || !GetObjectAt(services, one.consumerPath, consumer)) continue;
-    const std::wstring consumerClass = Property(consumer.Get(), L"__CLASS");
+    const bool readable =
+        GetObjectAt(services, one.filterPath, filter) && GetObjectAt(services, one.consumerPath, consumer);
+    const std::wstring consumerClass = readable ? Property(consumer.Get(), L"__CLASS") : std::wstring();
     WmiBinding& b = one.binding;
+    one.listed = true;
     if (consumerClass == L"CommandLineEventConsumer") {
       std::wstring command = Property(consumer.Get(), L"CommandLineTemplate");
       if (command.empty()) command = Property(consumer.Get(), L"ExecutablePath");
@@ -97,12 +102,14 @@ bool ReadBindings(IWbemServices* services, std::vector<FoundBinding>& found) {
       b.command = Narrow(Property(consumer.Get(), L"ScriptFileName"));
       b.scriptText = Narrow(Property(consumer.Get(), L"ScriptText"));
     } else {
-      continue;
+      one.listed = false;
     }
-    b.consumerClass = Narrow(consumerClass);
-    b.consumerName = Narrow(Property(consumer.Get(), L"Name"));
-    b.filterName = Narrow(Property(filter.Get(), L"Name"));
-    b.query = Narrow(Property(filter.Get(), L"Query"));
+    if (one.listed) {
+      b.consumerClass = Narrow(consumerClass);
+      b.consumerName = Narrow(Property(consumer.Get(), L"Name"));
+      b.filterName = Narrow(Property(filter.Get(), L"Name"));
+      b.query = Narrow(Property(filter.Get(), L"Query"));
+    }
     result.push_back(std::move(one));
   }
   found = std::move(result);
@@ -112,6 +119,18 @@ bool ReadBindings(IWbemServices* services, std::vector<FoundBinding>& found) {
 bool DeleteAt(IWbemServices* services, const std::wstring& path) {
   const UniqueBstr bstr = MakeBstr(path);
   return bstr && SUCCEEDED(services->DeleteInstance(bstr.Get(), 0, nullptr, nullptr));
+}
+
+// A reference in UTF-8, upper-cased over all of Unicode as WMI compares keys;
+// as it is when it cannot be mapped.
+std::string ReferenceText(const std::wstring& path) {
+  std::wstring upper = path;
+  if (!upper.empty() && LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
+                                      static_cast<int>(path.size()), upper.data(), static_cast<int>(upper.size()),
+                                      nullptr, nullptr, 0) != static_cast<int>(path.size())) {
+    upper = path;
+  }
+  return NarrowUtf8(upper);
 }
 
 }  // namespace
@@ -130,7 +149,9 @@ WmiListing Win32WmiSubscriptions::Bindings(std::vector<WmiBinding>& bindings) {
   std::vector<FoundBinding> found;
   if (!ReadBindings(services.Get(), found)) return WmiListing::Failed;
   std::vector<WmiBinding> result;
-  for (FoundBinding& one : found) result.push_back(std::move(one.binding));
+  for (FoundBinding& one : found) {
+    if (one.listed) result.push_back(std::move(one.binding));
+  }
   bindings = std::move(result);
   return WmiListing::Listed;
 }
@@ -142,25 +163,25 @@ bool Win32WmiSubscriptions::Delete(std::string_view filterName, std::string_view
   std::vector<FoundBinding> found;
   if (Connect(services) != Connection::Connected || !ReadBindings(services.Get(), found)) return false;
   // Names as listed: a name that lost characters to the code page is matched in that form.
-  const FoundBinding* target = nullptr;
-  for (const FoundBinding& one : found) {
-    if (one.binding.filterName == filterName && one.binding.consumerClass == consumerClass &&
-        one.binding.consumerName == consumerName) {
-      target = &one;
+  size_t target = found.size();
+  for (size_t i = 0; i < found.size(); ++i) {
+    const WmiBinding& b = found[i].binding;
+    if (found[i].listed && b.filterName == filterName && b.consumerClass == consumerClass &&
+        b.consumerName == consumerName) {
+      target = i;
       break;
     }
   }
-  if (!target || !DeleteAt(services.Get(), target->bindingPath)) return false;
-  // A consumer or filter that another binding still uses stays.
-  bool consumerShared = false, filterShared = false;
+  if (target == found.size() || !DeleteAt(services.Get(), found[target].bindingPath)) return false;
+  // A consumer or filter that any other binding may still use stays.
+  std::vector<places::WmiBindingReferences> references;
   for (const FoundBinding& one : found) {
-    if (&one == target) continue;
-    consumerShared = consumerShared || one.consumerPath == target->consumerPath;
-    filterShared = filterShared || one.filterPath == target->filterPath;
+    references.push_back({ReferenceText(one.filterPath), ReferenceText(one.consumerPath)});
   }
+  const places::WmiObjectsLeft left = places::UnusedAfterRemoving(references, target);
   // The binding is gone, which stops the start; what is left of it does nothing on its own.
-  if (!consumerShared) DeleteAt(services.Get(), target->consumerPath);
-  if (!filterShared) DeleteAt(services.Get(), target->filterPath);
+  if (left.consumerUnused) DeleteAt(services.Get(), found[target].consumerPath);
+  if (left.filterUnused) DeleteAt(services.Get(), found[target].filterPath);
   return true;
 }
 

@@ -432,16 +432,43 @@ std::string TaskFileOf(std::string_view systemDir, std::string_view taskPath) {
   for (size_t start = 1; start <= taskPath.size();) {
     const size_t end = std::min(taskPath.find('\\', start), taskPath.size());
     const std::string_view part = taskPath.substr(start, end - start);
-    if (part.empty() || part == "." || part == ".." || part.find_first_of(":/") != std::string_view::npos) return {};
+    // The file functions drop a part's trailing dots and spaces: "Name." and
+    // "Name " open the file "Name", another task's. That also refuses "." and "..".
+    if (part.empty() || part.back() == '.' || part.back() == ' ' || part.find_first_of(":/") != std::string_view::npos) {
+      return {};
+    }
     start = end + 1;
   }
   return WithTrailingBackslash(systemDir) + "Tasks" + std::string(taskPath);
 }
 
+namespace {
+
+// Whether each part of a task path is listed by its folder below System32\Tasks
+// under that very name: the file functions also take a short (8.3) name such
+// as "VICTIM~1" for the long name it stands for, another task's file.
+bool ListedUnderItsNames(IFileSystem& files, std::string_view systemDir, std::string_view taskPath) {
+  std::string folder = WithTrailingBackslash(systemDir) + "Tasks";
+  for (const std::string_view part : KeyPathParts(taskPath)) {
+    std::vector<FolderItem> items;
+    if (!files.ListFolder(folder, items)) return false;
+    const auto named = std::find_if(items.begin(), items.end(),
+                                    [&](const FolderItem& item) { return EqualsNoCaseAnsi(item.name, part); });
+    if (named == items.end()) return false;
+    folder = JoinPath(folder, part);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RemoveHiddenTask(const Platform& platform, const TAutostartEntry& e) {
   const std::string path = e.KeyPath.Str();
   const std::string file = TaskFileOf(platform.system.SystemFolder(), path);
   if (file.empty()) return false;
+  if (platform.files.FileExists(file) && !ListedUnderItsNames(platform.files, platform.system.SystemFolder(), path)) {
+    return false;
+  }
   const bool cached = e.Kind == kHiddenTask;
   const std::string id = e.RootOrSection.Str();
   // A cache id is one key name: "{...}".

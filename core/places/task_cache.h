@@ -43,14 +43,16 @@ std::vector<TaskAction> ParseTaskXml(std::string_view file);
 bool BytesOfHexText(std::string_view text, std::string& bytes);
 
 // The task file of a task path ("\\Folder\\Name") below System32\\Tasks; empty
-// when a part of the path is no plain name ("..", a drive), so a path read from
-// the machine never leads out of that folder.
+// when a part of the path is no plain name ("..", a drive, a name ending in a
+// dot or a space, which the file functions would read without it), so a path
+// read from the machine never leads out of that folder or to another task's file.
 std::string TaskFileOf(std::string_view systemDir, std::string_view taskPath);
 
 // Removes a hidden task (kHiddenTask: its Tasks key, its Tree key and its task
 // file; kTaskFile: its task file). A Tree key or file at that path that belongs
-// to another task is left alone and the result is false; a part already gone
-// counts as removed. Stops at the first part that stays.
+// to another task is left alone and the result is false, and so is a task
+// whose file the file functions reach under another name (a short 8.3 name);
+// a part already gone counts as removed. Stops at the first part that stays.
 bool RemoveHiddenTask(const Platform& platform, const TAutostartEntry& entry);
 
 }  // namespace places

@@ -88,8 +88,10 @@ std::vector<const TAutostartEntry*> ProgramsOf(const std::vector<TAutostartEntry
   return programs;
 }
 
-// The same program of the same kind of task, wherever it stands in the task's list.
+// The same program of the same kind of task, wherever it stands in the task's
+// list; a COM handler is never the same as a program action, whatever their texts.
 bool SameProgram(const TAutostartEntry& a, const TAutostartEntry& b) {
+  if (IsTaskComHandler(a) != IsTaskComHandler(b)) return false;
   TAutostartEntry renumbered = a;
   renumbered.ValueName = b.ValueName;
   return a.Kind == b.Kind && SameEntry(renumbered, b);

@@ -32,8 +32,9 @@ bool GuardServices::RestoreEntry(const TAutostartEntry& entry, const ExactValue*
 bool GuardServices::RemoveTaskProgram(const TAutostartEntry& program) {
   uint32_t number = 0;
   std::vector<ScheduledTask> tasks;
-  if (program.Kind != kTask || !ParseDecimal32(program.ValueName.View(), number) || number == 0 ||
-      !platform_.tasks.Tasks(tasks)) {
+  // A COM handler is no program action: the scheduler's numbers count programs only.
+  if (program.Kind != kTask || IsTaskComHandler(program) || !ParseDecimal32(program.ValueName.View(), number) ||
+      number == 0 || !platform_.tasks.Tasks(tasks)) {
     return false;
   }
   // The program the entry names, by the scanner's rule for the record's texts.

@@ -902,6 +902,8 @@ WmiBinding& FakeWmiSubscriptions::Add(std::string_view filter, std::string_view 
                                       std::string_view scriptText) {
   bindings.push_back(WmiBinding{std::string(filter), std::string(query), std::string(consumerClass),
                                 std::string(consumer), std::string(command), std::string(scriptText)});
+  objects.insert(FilterReference(filter));
+  objects.insert(ConsumerReference(consumerClass, consumer));
   return bindings.back();
 }
 
@@ -911,6 +913,14 @@ WmiListing FakeWmiSubscriptions::Bindings(std::vector<WmiBinding>& out) {
   return listing;
 }
 
+std::string FakeWmiSubscriptions::FilterReference(std::string_view filter) {
+  return "__EventFilter.Name=\"" + std::string(filter) + "\"";
+}
+
+std::string FakeWmiSubscriptions::ConsumerReference(std::string_view consumerClass, std::string_view consumer) {
+  return std::string(consumerClass) + ".Name=\"" + std::string(consumer) + "\"";
+}
+
 bool FakeWmiSubscriptions::Delete(std::string_view filterName, std::string_view consumerClass,
                                   std::string_view consumerName) {
   if (refuseChanges) return false;
@@ -918,6 +928,15 @@ bool FakeWmiSubscriptions::Delete(std::string_view filterName, std::string_view 
     return b.filterName == filterName && b.consumerClass == consumerClass && b.consumerName == consumerName;
   });
   if (found == bindings.end()) return false;
+  std::vector<places::WmiBindingReferences> references;
+  for (const WmiBinding& b : bindings) {
+    references.push_back({FilterReference(b.filterName), ConsumerReference(b.consumerClass, b.consumerName)});
+  }
+  references.insert(references.end(), unlisted.begin(), unlisted.end());
+  const size_t target = static_cast<size_t>(found - bindings.begin());
+  const places::WmiObjectsLeft left = places::UnusedAfterRemoving(references, target);
+  if (left.filterUnused) objects.erase(references[target].filter);
+  if (left.consumerUnused) objects.erase(references[target].consumer);
   bindings.erase(found);
   return true;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/places/wmi_bindings.h"
 #include "core/platform.h"
 
 namespace kv::fake {
@@ -314,6 +315,14 @@ class FakeWmiSubscriptions : public IWmiSubscriptions {
   WmiListing listing = WmiListing::Listed;  // NotAvailable or Failed: Bindings answers that
   bool refuseChanges = false;
   int listCalls = 0;
+  // Bindings that Bindings leaves out (to other consumer classes, or whose
+  // objects cannot be read), by their references; and the filters and
+  // consumers there, by reference (FilterReference, ConsumerReference for the
+  // listed ones). Delete removes the objects the core's rule lets go.
+  std::vector<places::WmiBindingReferences> unlisted;
+  std::set<std::string> objects;
+  static std::string FilterReference(std::string_view filter);
+  static std::string ConsumerReference(std::string_view consumerClass, std::string_view consumer);
 
   WmiBinding& Add(std::string_view filter, std::string_view query, std::string_view consumerClass,
                   std::string_view consumer, std::string_view command, std::string_view scriptText = {});

@@ -36,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // is written out as 38 characters from its 16 bytes.
   for (const auto& action : actions) KV_FUZZ_CHECK(action.command.size() + action.arguments.size() <= 3 * size);
 
-  // A task path never leads out of the Tasks folder.
+  // A task path never leads out of the Tasks folder, nor to a name the file
+  // functions read without its trailing dot or space.
   const std::string file = kv::places::TaskFileOf("C:\\WINDOWS\\system32\\", blob);
   KV_FUZZ_CHECK(file.empty() || (file.find("\\..\\") == std::string::npos && !file.ends_with("\\..") &&
-                                 file.find(':', 2) == std::string::npos && file.find('/') == std::string::npos));
+                                 file.find(':', 2) == std::string::npos && file.find('/') == std::string::npos &&
+                                 file.find(".\\") == std::string::npos && file.find(" \\") == std::string::npos &&
+                                 !file.ends_with('.') && !file.ends_with(' ')));
   return 0;
 }

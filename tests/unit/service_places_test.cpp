@@ -131,7 +131,9 @@ TEST(TaskXml, ReadsProgramActionsInAnyEncodingAndWhatADamagedFileHolds) {
 TEST(TaskFileOf, NeverLeadsOutOfTheTasksFolder) {
   EXPECT_EQ(places::TaskFileOf("C:\\WINDOWS\\system32\\", "\\A\\B"), "C:\\WINDOWS\\system32\\Tasks\\A\\B");
   EXPECT_EQ(places::TaskFileOf("C:\\WINDOWS\\system32", "\\A"), "C:\\WINDOWS\\system32\\Tasks\\A");
-  for (const char* bad : {"", "\\", "A", "\\..\\x", "\\A\\..\\..\\x", "\\A\\", "\\A\\\\B", "\\C:x", "\\a/../b", "\\."}) {
+  for (const char* bad : {"", "\\", "A", "\\..\\x", "\\A\\..\\..\\x", "\\A\\", "\\A\\\\B", "\\C:x", "\\a/../b", "\\.",
+                          // read without the trailing dots and spaces, as another task's file
+                          "\\A.", "\\A ", "\\A.\\B", "\\A \\B", "\\A\\B. .", "\\..."}) {
     EXPECT_EQ(places::TaskFileOf("C:\\WINDOWS\\system32\\", bad), "") << bad;
   }
 }

@@ -18,6 +18,7 @@
 #include "core/places/task_cache.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"
+#include "core/text.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "win32/platform.h"
 #include "win32/strconv.h"
@@ -268,6 +269,73 @@ TEST_F(ServicePlacesOnWindows, AHiddenTaskInTheCacheAndATaskFileAreListedReporte
   const AutostartTable cleaned = Scan();
   EXPECT_EQ(Find(cleaned, group::HiddenTasks, "\\" + task, "1"), nullptr);
   EXPECT_EQ(Find(cleaned, group::HiddenTasks, "\\" + fileTask, "1"), nullptr);
+}
+
+// The file functions read "Name." and "Name " as "Name": a hidden task at such
+// a path would have its Delete remove another task's file. It is refused whole.
+TEST_F(ServicePlacesOnWindows, AHiddenTaskWhosePathEndsInADotOrASpaceIsRefusedAndTheOtherTasksFileStays) {
+  const std::string victim = wintest::UniqueName("KelvaneVictim");
+  const std::string victimFile = places::TaskFileOf(platform.system.SystemFolder(), "\\" + victim);
+  CreateDirectoryW(Widen(std::string(FolderOf(victimFile))).c_str(), nullptr);
+  wintest::OwnedFile file(victimFile, "another task's file");
+  ASSERT_TRUE(file.Made()) << victimFile;
+  const std::wstring cache = Widen(std::string(places::kTaskCacheKey));
+  for (const std::string suffix : {".", " ", ". ."}) {
+    SCOPED_TRACE("[" + suffix + "]");
+    ASSERT_NE(GetFileAttributesW(Widen(victimFile + suffix).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "this system reads the name without its ending, as Windows does";
+    const std::string task = "\\" + victim + suffix;
+    const std::string id = "{" + wintest::UniqueName("KELVANE") + "}";
+    OwnedMachineKey tree{cache + L"\\Tree" + Widen(task)};
+    OwnedMachineKey tasks{cache + L"\\Tasks\\" + Widen(id)};
+    SetText(tree.path, L"Id", REG_SZ, Widen(id));
+    SetText(tasks.path, L"Path", REG_SZ, Widen(task));
+    const AutostartTable table = Scan();
+    const TAutostartEntry* hidden = Find(table, group::HiddenTasks, task, "");
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_EQ(hidden->KeyPath.Str(), task);
+
+    const DeleteContext deleting{platform, paths, language, prompts};
+    EXPECT_FALSE(DeleteEntry(deleting, *hidden, false));
+    EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Inform).size(), 1u) << "the user is told";
+    prompts.shown.clear();
+    EXPECT_NE(GetFileAttributesW(Widen(victimFile).c_str()), INVALID_FILE_ATTRIBUTES) << "the other task's file stays";
+    HKEY kept = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, tree.path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &kept), ERROR_SUCCESS);
+    if (kept) RegCloseKey(kept);
+  }
+}
+
+// A short (8.3) name opens the file of the long name it stands for: a hidden
+// task named by another task's short name is refused whole too.
+TEST_F(ServicePlacesOnWindows, AHiddenTaskNamedByAnotherTasksShortNameIsRefused) {
+  const std::string victim = wintest::UniqueName("KelvaneVictimWithALongName");
+  const std::string victimFile = places::TaskFileOf(platform.system.SystemFolder(), "\\" + victim);
+  CreateDirectoryW(Widen(std::string(FolderOf(victimFile))).c_str(), nullptr);
+  wintest::OwnedFile file(victimFile, "another task's file");
+  ASSERT_TRUE(file.Made()) << victimFile;
+  wchar_t shortPath[MAX_PATH] = {};
+  const DWORD length = GetShortPathNameW(Widen(victimFile).c_str(), shortPath, MAX_PATH);
+  const std::string shortName(FileNameOf(Narrow(std::wstring(shortPath, length < MAX_PATH ? length : 0))));
+  if (shortName.empty() || EqualsNoCaseAscii(shortName, victim)) GTEST_SKIP() << "this volume gives no short names";
+
+  const std::string task = "\\" + shortName;
+  const std::string id = "{" + wintest::UniqueName("KELVANE") + "}";
+  const std::wstring cache = Widen(std::string(places::kTaskCacheKey));
+  OwnedMachineKey tree{cache + L"\\Tree" + Widen(task)};
+  OwnedMachineKey tasks{cache + L"\\Tasks\\" + Widen(id)};
+  SetText(tree.path, L"Id", REG_SZ, Widen(id));
+  SetText(tasks.path, L"Path", REG_SZ, Widen(task));
+  const AutostartTable table = Scan();
+  const TAutostartEntry* hidden = Find(table, group::HiddenTasks, task, "");
+  ASSERT_NE(hidden, nullptr) << task;
+
+  const DeleteContext deleting{platform, paths, language, prompts};
+  EXPECT_FALSE(DeleteEntry(deleting, *hidden, false)) << task;
+  EXPECT_NE(GetFileAttributesW(Widen(victimFile).c_str()), INVALID_FILE_ATTRIBUTES) << "the other task's file stays";
+  HKEY kept = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, tree.path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &kept), ERROR_SUCCESS);
+  if (kept) RegCloseKey(kept);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/text.h"
+#include "win32/com_handler_action.h"
 #include "win32/handles.h"
 #include "win_test_support.h"
 
@@ -220,6 +222,11 @@ TEST_F(TaskSchedulerTest, ListsEveryTaskWithItsProgramActionsStateAndPathFolderB
   ASSERT_EQ(b->programs.size(), 1u);
   EXPECT_EQ(b->programs[0].arguments, "/b");
   EXPECT_TRUE(c->programs.empty());
+  // The COM handlers, apart from the programs.
+  ASSERT_EQ(a->comHandlers.size(), 1u);
+  EXPECT_EQ(AsciiUpper(a->comHandlers[0].classId), "{0F87369F-A4E5-4CFC-BD3E-73E6154572DD}");
+  EXPECT_TRUE(b->comHandlers.empty());
+  EXPECT_EQ(c->comHandlers.size(), 1u);
   // A folder's own tasks come before those of its subfolders.
   EXPECT_LT(a, c);
   EXPECT_LT(b, c);
@@ -354,6 +361,167 @@ TEST_F(TaskSchedulerTest, WorksOnThreadsWithAndWithoutComAndLeavesTheirComAsItWa
   EXPECT_TRUE(deleted);
   EXPECT_FALSE(direct_.Exists(first));
   EXPECT_FALSE(direct_.Exists(second));
+}
+
+// ---- the actions of a definition, from an action list of the test's own ----
+//
+// Wine's scheduler makes no COM handler action and counts no actions, so the
+// reading of a definition's actions is shown on objects of the test's own.
+
+// COM interfaces have no virtual destructor; Release deletes the object itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+template <typename Interface>
+class TestObject : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && !Answers(iid)) return E_NOINTERFACE;
+    *out = static_cast<Interface*>(this);
+    this->AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
+ protected:
+  virtual ~TestObject() = default;
+  virtual bool Answers(REFIID iid) const = 0;
+
+ private:
+  ULONG references_ = 1;
+};
+
+HRESULT Text(const std::wstring& text, BSTR* out) {
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// An action of a given type that is no program and no handler (e-mail, message).
+class TestAction final : public TestObject<IAction> {
+ public:
+  explicit TestAction(TASK_ACTION_TYPE type) : type_(type) {}
+  HRESULT STDMETHODCALLTYPE get_Id(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Id(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override { return *type = type_, S_OK; }
+
+ private:
+  bool Answers(REFIID iid) const override { return iid == __uuidof(IAction); }
+  TASK_ACTION_TYPE type_;
+};
+
+class TestExecAction final : public TestObject<IExecAction> {
+ public:
+  TestExecAction(std::wstring path, std::wstring arguments) : path_(std::move(path)), arguments_(std::move(arguments)) {}
+  HRESULT STDMETHODCALLTYPE get_Id(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Id(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override { return *type = TASK_ACTION_EXEC, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override { return Text(path_, path); }
+  HRESULT STDMETHODCALLTYPE put_Path(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Arguments(BSTR* arguments) override { return Text(arguments_, arguments); }
+  HRESULT STDMETHODCALLTYPE put_Arguments(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_WorkingDirectory(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_WorkingDirectory(BSTR) override { return E_NOTIMPL; }
+
+ private:
+  bool Answers(REFIID iid) const override { return iid == __uuidof(IAction) || iid == __uuidof(IExecAction); }
+  std::wstring path_, arguments_;
+};
+
+class TestComHandlerAction final : public TestObject<IComHandlerAction> {
+ public:
+  // An empty class id: one that cannot be read.
+  TestComHandlerAction(std::wstring classId, std::wstring data) : classId_(std::move(classId)), data_(std::move(data)) {}
+  HRESULT STDMETHODCALLTYPE get_Id(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Id(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override {
+    return *type = TASK_ACTION_COM_HANDLER, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ClassId(BSTR* classId) override {
+    return classId_.empty() ? E_FAIL : Text(classId_, classId);
+  }
+  HRESULT STDMETHODCALLTYPE put_ClassId(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Data(BSTR* data) override { return Text(data_, data); }
+  HRESULT STDMETHODCALLTYPE put_Data(BSTR) override { return E_NOTIMPL; }
+
+ private:
+  bool Answers(REFIID iid) const override { return iid == __uuidof(IAction) || iid == __uuidof(IComHandlerAction); }
+  std::wstring classId_, data_;
+};
+
+// The 1-based list the scheduler hands out; an empty slot fails get_Item.
+class TestActionCollection final : public TestObject<IActionCollection> {
+ public:
+  explicit TestActionCollection(std::vector<ComPtr<IAction>> actions) : actions_(std::move(actions)) {}
+  HRESULT STDMETHODCALLTYPE get_Count(LONG* count) override {
+    return *count = static_cast<LONG>(actions_.size()), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Item(LONG index, IAction** action) override {
+    *action = nullptr;
+    if (index < 1 || index > static_cast<LONG>(actions_.size()) || !actions_[index - 1]) return E_INVALIDARG;
+    *action = actions_[index - 1].Get();
+    (*action)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_XmlText(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_XmlText(BSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Create(TASK_ACTION_TYPE, IAction**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Remove(VARIANT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Clear() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Context(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Context(BSTR) override { return E_NOTIMPL; }
+
+ private:
+  bool Answers(REFIID iid) const override { return iid == __uuidof(IActionCollection); }
+  std::vector<ComPtr<IAction>> actions_;
+};
+#pragma GCC diagnostic pop
+
+// An action object of the test's own, owned by the pointer.
+template <typename T, typename... Args>
+ComPtr<IAction> MakeAction(Args&&... args) {
+  ComPtr<IAction> action;
+  *action.Put() = new T(std::forward<Args>(args)...);
+  return action;
+}
+
+TEST(TaskActions, ProgramsAndComHandlersAreReadEachInOrderAndTheRestLeftOut) {
+  std::vector<ComPtr<IAction>> actions;
+  actions.push_back(MakeAction<TestComHandlerAction>(L"{0F87369F-A4E5-4CFC-BD3E-73E6154572DD}", L"<Data>1</Data>"));
+  actions.push_back(MakeAction<TestExecAction>(L"C:\\Program Files\\V\\a.exe", L"-x \"q\""));
+  actions.push_back(MakeAction<TestAction>(TASK_ACTION_SEND_EMAIL));
+  actions.push_back(MakeAction<TestComHandlerAction>(L"", L"a class id that cannot be read"));
+  actions.push_back(ComPtr<IAction>());  // an item that cannot be had
+  actions.push_back(MakeAction<TestAction>(TASK_ACTION_SHOW_MESSAGE));
+  actions.push_back(MakeAction<TestComHandlerAction>(L"{11111111-2222-3333-4444-555555555555}", L""));
+  actions.push_back(MakeAction<TestExecAction>(L"%SystemRoot%\\b.exe", L""));
+  ComPtr<IActionCollection> list;
+  *list.Put() = new TestActionCollection(std::move(actions));
+
+  ScheduledTask task{"\\T", true, {{"stale.exe", ""}}};
+  ReadTaskActions(list.Get(), task);
+  ASSERT_EQ(task.programs.size(), 2u) << "programs only, the stale one replaced";
+  EXPECT_EQ(task.programs[0].path, "C:\\Program Files\\V\\a.exe");
+  EXPECT_EQ(task.programs[0].arguments, "-x \"q\"");
+  EXPECT_EQ(task.programs[1].path, "%SystemRoot%\\b.exe");
+  ASSERT_EQ(task.comHandlers.size(), 2u);
+  EXPECT_EQ(task.comHandlers[0].classId, "{0F87369F-A4E5-4CFC-BD3E-73E6154572DD}");
+  EXPECT_EQ(task.comHandlers[0].data, "<Data>1</Data>");
+  EXPECT_EQ(task.comHandlers[1].classId, "{11111111-2222-3333-4444-555555555555}");
+  EXPECT_EQ(task.comHandlers[1].data, "");
+  EXPECT_EQ(task.path, "\\T");
 }
 
 }  // namespace
