@@ -111,16 +111,14 @@ namespace {
 // caught by its signed names (IsHostName on ISignatures::VersionNames), so
 // the names here are those of the files and of their version resources.
 constexpr std::string_view kHosts[] = {
-    "rundll32",    "rundll",        "regsvr32",   "mshta",       "wscript",     "cscript",     "powershell",
-    "powershell_ise", "pwsh",       "cmd",        "msiexec",     "conhost",     "dllhost",     "msbuild",
-    "installutil", "regasm",        "regsvcs",    "cmstp",       "wmic",        "forfiles",    "hh",
-    "control",     "bash",          "wsl",        "mmc",         "certutil",    "bitsadmin",   "schtasks",
-    "odbcconf",    "pcalua",        "msxsl",      "scriptrunner", "explorer",   "presentationhost", "runonce",
+    "rundll32", "rundll", "regsvr32", "mshta", "wscript", "cscript", "powershell", "powershell_ise", "pwsh", "cmd",
+    "msiexec", "conhost", "dllhost", "msbuild", "installutil", "regasm", "regsvcs", "cmstp", "wmic", "forfiles", "hh",
+    "control", "bash", "wsl", "mmc", "certutil", "bitsadmin", "schtasks", "odbcconf", "pcalua", "msxsl",
+    "scriptrunner", "explorer", "presentationhost", "runonce",
     // Programs of Windows that load a DLL, a class or a script that their arguments name.
-    "mavinject",   "wuauclt",       "netsh",      "verclsid",    "xwizard",     "msdt",        "ieexec",
-    "infdefaultinstall", "syncappvpublishingserver", "appvlp", "atbroker", "ftp", "diskshadow", "cdb",
-    "ntsd",        "windbg",        "csc",        "vbc",         "jsc",         "tttracer",    "dnscmd",
-    "certoc",      "register-cimprovider", "runscripthelper", "ie4uinit"};
+    "mavinject", "wuauclt", "netsh", "verclsid", "xwizard", "msdt", "ieexec", "infdefaultinstall",
+    "syncappvpublishingserver", "appvlp", "atbroker", "ftp", "diskshadow", "cdb", "ntsd", "windbg", "csc", "vbc", "jsc",
+    "tttracer", "dnscmd", "certoc", "register-cimprovider", "runscripthelper", "ie4uinit"};
 // Files that a host runs: never a program of their own.
 constexpr std::string_view kScripts[] = {".bat", ".cmd", ".vbs", ".vbe", ".js",  ".jse", ".wsf", ".wsh",
                                          ".ps1", ".psm1", ".hta", ".msi", ".msc", ".lnk", ".url", ".cpl",
