@@ -202,6 +202,21 @@ std::string_view FirstWord(std::string_view command) {
 
 std::string Quoted(std::string_view text) { return text.empty() ? std::string() : "\"" + std::string(text) + "\""; }
 
+// Folders of Windows that every user may write to: a Windows program copied
+// there beside a planted DLL runs that DLL as well.
+constexpr std::string_view kWritableFolders[] = {
+    "Temp", "Tasks", "tracing", "debug\\WIA", "PLA", "Registration\\CRMLog", "System32\\Tasks",
+    "System32\\Tasks_Migrated", "System32\\spool\\drivers\\color", "System32\\spool\\PRINTERS",
+    "System32\\spool\\SERVERS", "System32\\com\\dmp", "System32\\FxsTmp",
+    "System32\\Microsoft\\Crypto\\RSA\\MachineKeys", "SysWOW64\\Tasks", "SysWOW64\\com\\dmp", "SysWOW64\\FxsTmp"};
+
+// Whether the file lies in the Windows folder, outside the folders that every user may write to.
+bool InWindowsFolder(std::string_view file, std::string_view windows) {
+  if (file.empty() || !IsInFolder(file, windows)) return false;
+  return std::none_of(std::begin(kWritableFolders), std::end(kWritableFolders),
+                      [&](std::string_view folder) { return IsInFolder(file, JoinPath(windows, folder)); });
+}
+
 }  // namespace
 
 bool IsHostName(std::string_view name) {
@@ -268,7 +283,7 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
       break;
   }
   if (program.command.empty()) program.command = Quoted(program.file);
-  program.inWindowsFolder = !program.file.empty() && IsInFolder(program.file, windows);
+  program.inWindowsFolder = InWindowsFolder(program.file, windows);
   return program;
 }
 

@@ -94,7 +94,9 @@ struct EntryProgram {
   // False when the record lacks part of the command: a link in a startup
   // folder keeps its target only, not its arguments.
   bool wholeCommand = true;
-  bool inWindowsFolder = false;  // `file` lies in the Windows folder (or below it)
+  // `file` lies in the Windows folder (or below it), outside the folders of it
+  // that every user may write to (Temp, Tasks, the spooler's, ...).
+  bool inWindowsFolder = false;
   // The names the file's signed version resource gives it (ReadSignedNames);
   // none read: nullopt.
   std::optional<std::vector<std::string>> signedNames;

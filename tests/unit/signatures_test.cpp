@@ -285,6 +285,7 @@ TEST(SignaturesTest, WindowsOwnFilterHidesOnlyWhatRunsWindowsOwnCodeAlone) {
   windowsFile("C:\\Users\\a\\AppData\\Local\\Temp\\svc.exe", {"svc.exe"});  // copied out, beside a planted DLL
   windowsFile("C:\\WINDOWS\\..\\ProgramData\\svc.exe", {"svc.exe"});  // the fake does not fold "..", as Windows does
   windowsFile("C:\\WINDOWS2\\svc.exe", {"svc.exe"});
+  windowsFile("C:\\WINDOWS\\Tasks\\svc.exe", {"svc.exe"});  // a folder of Windows that every user may write to
   // Planted beside the Windows files they are named like.
   pc.files.AddFile("C:\\WINDOWS\\SysWOW64\\nshelper.dll", "MZ planted");
   pc.files.AddFile(sys + "spool\\prtprocs\\x64\\winprint.dll", "MZ planted");
@@ -339,6 +340,8 @@ TEST(SignaturesTest, WindowsOwnFilterHidesOnlyWhatRunsWindowsOwnCodeAlone) {
        "C:\\WINDOWS\\..\\ProgramData\\svc.exe", "", All, false},
       {"a folder that only begins like the Windows folder", kService, group::Services, "C:\\WINDOWS2\\svc.exe",
        "C:\\WINDOWS2\\svc.exe", "", All, false},
+      {"a Windows program copied into a folder every user may write to", kBitsJob, group::BitsJobs,
+       "C:\\WINDOWS\\Tasks\\svc.exe", "C:\\WINDOWS\\Tasks\\svc.exe", "", Later, false},
       {"a 32-bit netsh helper named like a System32 file", kRegistryValue, group::NetshHelpers,
        "C:\\WINDOWS\\SysWOW64\\nshelper.dll", "nshelper.dll", "", All, false},
       {"a print processor named like a System32 file", kRegistryValue, group::PrintMonitors,
