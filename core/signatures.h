@@ -101,10 +101,11 @@ struct EntryProgram {
   // none read: nullopt.
   std::optional<std::vector<std::string>> signedNames;
 };
-// The program an entry starts: the file the scan resolved (FileName) where
-// the record keeps one; a link's target with the link's arguments; a group
-// 19 policy script's file (Detail); otherwise the program of a value's
-// command (a bare name found in the system folder, then the Windows folder).
+// The program an entry starts: the file the scan resolved (FileName) where the
+// record keeps one (an ini value's FileName is its ini file; a group 19 policy
+// script keeps its file in Detail); a link's target, with its arguments; else
+// the program of a value's command (a bare name found in the system folder,
+// then the Windows folder).
 EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, ISystem& system);
 
 // Reads the names of the program's signed version resource when the filter
