@@ -524,6 +524,8 @@ struct SignatureFacts {
 
 enum class CatalogHash : uint8_t { Sha256, Sha1 };
 
+// Every method may be called from several threads at once (kvscan and the
+// workers of kv6 and the guard verify on their own threads).
 class ISignatures {
  public:
   virtual ~ISignatures() = default;
@@ -534,6 +536,11 @@ class ISignatures {
   // The file verified through the system catalog that lists its hash of this
   // kind. False when no catalog lists it or catalogs cannot be searched.
   virtual bool VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) = 0;
+  // The OriginalFilename and InternalName values of the file's version
+  // resource, of every language it lists. The signature covers them, so a
+  // renamed copy still carries its signed names. False when the file has no
+  // version resource or cannot be read; `names` is then untouched.
+  virtual bool VersionNames(std::string_view path, std::vector<std::string>& names) = 0;
 };
 
 // What the core needs of the machine, passed by reference to every operation.

@@ -106,33 +106,88 @@ bool IsWindowsOwn(const SignatureInfo& info, const WindowsSigners& table) {
 
 namespace {
 
-// Programs that run code named on their command line: malware hides behind them.
-constexpr std::array<std::string_view, 34> kHosts = {
-    "rundll32",  "regsvr32", "mshta",         "wscript",   "cscript",     "powershell", "powershell_ise",
-    "pwsh",      "cmd",      "msiexec",       "conhost",   "dllhost",     "msbuild",    "installutil",
-    "regasm",    "regsvcs",  "cmstp",         "wmic",      "forfiles",    "hh",         "control",
-    "bash",      "wsl",      "mmc",           "certutil",  "bitsadmin",   "schtasks",   "odbcconf",
-    "pcalua",    "msxsl",    "scriptrunner",  "explorer",  "presentationhost", "runonce"};
+// Programs that run code named on their command line (a DLL, a script, a
+// class, another program): malware hides behind them. A renamed copy is
+// caught by its signed names (IsHostName on ISignatures::VersionNames), so
+// the names here are those of the files and of their version resources.
+constexpr std::string_view kHosts[] = {
+    "rundll32", "rundll", "regsvr32", "mshta", "wscript", "cscript", "powershell", "powershell_ise", "pwsh", "cmd",
+    "msiexec", "conhost", "dllhost", "msbuild", "installutil", "regasm", "regsvcs", "cmstp", "wmic", "forfiles", "hh",
+    "control", "bash", "wsl", "mmc", "certutil", "bitsadmin", "schtasks", "odbcconf", "pcalua", "msxsl",
+    "scriptrunner", "explorer", "presentationhost", "runonce",
+    // Programs of Windows that load a DLL, a class or a script that their arguments name.
+    "mavinject", "wuauclt", "netsh", "verclsid", "xwizard", "msdt", "ieexec", "infdefaultinstall",
+    "syncappvpublishingserver", "appvlp", "atbroker", "ftp", "diskshadow", "cdb", "ntsd", "windbg", "csc", "vbc", "jsc",
+    "tttracer", "dnscmd", "certoc", "register-cimprovider", "runscripthelper", "ie4uinit"};
 // Files that a host runs: never a program of their own.
-constexpr std::array<std::string_view, 15> kScripts = {".bat", ".cmd", ".vbs", ".vbe", ".js",  ".jse", ".wsf", ".wsh",
-                                                       ".ps1", ".psm1", ".hta", ".msi", ".msc", ".lnk", ".url"};
+constexpr std::string_view kScripts[] = {".bat", ".cmd", ".vbs", ".vbe", ".js",  ".jse", ".wsf", ".wsh",
+                                         ".ps1", ".psm1", ".hta", ".msi", ".msc", ".lnk", ".url", ".cpl",
+                                         ".sct", ".wsc", ".chm", ".inf", ".reg", ".jar", ".py",  ".pyw"};
 
-std::string_view WithoutExtension(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsHost(std::string_view path) {
-  const std::string name = AsciiLower(WithoutExtension(FileNameOf(path)));
-  return std::find(kHosts.begin(), kHosts.end(), name) != kHosts.end();
-}
+// A file name as the file functions read it: dots and blanks at its end dropped.
+std::string PlainName(std::string_view path) { return std::string(FileNameOf(NormalizedPath(path))); }
 
 bool IsScript(std::string_view path) {
-  const std::string_view name = FileNameOf(path);
+  const std::string name = PlainName(path);
   const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string extension = AsciiLower(name.substr(dot));
-  return std::find(kScripts.begin(), kScripts.end(), extension) != kScripts.end();
+  if (dot == std::string::npos) return false;
+  const std::string extension = AsciiLower(std::string_view(name).substr(dot));
+  return std::find(std::begin(kScripts), std::end(kScripts), extension) != std::end(kScripts);
+}
+
+// Whether `text` (a command's start) names the program file: its name, with or without the extension.
+bool NamesProgram(std::string_view text, std::string_view file) {
+  const std::string name = AsciiLower(PlainName(Unquoted(text)));
+  const std::string fileName = AsciiLower(PlainName(file));
+  if (name.empty() || fileName.empty()) return false;
+  const size_t dot = fileName.rfind('.');
+  return name == fileName || (dot != std::string::npos && name == fileName.substr(0, dot));
+}
+
+// A command split into its program's text and its arguments: a quoted program,
+// else the shortest start up to a blank that names the program file, else the
+// first word.
+std::pair<std::string_view, std::string_view> SplitCommand(std::string_view command, std::string_view file) {
+  while (!command.empty() && IsBlank(command.front())) command.remove_prefix(1);
+  if (!command.empty() && command.front() == '"') {
+    const size_t close = command.find('"', 1);
+    if (close == std::string_view::npos) return {command.substr(1), {}};
+    return {command.substr(1, close - 1), command.substr(close + 1)};
+  }
+  for (size_t end = 0; end <= command.size(); ++end) {
+    if (end < command.size() && !IsBlank(command[end])) continue;
+    if (NamesProgram(command.substr(0, end), file)) return {command.substr(0, end), command.substr(end)};
+  }
+  size_t first = 0;
+  while (first < command.size() && !IsBlank(command[first])) ++first;
+  return {command.substr(0, first), command.substr(first)};
+}
+
+// Whether arguments name a file. Each token (blanks inside double quotes
+// belong to it), without the switch signs in front of it, names one when it
+// holds a path separator, a drive's or a switch's colon ("/load:x"), a
+// variable, a comma ("x,Entry"), an at sign (a response file) or a dot (a name
+// with an extension). A bare word may still name a DLL without its extension:
+// the programs that load those are hosts.
+bool NamesAFile(std::string_view arguments) {
+  size_t i = 0;
+  while (i < arguments.size()) {
+    while (i < arguments.size() && IsBlank(arguments[i])) ++i;
+    std::string token;
+    bool quoted = false;
+    for (; i < arguments.size() && (quoted || !IsBlank(arguments[i])); ++i) {
+      if (arguments[i] == '"') {
+        quoted = !quoted;
+      } else {
+        token.push_back(arguments[i]);
+      }
+    }
+    const size_t start = token.find_first_not_of("/-");
+    if (start != std::string::npos && token.find_first_of("\\/:%,@.", start) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The first word of a command: quoted, or up to the first blank.
@@ -145,13 +200,39 @@ std::string_view FirstWord(std::string_view command) {
   return command.substr(0, command.find(' '));
 }
 
+std::string Quoted(std::string_view text) { return text.empty() ? std::string() : "\"" + std::string(text) + "\""; }
+
+// Folders of Windows that every user may write to: a Windows program copied
+// there beside a planted DLL runs that DLL as well.
+constexpr std::string_view kWritableFolders[] = {
+    "Temp", "Tasks", "tracing", "debug\\WIA", "PLA", "Registration\\CRMLog", "System32\\Tasks",
+    "System32\\Tasks_Migrated", "System32\\spool\\drivers\\color", "System32\\spool\\PRINTERS",
+    "System32\\spool\\SERVERS", "System32\\com\\dmp", "System32\\FxsTmp",
+    "System32\\Microsoft\\Crypto\\RSA\\MachineKeys", "SysWOW64\\Tasks", "SysWOW64\\com\\dmp", "SysWOW64\\FxsTmp"};
+
+// Whether the file lies in the Windows folder, outside the folders that every user may write to.
+bool InWindowsFolder(std::string_view file, std::string_view windows) {
+  if (file.empty() || !IsInFolder(file, windows)) return false;
+  return std::none_of(std::begin(kWritableFolders), std::end(kWritableFolders),
+                      [&](std::string_view folder) { return IsInFolder(file, JoinPath(windows, folder)); });
+}
+
 }  // namespace
 
+bool IsHostName(std::string_view name) {
+  const std::string plain = PlainName(name);
+  // A short (8.3) name or a stream's name may stand for any program.
+  if (plain.find('~') != std::string::npos || plain.find(':') != std::string::npos) return true;
+  const std::string stem = AsciiLower(std::string_view(plain).substr(0, plain.find('.')));
+  return std::find(std::begin(kHosts), std::end(kHosts), stem) != std::end(kHosts);
+}
+
 bool RunsProgramAlone(std::string_view command, std::string_view programFile) {
-  if (programFile.empty() || IsHost(programFile) || IsScript(programFile)) return false;
-  // The command's own first word counts too: "rundll32 x.dll,Run" never runs x.dll alone.
-  const std::string_view first = FirstWord(command);
-  return first.empty() || !IsHost(first);
+  if (programFile.empty() || IsHostName(FileNameOf(programFile)) || IsScript(programFile)) return false;
+  // The command's own program counts too: "rundll32 x.dll,Run" never runs x.dll alone.
+  const auto [program, arguments] = SplitCommand(command, programFile);
+  if (!program.empty() && IsHostName(FileNameOf(Unquoted(program)))) return false;
+  return !NamesAFile(arguments);
 }
 
 EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, ISystem& system) {
@@ -171,30 +252,60 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
   };
   switch (entry.Kind) {
     case kFile:
-      program.file = HasLinkExtension(entry.FileName.View()) ? entry.Detail.Str() : entry.FileName.Str();
-      program.command = program.file;
+      if (HasLinkExtension(entry.FileName.View())) {
+        program.file = system.ExpandEnvironment(entry.Detail.View());
+        if (entry.Group == group::Shortcuts) {
+          // The walk of group 33 keeps the link's arguments in Value.
+          program.command = Quoted(entry.Detail.View());
+          if (!entry.Value.View().empty()) program.command += " " + entry.Value.Str();
+        } else {
+          program.command = Quoted(program.file);
+          program.wholeCommand = false;
+        }
+      } else {
+        program.file = entry.FileName.Str();
+      }
       break;
-    case kRegistryValue:
     case kIniValue:
       program.command = entry.Value.Str();
-      program.file = programOfCommand(program.command);
+      // FileName is the ini file; a policy script's entry keeps the script that runs in Detail.
+      program.file = entry.Group == group::LogonExtensions ? entry.Detail.Str() : programOfCommand(program.command);
+      break;
+    case kRegistryValue:
+      program.command = entry.Value.Str();
+      // The places after group 13 resolve the file as the system loads it; the first groups keep none.
+      program.file = entry.FileName.View().empty() ? programOfCommand(program.command) : entry.FileName.Str();
       break;
     default:
-      // Tasks, services and the later places keep the resolved program in FileName.
+      // Tasks, services, list items and the later places keep the resolved program in FileName.
       program.command = entry.Value.Str();
       program.file = entry.FileName.Str();
-      if (program.file.empty()) program.file = programOfCommand(program.command);
       break;
   }
-  if (program.command.empty()) program.command = program.file;
+  if (program.command.empty()) program.command = Quoted(program.file);
+  program.inWindowsFolder = InWindowsFolder(program.file, windows);
   return program;
+}
+
+void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatures& signatures) {
+  if (program.signedNames || info.state != SignatureState::Valid || !program.inWindowsFolder ||
+      !program.wholeCommand || !RunsProgramAlone(program.command, program.file)) {
+    return;
+  }
+  std::vector<std::string> names;
+  if (signatures.VersionNames(program.file, names)) program.signedNames = std::move(names);
 }
 
 bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
                         HideWindowsOwn scope, const WindowsSigners& table) {
   if (scope == HideWindowsOwn::Off) return false;
-  if (scope == HideWindowsOwn::LaterGroups && entry.Group <= group::Services) return false;
-  return IsWindowsOwn(info, table) && RunsProgramAlone(program.command, program.file);
+  if (scope == HideWindowsOwn::LaterGroups && entry.Group < group::Services) return false;
+  if (!IsWindowsOwn(info, table) || !program.inWindowsFolder || !program.wholeCommand || !program.signedNames) {
+    return false;
+  }
+  // The signature covers the version resource's names, not the file's: a renamed host keeps them.
+  const std::vector<std::string>& names = *program.signedNames;
+  return RunsProgramAlone(program.command, program.file) && std::none_of(names.begin(), names.end(), IsHostName);
 }
 
 std::string_view SignatureStateWord(SignatureState state) {

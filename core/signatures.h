@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,30 +66,64 @@ bool IsWindowsOwn(const SignatureInfo& info, const WindowsSigners& table);
 
 // ---- The program an entry starts ----
 
-// The program file of a command (quoted or not) and whether the command runs
-// that program alone: false for a program that runs other code named on its
-// command line (rundll32, regsvr32, mshta, script hosts, shells, msiexec, ...)
-// and for a script, which such a host runs.
+// Whether a command runs its program alone. Never for a program that runs
+// other code named on its command line (a host: rundll32, regsvr32, mshta,
+// script hosts, shells, msiexec, mavinject, ...), by the program file's name
+// or by the command's own program; never for a script, which such a host
+// runs; and never when the arguments name a file (a path, a name with an
+// extension such as "x.dll", "x,Entry", a variable, "/load:x"): a program of
+// Windows may load a DLL that its command line names. Names are read as the
+// file functions read them (dots and blanks at their end dropped), and a
+// short (8.3) name may stand for any host.
 bool RunsProgramAlone(std::string_view command, std::string_view programFile);
 
+// Whether a file name, or a name of a version resource (OriginalFilename,
+// InternalName), is a host's in the sense of RunsProgramAlone.
+bool IsHostName(std::string_view name);
+
 struct EntryProgram {
-  std::string file;     // the file to verify; empty when the entry names none
-  std::string command;  // what the entry starts, as written
+  // The file that runs, as the scan resolved it (in the view that loads it: a
+  // 32-bit place's SysWOW64 file, a print processor's spool folder); empty
+  // when the entry names none.
+  std::string file;
+  // What the entry starts: its program and arguments as written (a link: its
+  // target, then its arguments).
+  std::string command;
+  // False when the record lacks part of the command: a link in a startup
+  // folder keeps its target only, not its arguments.
+  bool wholeCommand = true;
+  // `file` lies in the Windows folder (or below it), outside the folders of it
+  // that every user may write to (Temp, Tasks, the spooler's, ...).
+  bool inWindowsFolder = false;
+  // The names the file's signed version resource gives it (ReadSignedNames);
+  // none read: nullopt.
+  std::optional<std::vector<std::string>> signedNames;
 };
-// The file an entry's program lives in: a file entry's link target or the
-// file itself, a task's or service's program, or the program of a value's
-// command (a bare name found in the system folder, then the Windows folder).
+// The program an entry starts: the file the scan resolved (FileName) where the
+// record keeps one (an ini value's FileName is its ini file; a group 19 policy
+// script keeps its file in Detail); a link's target, with its arguments; else
+// the program of a value's command (a bare name found in the system folder,
+// then the Windows folder).
 EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, ISystem& system);
+
+// Reads the names of the program's signed version resource when the filter
+// could set it aside: a validly signed file in the Windows folder whose whole
+// command runs it alone. The callers that filter (kvscan, kv6's worker) call
+// it on the thread that verified the file.
+void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatures& signatures);
 
 // ---- Setting Windows' own entries aside ----
 
 enum class HideWindowsOwn : uint8_t {
   Off = 0,          // show every entry
-  LaterGroups = 1,  // hide in the groups after group::Services (the default of kv6)
+  LaterGroups = 1,  // hide from group::Services on (the default of kv6)
   AllGroups = 2,
 };
-// Whether the entry is hidden: its file verified as Windows' own, its command
-// runs that program alone, and its group is within the scope.
+// Whether the entry is hidden: its group is within the scope, and its program
+// is signed by Windows itself (`table`), lies in the Windows folder, is the
+// file that runs, runs alone (RunsProgramAlone, with the whole command known),
+// and none of its signed names (ReadSignedNames) is a host's. A program whose
+// signed names were not read is never hidden.
 bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
                         HideWindowsOwn scope, const WindowsSigners& table);
 

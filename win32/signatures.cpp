@@ -8,12 +8,15 @@
 #include <mscat.h>
 // clang-format on
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "win32/handles.h"
 #include "win32/real_names.h"
 #include "win32/strconv.h"
+#include "win32/version_info.h"
 
 namespace kv::win {
 namespace {
@@ -250,6 +253,26 @@ bool Win32Signatures::VerifyByCatalog(std::string_view path, CatalogHash hash, S
   RunVerifier(data, found);
   found.byCatalog = true;
   facts = std::move(found);
+  return true;
+}
+
+bool Win32Signatures::VersionNames(std::string_view path, std::vector<std::string>& names) {
+  const std::unique_ptr<Win32VersionBlock> block = Win32VersionBlock::Load(path);
+  if (!block) return false;
+  // The listed languages, then the usual ones: a string table that the list leaves out is read too.
+  std::vector<std::pair<uint16_t, uint16_t>> languages = block->Translations();
+  languages.insert(languages.end(), {{0x0409, 0x04B0}, {0x0409, 0x04E4}, {0x0000, 0x04B0}});
+  std::vector<std::string> found;
+  for (const auto& [language, codePage] : languages) {
+    for (const char* name : {"OriginalFilename", "InternalName"}) {
+      std::string text;
+      if (block->Query("\\StringFileInfo\\" + ui::VersionKey(language, codePage) + "\\" + name, text) &&
+          !text.empty() && std::find(found.begin(), found.end(), text) == found.end()) {
+        found.push_back(text);
+      }
+    }
+  }
+  names = std::move(found);
   return true;
 }
 

@@ -9,6 +9,7 @@ class Win32Signatures final : public ISignatures {
  public:
   bool VerifyEmbedded(std::string_view path, SignatureFacts& facts) override;
   bool VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) override;
+  bool VersionNames(std::string_view path, std::vector<std::string>& names) override;
 };
 
 // Whether the system's catalogs can be searched at all: the catalog admin

@@ -29,6 +29,16 @@ bool Win32VersionBlock::Translation(uint16_t& language, uint16_t& codePage) {
   return true;
 }
 
+std::vector<std::pair<uint16_t, uint16_t>> Win32VersionBlock::Translations() {
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;
+  void* value = nullptr;
+  UINT length = 0;  // in bytes
+  if (!VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation", &value, &length) || !value) return pairs;
+  const auto* words = static_cast<const WORD*>(value);
+  for (UINT i = 0; i + 1 < length / sizeof(WORD); i += 2) pairs.emplace_back(words[i], words[i + 1]);
+  return pairs;
+}
+
 bool Win32VersionBlock::Query(const std::string& subBlock, std::string& text) {
   void* value = nullptr;
   UINT length = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ui/proc_info_model.h"
@@ -19,6 +20,8 @@ class Win32VersionBlock final : public kv::ui::IVersionBlock {
   static std::unique_ptr<Win32VersionBlock> Load(std::string_view path);
 
   bool Translation(uint16_t& language, uint16_t& codePage) override;
+  // Every language and code page pair of "\VarFileInfo\Translation", in order.
+  std::vector<std::pair<uint16_t, uint16_t>> Translations();
   bool Query(const std::string& subBlock, std::string& text) override;
   std::string LanguageName(uint16_t language) override;
 

@@ -75,8 +75,9 @@ class Folders {
     std::string file = scan_.Machine().system.ExpandEnvironment(Unquoted(text));
     if (file.empty()) return file;
     if (file.find('\\') == std::string::npos && file.find('/') == std::string::npos) return System(view32) + file;
-    const std::string& system = scan_.Paths().SystemDir;
-    if (view32 && !wow64_.empty() && StartsWithNoCaseAscii(file, system)) file = wow64_ + file.substr(system.size());
+    // The path as the loader folds it ("System32\..\System32", '/') before it redirects it.
+    const std::string system = WithTrailingBackslash(NormalizedPath(scan_.Paths().SystemDir));
+    if (view32 && !wow64_.empty() && IsInFolder(file, system)) file = wow64_ + NormalizedPath(file).substr(system.size());
     return file;
   }
 
@@ -371,7 +372,9 @@ void ScanPrintMonitors(Scan& scan) {
       const NamedRegValue* driver = Named(values, "Driver");
       if (!driver || IsBlank(driver->second.text)) continue;
       std::string file = scan.Machine().system.ExpandEnvironment(Unquoted(driver->second.text));
-      if (file.find('\\') == std::string::npos) file = folder + file;
+      // The spooler joins the name to its folder: a relative name ("..\\x.dll" too) lands where that leads.
+      const bool rooted = (file.size() >= 2 && file[1] == ':') || (!file.empty() && IsPathSeparator(file.front()));
+      if (!rooted) file = NormalizedPath(folder + file);
       if (IsWindowsDefault(build, DefaultPlace::PrintProcessors, name, Folders::InFolder(file, folder))) continue;
       AddValue(scan, {kLocalMachine, processors + "\\" + name, driver->first}, driver->second.text, file, name,
                group::PrintMonitors);

@@ -15,6 +15,7 @@ std::vector<EntryVerdict> VerifyEntries(const AutostartTable& entries, ISignatur
     EntryVerdict verdict;
     verdict.program = ProgramOfEntry(entry, files, system);
     verdict.info = cache.Check(signatures, files, verdict.program.file);
+    ReadSignedNames(verdict.program, verdict.info, signatures);
     verdicts.push_back(std::move(verdict));
   }
   return verdicts;

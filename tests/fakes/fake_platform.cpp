@@ -1008,4 +1008,11 @@ bool FakeSignatures::VerifyByCatalog(std::string_view path, CatalogHash hash, Si
   return true;
 }
 
+bool FakeSignatures::VersionNames(std::string_view path, std::vector<std::string>& names) {
+  const auto found = versionNames.find(Lower(path));
+  if (found == versionNames.end()) return false;
+  names = found->second;
+  return true;
+}
+
 }  // namespace kv::fake

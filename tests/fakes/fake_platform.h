@@ -266,7 +266,8 @@ class FakeOwnPriority : public IOwnPriority {
 
 // Signatures by path (compared without case): what the verifier answers for
 // each file, and which files a catalog lists by which hash. A path it does not
-// know is unsigned. Counts the calls, for the cache's tests.
+// know is unsigned and has no version resource. Counts the calls, for the
+// cache's tests.
 class FakeSignatures : public ISignatures {
  public:
   std::map<std::string, SignatureFacts> embedded;                    // by Lower(path)
@@ -276,9 +277,11 @@ class FakeSignatures : public ISignatures {
   std::vector<CatalogHash> catalogCalls;
   // Called at the start of each VerifyEmbedded, as another program that acts meanwhile.
   std::function<void(std::string_view path)> whileVerifying;
+  std::map<std::string, std::vector<std::string>> versionNames;  // by Lower(path): its version resource's names
 
   bool VerifyEmbedded(std::string_view path, SignatureFacts& facts) override;
   bool VerifyByCatalog(std::string_view path, CatalogHash hash, SignatureFacts& facts) override;
+  bool VersionNames(std::string_view path, std::vector<std::string>& names) override;
 };
 
 // The fake's names and texts are exact already: a registry value's name and

@@ -8,6 +8,7 @@
 
 #include "core/file_hash.h"
 #include "core/language.h"
+#include "core/paths.h"
 #include "core/ui/guard_model.h"
 #include "core/ui/publisher_column.h"
 #include "core/ui/report_model.h"
@@ -160,6 +161,28 @@ TEST(SignaturesTest, RunsProgramAlone) {
       {"C:\\Users\\a\\start.bat", "C:\\Users\\a\\start.bat", false},
       {"C:\\Users\\a\\x.vbs", "C:\\Users\\a\\x.vbs", false},
       {"", "", false},
+      // Harmless switches and words.
+      {"C:\\WINDOWS\\system32\\svchost.exe -k netsvcs -p", "C:\\WINDOWS\\system32\\svchost.exe", true},
+      {"%windir%\\system32\\defrag.exe -c -h -o -$", "C:\\WINDOWS\\system32\\defrag.exe", true},
+      {"sc.exe start w32time task_started", "C:\\WINDOWS\\system32\\sc.exe", true},
+      {"C:\\Program Files\\X\\x.exe /s", "C:\\Program Files\\X\\x.exe", true},
+      {"msv1_0", "C:\\WINDOWS\\system32\\msv1_0.dll", true},
+      // A name as the file functions read it, and short names.
+      {"C:\\WINDOWS\\system32\\cmd.exe.", "C:\\WINDOWS\\system32\\cmd.exe.", false},
+      {"\"C:\\WINDOWS\\system32\\mshta.exe .\" x", "C:\\WINDOWS\\system32\\mshta.exe .", false},
+      {"C:\\WINDOWS\\system32\\ctfmon.exe", "C:\\WINDOWS\\system32\\WINDOW~1\\v1.0\\POWERS~1.EXE", false},
+      {"POWERS~1.EXE -nop", "C:\\WINDOWS\\system32\\ctfmon.exe", false},
+      {"C:\\WINDOWS\\system32\\x.exe:evil.exe", "C:\\WINDOWS\\system32\\x.exe:evil.exe", false},
+      // Arguments that name another file.
+      {"wuauclt.exe /UpdateDeploymentProvider C:\\Users\\a\\x.dll /RunHandlerComServer",
+       "C:\\WINDOWS\\system32\\wuauclt.exe", false},
+      {"mavinject.exe 1234 /INJECTRUNNING x", "C:\\WINDOWS\\system32\\mavinject.exe", false},
+      {"C:\\WINDOWS\\system32\\svc.exe /plugin x.dll", "C:\\WINDOWS\\system32\\svc.exe", false},
+      {"C:\\WINDOWS\\system32\\svc.exe x,Run", "C:\\WINDOWS\\system32\\svc.exe", false},
+      {"C:\\WINDOWS\\system32\\svc.exe /load:evil", "C:\\WINDOWS\\system32\\svc.exe", false},
+      {"C:\\WINDOWS\\system32\\svc.exe -f %TEMP%\\x", "C:\\WINDOWS\\system32\\svc.exe", false},
+      {"C:\\WINDOWS\\system32\\svc.exe \"C:\\Users\\a b\\x\"", "C:\\WINDOWS\\system32\\svc.exe", false},
+      {"C:\\WINDOWS\\system32\\svc.exe @args", "C:\\WINDOWS\\system32\\svc.exe", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command);
@@ -209,16 +232,159 @@ TEST(SignaturesTest, HidesWindowsOwnProgramsRunAloneWithinTheScope) {
   later.Group = group::ServiceDlls;
   TAutostartEntry classic = ZeroEntry();
   classic.Group = group::RunKeys;
-  const EntryProgram alone{"C:\\WINDOWS\\system32\\svc.exe", "C:\\WINDOWS\\system32\\svc.exe"};
-  const EntryProgram host{"C:\\WINDOWS\\system32\\rundll32.exe", "rundll32.exe evil.dll,Run"};
+  TAutostartEntry services = ZeroEntry();
+  services.Group = group::Services;
+  TAutostartEntry tasks = ZeroEntry();
+  tasks.Group = group::Tasks;
+  const EntryProgram alone{.file = "C:\\WINDOWS\\system32\\svc.exe",
+                           .command = "C:\\WINDOWS\\system32\\svc.exe",
+                           .inWindowsFolder = true,
+                           .signedNames = std::vector<std::string>{"svc.exe"}};
+  EntryProgram host = alone;
+  host.file = "C:\\WINDOWS\\system32\\rundll32.exe";
+  host.command = "rundll32.exe evil.dll,Run";
 
   EXPECT_TRUE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::LaterGroups, table));
-  EXPECT_FALSE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::LaterGroups, table)) << "groups 0 to 13 show all";
+  EXPECT_TRUE(HiddenAsWindowsOwn(services, alone, windows, HideWindowsOwn::LaterGroups, table))
+      << "the default scope starts at group 13";
+  EXPECT_FALSE(HiddenAsWindowsOwn(tasks, alone, windows, HideWindowsOwn::LaterGroups, table)) << "groups 0 to 12 show all";
+  EXPECT_FALSE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::LaterGroups, table));
   EXPECT_TRUE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::AllGroups, table));
   EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::Off, table));
   EXPECT_FALSE(HiddenAsWindowsOwn(later, host, windows, HideWindowsOwn::AllGroups, table)) << "never a host";
   EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, maker, HideWindowsOwn::AllGroups, table));
   EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::AllGroups, ShippedWindowsSigners()));
+}
+
+// The filter as kvscan and kv6's worker run it: the entry's program, its
+// verification, its signed names, the verdict. Only what runs Windows' own code
+// alone, from the Windows folder, is set aside.
+TEST(SignaturesTest, WindowsOwnFilterHidesOnlyWhatRunsWindowsOwnCodeAlone) {
+  fake::FakePlatform pc;
+  WindowsSigners table = ShippedWindowsSigners();
+  table.rootThumbprints.push_back(kTestRoot.thumbprint);
+  const auto windowsFile = [&](const std::string& path, std::vector<std::string> names, bool hasVersion = true) {
+    pc.files.AddFile(path, "MZ " + path);
+    pc.signatures.embedded[fake::Lower(path)] = Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kTestRoot});
+    if (hasVersion) pc.signatures.versionNames[fake::Lower(path)] = std::move(names);
+  };
+  const std::string sys = "C:\\WINDOWS\\system32\\";
+  windowsFile(sys + "svc.exe", {"svc.exe", "svc"});
+  windowsFile(sys + "svchost.exe", {"svchost.exe"});
+  windowsFile(sys + "ctfmon.exe", {"CTFMON.EXE", "CTFMON"});
+  windowsFile(sys + "nshelper.dll", {"nshelper.dll"});
+  windowsFile("C:\\WINDOWS\\SysWOW64\\nshelp32.dll", {"nshelp32.dll"});
+  windowsFile(sys + "nshelp32.dll", {"nshelp32.dll"});
+  windowsFile(sys + "winprint.dll", {"winprint.dll"});
+  windowsFile(sys + "wuauclt.exe", {"wuauclt.exe"});
+  windowsFile(sys + "mavinject.exe", {"mavinject.exe"});
+  windowsFile(sys + "svcmon.exe", {"PowerShell.EXE", "POWERSHELL"});   // a renamed copy of PowerShell
+  windowsFile(sys + "helper.exe", {"RUNDLL32.EXE", "rundll"});          // a renamed copy of rundll32
+  windowsFile(sys + "noversion.exe", {}, false);
+  windowsFile(sys + "POWERS~1.EXE", {});
+  windowsFile(sys + "cmd.exe.", {});
+  windowsFile("C:\\Users\\a\\AppData\\Local\\Temp\\svc.exe", {"svc.exe"});  // copied out, beside a planted DLL
+  windowsFile("C:\\WINDOWS\\..\\ProgramData\\svc.exe", {"svc.exe"});  // the fake does not fold "..", as Windows does
+  windowsFile("C:\\WINDOWS2\\svc.exe", {"svc.exe"});
+  windowsFile("C:\\WINDOWS\\Tasks\\svc.exe", {"svc.exe"});  // a folder of Windows that every user may write to
+  // Planted beside the Windows files they are named like.
+  pc.files.AddFile("C:\\WINDOWS\\SysWOW64\\nshelper.dll", "MZ planted");
+  pc.files.AddFile(sys + "spool\\prtprocs\\x64\\winprint.dll", "MZ planted");
+  pc.files.AddFile(sys + "GroupPolicy\\Machine\\Scripts\\Startup\\svc.exe", "MZ planted");
+
+  struct Row {
+    const char* name;
+    uint8_t kind;
+    uint8_t group;
+    std::string fileName;
+    std::string value;
+    std::string detail;
+    HideWindowsOwn scope;
+    bool hidden;
+  };
+  constexpr auto All = HideWindowsOwn::AllGroups;
+  constexpr auto Later = HideWindowsOwn::LaterGroups;
+  const Row rows[] = {
+      // Still set aside.
+      {"a service of Windows from group 13 on", kService, group::Services, sys + "svchost.exe",
+       sys + "svchost.exe -k netsvcs -p", "", Later, true},
+      {"a task of Windows with harmless switches", kTask, group::Tasks, sys + "svc.exe", sys + "svc.exe -k x -p", "",
+       All, true},
+      {"a task below group 13 in the default scope", kTask, group::Tasks, sys + "svc.exe", sys + "svc.exe", "", Later,
+       false},
+      {"a Run value of a Windows program", kRegistryValue, group::RunKeys, "", "ctfmon.exe /n", "", All, true},
+      {"a netsh helper of Windows", kRegistryValue, group::NetshHelpers, sys + "nshelper.dll", "nshelper.dll", "",
+       Later, true},
+      {"a 32-bit netsh helper of Windows", kRegistryValue, group::NetshHelpers, "C:\\WINDOWS\\SysWOW64\\nshelp32.dll",
+       "nshelp32.dll", "", Later, true},
+      // Never set aside.
+      {"a renamed copy of PowerShell", kTask, group::Tasks, sys + "svcmon.exe", sys + "svcmon.exe -nop -w hidden -e AA",
+       "", All, false},
+      {"a renamed copy of rundll32", kService, group::Services, sys + "helper.exe", sys + "helper.exe", "", All, false},
+      {"a Windows program whose signed names cannot be read", kTask, group::Tasks, sys + "noversion.exe",
+       sys + "noversion.exe", "", All, false},
+      {"an 8.3 name", kTask, group::Tasks, sys + "POWERS~1.EXE", sys + "POWERS~1.EXE -nop", "", All, false},
+      {"a trailing dot", kTask, group::Tasks, sys + "cmd.exe.", sys + "cmd.exe. /k", "", All, false},
+      {"wuauclt naming a DLL", kTask, group::Tasks, sys + "wuauclt.exe",
+       sys + "wuauclt.exe /UpdateDeploymentProvider C:\\Users\\a\\x.dll /RunHandlerComServer", "", All, false},
+      {"mavinject naming a DLL", kTask, group::Tasks, sys + "mavinject.exe",
+       sys + "mavinject.exe 1234 /INJECTRUNNING C:\\Users\\a\\x.dll", "", All, false},
+      {"a Windows program whose arguments name a DLL", kService, group::Services, sys + "svc.exe",
+       sys + "svc.exe /plugin x.dll", "", All, false},
+      {"a group-33 link whose arguments name an outside file", kFile, group::Shortcuts, "C:\\Users\\a\\Desktop\\Tool.lnk",
+       "/plugin C:\\Users\\a\\x.dll", sys + "svc.exe", All, false},
+      {"a startup folder's link, whose arguments the record lacks", kFile, group::StartupFolders,
+       "C:\\Users\\a\\Start Menu\\Programs\\Startup\\Svc.lnk", "", sys + "svc.exe", All, false},
+      {"a Windows program copied out of the Windows folder", kTask, group::Tasks,
+       "C:\\Users\\a\\AppData\\Local\\Temp\\svc.exe", "C:\\Users\\a\\AppData\\Local\\Temp\\svc.exe", "", All, false},
+      {"a path that leaves the Windows folder", kService, group::Services, "C:\\WINDOWS\\..\\ProgramData\\svc.exe",
+       "C:\\WINDOWS\\..\\ProgramData\\svc.exe", "", All, false},
+      {"a folder that only begins like the Windows folder", kService, group::Services, "C:\\WINDOWS2\\svc.exe",
+       "C:\\WINDOWS2\\svc.exe", "", All, false},
+      {"a Windows program copied into a folder every user may write to", kBitsJob, group::BitsJobs,
+       "C:\\WINDOWS\\Tasks\\svc.exe", "C:\\WINDOWS\\Tasks\\svc.exe", "", Later, false},
+      {"a 32-bit netsh helper named like a System32 file", kRegistryValue, group::NetshHelpers,
+       "C:\\WINDOWS\\SysWOW64\\nshelper.dll", "nshelper.dll", "", All, false},
+      {"a print processor named like a System32 file", kRegistryValue, group::PrintMonitors,
+       sys + "spool\\prtprocs\\x64\\winprint.dll", "winprint.dll", "", All, false},
+      {"a policy script named like a System32 program", kIniValue, group::LogonExtensions,
+       sys + "GroupPolicy\\Machine\\Scripts\\scripts.ini", "svc.exe",
+       sys + "GroupPolicy\\Machine\\Scripts\\Startup\\svc.exe", All, false},
+      {"a WMI binding's inline script", kWmiBinding, group::WmiSubscriptions, "", "svc.exe", "", All, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TAutostartEntry entry = ZeroEntry();
+    entry.Kind = row.kind;
+    entry.Group = row.group;
+    entry.FileName.Assign(row.fileName);
+    entry.Value.Assign(row.value);
+    entry.Detail.Assign(row.detail);
+    EntryProgram program = ProgramOfEntry(entry, pc.files, pc.system);
+    const SignatureInfo info = VerifyFile(pc.signatures, pc.files, program.file);
+    ReadSignedNames(program, info, pc.signatures);
+    EXPECT_EQ(HiddenAsWindowsOwn(entry, program, info, row.scope, table), row.hidden) << program.file;
+  }
+}
+
+TEST(SignaturesTest, SignedNamesAreReadOnlyWhereTheFilterCouldHide) {
+  fake::FakePlatform pc;
+  const std::string inside = "C:\\WINDOWS\\system32\\svc.exe";
+  const std::string outside = "C:\\Tools\\svc.exe";
+  for (const std::string& path : {inside, outside}) {
+    pc.files.AddFile(path, "MZ");
+    pc.signatures.versionNames[fake::Lower(path)] = {"svc.exe"};
+  }
+  const EntryProgram fresh{.file = inside, .command = inside, .inWindowsFolder = true, .signedNames = std::nullopt};
+  EntryProgram program = fresh;
+  ReadSignedNames(program, Valid({kWindowsLeaf, kTestRoot}), pc.signatures);
+  EXPECT_EQ(program.signedNames, std::optional(std::vector<std::string>{"svc.exe"}));
+  EntryProgram unsigned_ = fresh;
+  ReadSignedNames(unsigned_, ClassifySignature(Facts(TrustResult::NoSignature)), pc.signatures);
+  EXPECT_FALSE(unsigned_.signedNames) << "no signature, nothing to hide";
+  EntryProgram elsewhere{.file = outside, .command = outside, .inWindowsFolder = false, .signedNames = std::nullopt};
+  ReadSignedNames(elsewhere, Valid({kWindowsLeaf, kTestRoot}), pc.signatures);
+  EXPECT_FALSE(elsewhere.signedNames);
 }
 
 struct SignatureCacheTest : SignatureVerifyTest {
@@ -524,6 +690,7 @@ TEST_F(SignatureVerifyTest, PublisherColumnFillsFromTheWorkerAndHidesWindowsOwnR
   for (const std::string& path : {svc, rundll}) {
     pc.files.AddFile(path, "MZ " + path);
     pc.signatures.embedded[fake::Lower(path)] = Facts(TrustResult::Good, 0, false, {kWindowsLeaf, kTestRoot});
+    pc.signatures.versionNames[fake::Lower(path)] = {std::string(FileNameOf(path))};
   }
   pc.signatures.embedded[fake::Lower(file)] = Facts(TrustResult::BadDigest);
   AutostartTable table;

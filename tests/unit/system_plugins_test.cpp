@@ -3,7 +3,9 @@
 // with one item of a list value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/entry_database.h"
@@ -109,6 +111,45 @@ TEST(SystemPlugins, ScanListsWhatDiffersFromACleanInstallation) {
     EXPECT_EQ(listed[i].fileName, expected[i].fileName);
     EXPECT_EQ(listed[i].value, expected[i].value);
   }
+}
+
+// The file that loads, in the view that loads it: a 32-bit netsh's System32 is
+// SysWOW64 after the loader folds the path; a print processor is a name below
+// its environment's folder. The filter of Windows' own entries verifies this file.
+TEST(SystemPlugins, A32BitHelperAndAPrintProcessorNameTheFileThatLoads) {
+  fake::FakePlatform fp;
+  fp.registry.SetString(HKLM, "\\Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber", "19045");
+  fp.files.AddFolder("C:\\WINDOWS\\SysWOW64");
+  const std::string netsh32 = "\\Software\\Wow6432Node\\Microsoft\\NetSh";
+  fp.registry.SetString(HKLM, "\\Software\\Microsoft\\NetSh", "native", "%SystemRoot%\\system32\\nshw.dll");
+  fp.registry.SetString(HKLM, netsh32, "bare", "nshx.dll");
+  fp.registry.SetString(HKLM, netsh32, "folded", "C:\\WINDOWS\\system32\\..\\system32\\nshy.dll");
+  fp.registry.SetString(HKLM, netsh32, "slashes", "C:/WINDOWS/System32/nshz.dll");
+  const std::string processors = "\\System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Print Processors\\";
+  fp.registry.SetString(HKLM, processors + "plain", "Driver", "pp.dll");
+  fp.registry.SetString(HKLM, processors + "up", "Driver", "..\\..\\..\\pp2.dll");
+  fp.registry.SetString(HKLM, processors + "slash", "Driver", "sub/pp3.dll");
+  AutostartPaths paths;
+  AutostartTable table;
+  ScanAutostart(fp.platform(), paths, table, nullptr);
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const TAutostartEntry& e : table) {
+    if (e.Group == group::NetshHelpers || e.Group == group::PrintMonitors) {
+      listed.emplace_back(e.Value.Str(), e.FileName.Str());
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"pp.dll", "C:\\WINDOWS\\system32\\spool\\prtprocs\\x64\\pp.dll"},
+      {"sub/pp3.dll", "C:\\WINDOWS\\system32\\spool\\prtprocs\\x64\\sub\\pp3.dll"},
+      {"..\\..\\..\\pp2.dll", "C:\\WINDOWS\\system32\\pp2.dll"},
+      {"%SystemRoot%\\system32\\nshw.dll", "C:\\WINDOWS\\system32\\nshw.dll"},
+      {"nshx.dll", "C:\\WINDOWS\\SysWOW64\\nshx.dll"},
+      {"C:\\WINDOWS\\system32\\..\\system32\\nshy.dll", "C:\\WINDOWS\\SysWOW64\\nshy.dll"},
+      {"C:/WINDOWS/System32/nshz.dll", "C:\\WINDOWS\\SysWOW64\\nshz.dll"},
+  };
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
 }
 
 std::string Utf16(std::u16string_view text) {

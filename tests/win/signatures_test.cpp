@@ -5,13 +5,16 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/paths.h"
 #include "core/signature_cache.h"
 #include "core/signatures.h"
+#include "core/text.h"
 #include "win32/files.h"
 #include "win32/handles.h"
 #include "win32/shell.h"
@@ -231,6 +234,40 @@ TEST_F(SignaturesTest, ThreeHundredFilesColdAndWarm) {
   std::printf("300 signed files: cold %lld ms, warm %lld ms, from the cache file %lld ms\n",
               static_cast<long long>(ms(cold)), static_cast<long long>(ms(warm)), static_cast<long long>(ms(fromFile)));
   EXPECT_LT(warm, cold);
+}
+
+// The names a version resource signs: what a renamed copy still carries.
+TEST(SignatureVersionNamesTest, OriginalAndInternalNamesSurviveARename) {
+  Win32Signatures signatures;
+  Win32System system;
+  const std::string windows = WithTrailingBackslash(system.WindowsFolder());
+  const auto lower = [](std::vector<std::string> names) {
+    for (std::string& name : names) name = AsciiLower(name);
+    return names;
+  };
+  std::vector<std::string> explorer;
+  ASSERT_TRUE(signatures.VersionNames(windows + "explorer.exe", explorer));
+  const std::vector<std::string> explorerNames = lower(explorer);
+  EXPECT_NE(std::find(explorerNames.begin(), explorerNames.end(), "explorer.exe"), explorerNames.end())
+      << explorer.size();
+  std::vector<std::string> winver;
+  ASSERT_TRUE(signatures.VersionNames(WithTrailingBackslash(system.SystemFolder()) + "winver.exe", winver));
+  EXPECT_FALSE(winver.empty());
+
+  TempFolder temp;
+  const std::string renamed = temp / "notahost.exe";
+  ASSERT_TRUE(CopyFileW(Widen(windows + "explorer.exe").c_str(), Widen(renamed).c_str(), FALSE));
+  std::vector<std::string> copy;
+  ASSERT_TRUE(signatures.VersionNames(renamed, copy));
+  EXPECT_EQ(copy, explorer) << "the names come from the file's bytes, not its name";
+  EXPECT_TRUE(std::any_of(copy.begin(), copy.end(), IsHostName)) << "explorer runs what it is given";
+  EXPECT_FALSE(IsHostName(FileNameOf(renamed)));
+
+  // No version block (Wine's notepad has none), and no file: false, names untouched.
+  std::vector<std::string> untouched{"x"};
+  EXPECT_FALSE(signatures.VersionNames(windows + "notepad.exe", untouched));
+  EXPECT_FALSE(signatures.VersionNames(temp / "gone.exe", untouched));
+  EXPECT_EQ(untouched, std::vector<std::string>{"x"});
 }
 
 TEST(SignatureCatalogsTest, SystemFileIsVerifiedThroughItsCatalog) {

@@ -60,8 +60,9 @@ constexpr std::string_view kUsage =
     "                       in sigcache.dat beside kvscan.exe when only administrators may\n"
     "                       write to that folder\n"
     "  --hide-windows-own[=all]  verify, and leave out the entries whose program is signed\n"
-    "                       by Windows itself and runs alone (never rundll32, script hosts,\n"
-    "                       shells and the like): in the groups after 13, or in all groups\n"
+    "                       by Windows itself, lies in the Windows folder and runs alone\n"
+    "                       (never rundll32, script hosts, shells and the like, also renamed,\n"
+    "                       nor arguments that name a file): from group 13 on, or in all groups\n"
     "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line); in\n"
     "                       CSV a text that begins with = + - @, a tab or CR gets a leading '\n"
     "                       so that no spreadsheet runs it as a formula\n"
@@ -274,8 +275,9 @@ void AddSignatures(const kv::Platform& platform, const Options& options, std::ve
   std::vector<kv::ListedEntry> kept;
   std::vector<kv::EntryFields> keptRows;
   for (size_t i = 0; i < listed.size(); ++i) {
-    const kv::EntryProgram program = kv::ProgramOfEntry(listed[i].record, platform.files, platform.system);
+    kv::EntryProgram program = kv::ProgramOfEntry(listed[i].record, platform.files, platform.system);
     const kv::SignatureInfo info = cache.Check(platform.signatures, platform.files, program.file);
+    if (options.hide != kv::HideWindowsOwn::Off) kv::ReadSignedNames(program, info, platform.signatures);
     if (kv::HiddenAsWindowsOwn(listed[i].record, program, info, options.hide, kv::ShippedWindowsSigners())) continue;
     kv::AddSignatureFields(rows[i], info, kv::win::AnsiToUtf8);
     kept.push_back(std::move(listed[i]));
