@@ -190,6 +190,11 @@ TEST(ServiceProgramFile, FindsTheProgramAsTheSystemWould) {
       {"\\SystemRoot\\System32\\drivers\\x.sys", "C:\\WINDOWS\\System32\\drivers\\x.sys"},
       {"System32\\drivers\\y.sys", "C:\\WINDOWS\\System32\\drivers\\y.sys"},
       {"\\??\\D:\\Drivers\\z.sys", "D:\\Drivers\\z.sys"},
+      // The file Windows opens, however the path is spelt.
+      {"\\SystemRoot\\System32\\drivers\\..\\..\\..\\ProgramData\\x.sys", "C:\\ProgramData\\x.sys"},
+      {"\"%SystemRoot%\\..\\ProgramData\\s.exe\" -k", "C:\\ProgramData\\s.exe"},
+      {"\\??\\C:\\WINDOWS\\.\\System32\\\\drivers\\d.sys", "C:\\WINDOWS\\System32\\drivers\\d.sys"},
+      {"\\??\\UNC\\srv\\share\\u.sys", "\\\\srv\\share\\u.sys"},
       {"\"C:\\unterminated\\q.exe", "C:\\unterminated\\q.exe"},
       {"", ""},
   };
