@@ -373,7 +373,7 @@ struct NoGuard : ui::IGuardNotifier {
 
 LanguageStrings Language() {
   std::vector<std::string> lines;
-  for (int i = 0; i < 220; ++i) lines.push_back("line" + std::to_string(i));
+  for (int i = 0; i < 240; ++i) lines.push_back("line" + std::to_string(i));
   lines[211] = "delete hidden %s running %s?";
   lines[212] = "hidden %s stays";
   return LanguageStrings(std::move(lines));
@@ -454,6 +454,25 @@ TEST_F(ServicePlacesPage, ADriverGoesManualAndGetsItsBootStartBack) {
   EXPECT_EQ(fp.services.Find("bootdrv")->startType, service_start::Manual);
   ASSERT_EQ(model.CheckChanged(row, true), ui::CheckOutcome::Keep);
   EXPECT_EQ(fp.services.Find("bootdrv")->startType, service_start::Boot);
+}
+
+// Windows' own boot and system drivers are listed now: switching one off may
+// leave Windows unable to start, so it asks first (as for an LSA package).
+TEST_F(ServicePlacesPage, ABootOrSystemDriverIsSwitchedOffOnlyAfterAWarning) {
+  fp.services.Add("disk", "Disk Driver", "System32\\drivers\\disk.sys", service_start::System, true);
+  Rescan();
+  prompts.answers = {false};
+  EXPECT_EQ(model.CheckChanged(RowOf(group::Drivers, "Disk Driver"), false), ui::CheckOutcome::Revert);
+  EXPECT_EQ(fp.services.Find("disk")->startType, service_start::System) << "no: nothing changes";
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Warn), std::vector<std::string>{"line229"});
+  prompts.answers = {true};
+  EXPECT_EQ(model.CheckChanged(RowOf(group::Drivers, "bootdrv"), false), ui::CheckOutcome::Keep);
+  EXPECT_EQ(fp.services.Find("bootdrv")->startType, service_start::Manual);
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Warn).size(), 2u);
+  // An automatic driver is loaded once Windows runs: no warning.
+  EXPECT_EQ(model.CheckChanged(RowOf(group::Drivers, "rootkit"), false), ui::CheckOutcome::Keep);
+  EXPECT_EQ(fp.services.Find("rootkit")->startType, service_start::Manual);
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Warn).size(), 2u);
 }
 
 TEST_F(ServicePlacesPage, AHiddenTaskRefusesTheCheckMarkAndIsDeletedWhole) {

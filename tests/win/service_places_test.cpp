@@ -131,7 +131,7 @@ class ServicePlacesOnWindows : public ::testing::Test {
   Win32Platform machine;
   const Platform platform = machine.Get();
   AutostartPaths paths;
-  const LanguageStrings language{std::vector<std::string>(220, "x")};
+  const LanguageStrings language{std::vector<std::string>(240, "x")};
   fake::ScriptedPrompts prompts;  // answers yes
   const EntryStateContext context{platform, paths, language, prompts, {}};
 };
