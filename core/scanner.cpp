@@ -452,7 +452,8 @@ namespace {
 
 // A path as the service manager, the kernel or svchost opens it: an NT
 // "\\??\\" prefix goes, "\\SystemRoot\\" is the Windows folder, variables
-// are expanded, a relative path lies below `relativeTo`, and ".." is folded.
+// are expanded, a relative path lies below `relativeTo` (a rooted one on the
+// Windows folder's drive), and ".." is folded.
 std::string ServiceFilePath(std::string_view path, std::string_view windowsDir, std::string_view relativeTo,
                             ISystem& system) {
   if (path.empty()) return {};
@@ -466,7 +467,9 @@ std::string ServiceFilePath(std::string_view path, std::string_view windowsDir, 
   } else {
     file = system.ExpandEnvironment(path);
     const bool absolute = file.size() >= 2 && (file[1] == ':' || (file[0] == '\\' && file[1] == '\\'));
-    if (!file.empty() && !absolute) file = JoinPath(relativeTo, file.front() == '\\' ? file.substr(1) : file);
+    if (!file.empty() && !absolute) {
+      file = file.front() == '\\' ? std::string(windowsDir.substr(0, 2)) + file : JoinPath(relativeTo, file);
+    }
   }
   return NormalizedPath(file);
 }

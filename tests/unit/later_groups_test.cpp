@@ -195,6 +195,7 @@ TEST(ServiceProgramFile, FindsTheProgramAsTheSystemWould) {
       {"\"%SystemRoot%\\..\\ProgramData\\s.exe\" -k", "C:\\ProgramData\\s.exe"},
       {"\\??\\C:\\WINDOWS\\.\\System32\\\\drivers\\d.sys", "C:\\WINDOWS\\System32\\drivers\\d.sys"},
       {"\\??\\UNC\\srv\\share\\u.sys", "\\\\srv\\share\\u.sys"},
+      {"\\ProgramData\\r.sys", "C:\\ProgramData\\r.sys"},
       {"\"C:\\unterminated\\q.exe", "C:\\unterminated\\q.exe"},
       {"", ""},
   };

@@ -291,6 +291,8 @@ TEST(ServicePlaces, FilesInTheWindowsFolderAreListedAsWindowsLoadsThem) {
        "%SystemRoot%\\..\\ProgramData\\x.dll", 14, "C:\\ProgramData\\x.dll"},
       {"a DLL by its bare name, from svchost's folder", Place::Dll, Automatic, "bare.dll", 14,
        "C:\\WINDOWS\\system32\\bare.dll"},
+      {"a DLL rooted on the Windows folder's drive", Place::Dll, Automatic, "\\ProgramData\\r.dll", 14,
+       "C:\\ProgramData\\r.dll"},
       {"a quoted DLL with an NT prefix", Place::Dll, Automatic, "\"\\??\\C:\\WINDOWS\\system32\\nt.dll\"", 14,
        "C:\\WINDOWS\\system32\\nt.dll"},
       {"a driver relative to the Windows folder", Place::Driver, Automatic, "System32\\drivers\\rk.sys", 15,
