@@ -72,9 +72,12 @@ void BuildMachine(kv::fake::FakePlatform& pc) {
 }
 
 // What a Windows 10 or 11 machine adds in the later places: 100 task programs
-// drawn from 30 program files of 0.5 MB each, 280 services of which 20 lie
-// outside the Windows folder (13 of them automatic), the Winlogon values, 40 debugger option keys
-// (two with a debugger), a policy Run value and two Task Manager switches.
+// drawn from 30 program files of 0.5 MB each, 280 services (186 of them
+// automatic) of which 20 lie outside the Windows folder, each of the 260 svchost
+// services with its DLL of 0.3 MB in System32, 180 drivers of 0.1 MB in
+// System32\drivers (150 of them boot, system or automatic), the Winlogon values,
+// 40 debugger option keys (two with a debugger), a policy Run value and two
+// Task Manager switches.
 void AddLaterPlaces(kv::fake::FakePlatform& pc) {
   using kv::RootKey;
   const std::string program(500 * 1000, 'p');
@@ -83,12 +86,25 @@ void AddLaterPlaces(kv::fake::FakePlatform& pc) {
     pc.tasks.Add("\\Vendor\\Task " + std::to_string(i), i % 7 != 0,
                  {{"\"C:\\Program Files\\Task" + std::to_string(i % 30) + "\\t.exe\"", "/run " + std::to_string(i)}});
   }
+  const std::string dll(300 * 1000, 'd');
   for (int i = 0; i < 280; ++i) {
+    const std::string n = std::to_string(i);
     const bool outside = i % 14 == 0;
-    pc.services.Add("svc" + std::to_string(i), "Service " + std::to_string(i),
-                    outside ? "\"C:\\Program Files\\Svc" + std::to_string(i) + "\\s.exe\" -k"
+    pc.services.Add("svc" + n, "Service " + n,
+                    outside ? "\"C:\\Program Files\\Svc" + n + "\\s.exe\" -k"
                             : "C:\\WINDOWS\\system32\\svchost.exe -k group" + std::to_string(i % 20),
                     i % 3 == 0 ? kv::service_start::Manual : kv::service_start::Automatic);
+    if (outside) continue;
+    pc.registry.SetExpandString(RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\svc" + n + "\\Parameters",
+                                "ServiceDll", "%SystemRoot%\\System32\\svc" + n + ".dll");
+    pc.files.AddFile("C:\\WINDOWS\\System32\\svc" + n + ".dll", dll);
+  }
+  const std::string driver(100 * 1000, 'k');
+  for (int i = 0; i < 180; ++i) {
+    const std::string n = std::to_string(i);
+    pc.services.Add("drv" + n, "Driver " + n, "\\SystemRoot\\System32\\drivers\\drv" + n + ".sys",
+                    i < 150 ? static_cast<uint32_t>(i % 3) : kv::service_start::Manual, true);
+    pc.files.AddFile("C:\\WINDOWS\\System32\\drivers\\drv" + n + ".sys", driver);
   }
   const std::string winlogon = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
   pc.registry.SetString(RootKey::LocalMachine, winlogon, "Shell", "explorer.exe");

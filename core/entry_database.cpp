@@ -218,6 +218,13 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
   }
 }
 
+bool WindowsMayNeedToStart(const TAutostartEntry& e) {
+  if (e.Kind == kListItem) return e.WarnOnDelete == 1;
+  uint32_t startType = service_start::Manual;
+  return e.Kind == kService && e.Group == group::Drivers && ParseStartType(e.RootOrSection.View(), startType) &&
+         startType <= service_start::System;
+}
+
 bool IsCurrentUserValue(const TAutostartEntry& e) {
   RootKey root{};
   return e.Kind == kRegistryValue && ParseRootKey(e.RootOrSection.View(), root) && root == RootKey::CurrentUser;
@@ -559,9 +566,9 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
         !context.prompts.WarnOkCancel(context.language.At(entry_lines::kShellLineWarning))) {
       return SetActiveResult::Cancelled;
     }
-    // An LSA package or a boot program may be what Windows needs to start and
-    // log on, and so to reactivate it.
-    if (e.Kind == kListItem && e.WarnOnDelete == 1 &&
+    // An LSA package, a boot program or a boot or system driver may be what
+    // Windows needs to start and log on, and so to reactivate it.
+    if (WindowsMayNeedToStart(e) &&
         !context.prompts.WarnOkCancel(context.language.At(entry_lines::kListItemWarning))) {
       return SetActiveResult::Cancelled;
     }

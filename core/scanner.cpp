@@ -29,10 +29,6 @@ const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string
   return nullptr;
 }
 
-bool IsWindowsOwnFile(std::string_view file, const AutostartPaths& paths) {
-  return StartsWithNoCaseAscii(file, paths.WindowsDir);
-}
-
 std::string Wow64Twin(std::string_view path) {
   std::string twin;
   if (!path.empty() && path.front() == '\\') {
@@ -446,10 +442,10 @@ void Scan::Services() {
   const std::vector<ServiceConfig>* services = ServiceList();
   if (!services) return;
   for (const ServiceConfig& service : *services) {
-    // Drivers have a group of their own.
+    // Drivers have a group of their own. Wherever the program lies: setting
+    // Windows' own aside is the signature filter's job.
     if (service.startType != service_start::Automatic || service.driver) continue;
     const std::string file = ServiceProgramFile(service.imagePath, paths_.WindowsDir, platform_.system);
-    if (IsWindowsOwnFile(file, paths_)) continue;
     entry_.Kind = kService;
     entry_.FileName.Assign(file);
     // The start type to give back when the service is reactivated.
@@ -471,6 +467,34 @@ std::string Unquoted(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   return std::string(text);
 }
+
+namespace {
+
+// A path as the service manager, the kernel or svchost opens it: an NT
+// "\\??\\" prefix goes, "\\SystemRoot\\" is the Windows folder, variables
+// are expanded, a relative path lies below `relativeTo` (a rooted one on the
+// Windows folder's drive), and ".." is folded.
+std::string ServiceFilePath(std::string_view path, std::string_view windowsDir, std::string_view relativeTo,
+                            ISystem& system) {
+  if (path.empty()) return {};
+  std::string file;
+  if (StartsWithNoCaseAscii(path, "\\??\\UNC\\")) {
+    file = "\\\\" + std::string(path.substr(8));
+  } else if (StartsWithNoCaseAscii(path, "\\??\\")) {
+    file = path.substr(4);
+  } else if (StartsWithNoCaseAscii(path, "\\SystemRoot\\")) {
+    file = JoinPath(windowsDir, path.substr(12));
+  } else {
+    file = system.ExpandEnvironment(path);
+    const bool absolute = file.size() >= 2 && (file[1] == ':' || (file[0] == '\\' && file[1] == '\\'));
+    if (!file.empty() && !absolute) {
+      file = file.front() == '\\' ? std::string(windowsDir.substr(0, 2)) + file : JoinPath(relativeTo, file);
+    }
+  }
+  return NormalizedPath(file);
+}
+
+}  // namespace
 
 std::string ServiceProgramFile(std::string_view imagePath, std::string_view windowsDir, ISystem& system) {
   std::string_view text = imagePath;
@@ -495,19 +519,11 @@ std::string ServiceProgramFile(std::string_view imagePath, std::string_view wind
       program = std::string(text.substr(0, text.find(' ')));
     }
   }
-  std::string_view path = program;
-  if (StartsWithNoCaseAscii(path, "\\??\\")) path.remove_prefix(4);
-  std::string file;
-  const std::string windows(windowsDir.substr(0, windowsDir.size() - (windowsDir.ends_with('\\') ? 1 : 0)));
-  if (StartsWithNoCaseAscii(path, "\\SystemRoot\\")) {
-    file = windows + std::string(path.substr(11));
-  } else {
-    file = system.ExpandEnvironment(path);
-    // Drivers name their file below the Windows folder without it ("System32\\drivers\\x.sys").
-    const bool absolute = file.size() >= 2 && (file[1] == ':' || (file[0] == '\\' && file[1] == '\\'));
-    if (!file.empty() && !absolute) file = windows + (file.front() == '\\' ? "" : "\\") + file;
-  }
-  return file;
+  return ServiceFilePath(program, windowsDir, windowsDir, system);
+}
+
+std::string ServiceDllFile(std::string_view data, const AutostartPaths& paths, ISystem& system) {
+  return ServiceFilePath(Unquoted(data), paths.WindowsDir, paths.SystemDir, system);
 }
 
 std::string TaskCommand(const TaskProgram& program) {

@@ -60,10 +60,17 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
 // A command without the blanks and the pair of double quotes around it.
 std::string Unquoted(std::string_view text);
 
-// The program file of a service's image path: quoted or not, "\\??\\" and
-// "\\SystemRoot\\" prefixes, environment variables, and paths relative to the
-// Windows folder as drivers give them.
+// The program file of a service's image path as Windows loads it: quoted or
+// not, "\\??\\" and "\\SystemRoot\\" prefixes, environment variables, paths
+// relative to the Windows folder as drivers give them, and ".." folded
+// (NormalizedPath), so the file is the one that runs, whatever the spelling.
 std::string ServiceProgramFile(std::string_view imagePath, std::string_view windowsDir, ISystem& system);
+
+// The file a ServiceDll value names, as svchost loads it: the whole text (a
+// DLL path is no command), unquoted, with the same prefixes, variables and
+// ".." folded; a relative path lies below the system folder, where svchost
+// runs and searches first.
+std::string ServiceDllFile(std::string_view data, const AutostartPaths& paths, ISystem& system);
 
 // A task program's command as its entry shows it: the program, a blank and its arguments.
 std::string TaskCommand(const TaskProgram& program);

@@ -32,12 +32,6 @@ constexpr std::string_view kWinlogonKey = "\\Software\\Microsoft\\Windows NT\\Cu
 // The data of the first value named `wanted` (without regard to case); nullptr when there is none.
 const RegValue* FindNoCase(const std::vector<NamedRegValue>& values, std::string_view wanted);
 
-// Whether a program file counts as one of Windows' own, which the service
-// groups leave out. For now: a file in the Windows folder. That is weak proof
-// (anything with administrator rights can drop a file there); the signature
-// check is to take this rule's place, here, for every caller.
-bool IsWindowsOwnFile(std::string_view file, const AutostartPaths& paths);
-
 // "Software\X" as its twin of the 32-bit view, "Software\Wow6432Node\X"; a leading backslash stays.
 std::string Wow64Twin(std::string_view path);
 

@@ -1,6 +1,8 @@
 // Groups 14 to 17: what services start besides their program (the DLL svchost
 // loads, the command run when a service fails), drivers, and the scheduled
-// tasks the Task Scheduler no longer shows.
+// tasks the Task Scheduler no longer shows. Each file is resolved as Windows
+// loads it (core/scanner.h ServiceProgramFile, ServiceDllFile) and listed
+// wherever it lies.
 #include <set>
 #include <string>
 #include <vector>
@@ -96,8 +98,11 @@ const NamedRegValue* TextValue(const std::vector<NamedRegValue>& values, std::st
 void ScanServiceDlls(Scan& scan) {
   const std::vector<ServiceConfig>* services = scan.ServiceList();
   if (!services) return;
+  // Every start type: a manual service starts on demand, a disabled one as
+  // soon as anything sets it to start, and the DLL is what svchost runs then.
+  // Wherever the DLL lies: setting Windows' own aside is the signature filter's.
   for (const ServiceConfig& service : *services) {
-    if (service.driver || service.startType > service_start::Automatic) continue;
+    if (service.driver) continue;
     const std::string host = ServiceProgramFile(service.imagePath, scan.Paths().WindowsDir, scan.Machine().system);
     if (!EqualsNoCaseAscii(FileNameOf(host), "svchost.exe")) continue;
     // svchost takes Parameters\ServiceDll first, else the service key's own.
@@ -109,10 +114,8 @@ void ScanServiceDlls(Scan& scan) {
       if (!key || !key->Values(values)) continue;
       const NamedRegValue* dll = TextValue(values, "ServiceDll");
       if (!dll) continue;
-      const std::string file = scan.Machine().system.ExpandEnvironment(Unquoted(dll->second.text));
-      if (!IsWindowsOwnFile(file, scan.Paths())) {
-        AddServiceValue(scan, path, dll->first, dll->second, file, service, group::ServiceDlls);
-      }
+      const std::string file = ServiceDllFile(dll->second.text, scan.Paths(), scan.Machine().system);
+      AddServiceValue(scan, path, dll->first, dll->second, file, service, group::ServiceDlls);
       break;
     }
   }
@@ -122,9 +125,12 @@ void ScanDrivers(Scan& scan) {
   const std::vector<ServiceConfig>* services = scan.ServiceList();
   if (!services) return;
   for (const ServiceConfig& service : *services) {
+    // Wherever the file lies, as group 13; a driver without an image path is
+    // loaded from System32\drivers by its name.
     if (!service.driver || service.startType > service_start::Automatic) continue;
-    const std::string file = ServiceProgramFile(service.imagePath, scan.Paths().WindowsDir, scan.Machine().system);
-    if (IsWindowsOwnFile(file, scan.Paths())) continue;
+    const std::string file = ServiceProgramFile(
+        service.imagePath.empty() ? "System32\\drivers\\" + service.name + ".sys" : service.imagePath,
+        scan.Paths().WindowsDir, scan.Machine().system);
     // As group 13: the start type to give back on reactivation is kept.
     TAutostartEntry& e = scan.Entry();
     e.Kind = kService;

@@ -84,7 +84,7 @@ void FillLaterPlaces(fake::FakePlatform& pc) {
   pc.tasks.Add("\\Off", false, {{"C:\\gone\\off.exe", "-x"}});
   pc.tasks.Add("\\ComHandlerOnly", true, {});
 
-  // Services: automatic ones outside the Windows folder only.
+  // Services: automatic ones, wherever their program lies; drivers apart.
   pc.services.Add("VendorSvc", "Vendor Service", "\"C:\\Program Files\\Vendor\\svc.exe\" -k run",
                   service_start::Automatic);
   pc.services.Add("Hosted", "Hosted", "C:\\WINDOWS\\system32\\svchost.exe -k netsvcs", service_start::Automatic);
@@ -129,11 +129,17 @@ TEST(LaterGroups, EachPlaceIsListedInGroupOrderWithItsFields) {
 
       Row{4, "C:\\Program Files\\Vendor\\svc.exe", "2", "", "VendorSvc", "\"C:\\Program Files\\Vendor\\svc.exe\" -k run",
           0, "Vendor Service", "\"C:\\Program Files\\Vendor\\svc.exe\" -k run", 13, 0, 1},
+      Row{4, "C:\\WINDOWS\\system32\\svchost.exe", "2", "", "Hosted", "C:\\WINDOWS\\system32\\svchost.exe -k netsvcs", 0,
+          "Hosted", "C:\\WINDOWS\\system32\\svchost.exe -k netsvcs", 13, 0, 1},
       Row{4, "C:\\Program Files\\Spaced\\s.exe", "2", "", "Spaced", "C:\\Program Files\\Spaced\\s.exe -service", 0,
           "Spaced", "C:\\Program Files\\Spaced\\s.exe -service", 13, 0, 1},
-      // Drivers have their own group, checksummed.
+      // Drivers have their own group, checksummed, wherever their file lies.
       Row{4, "C:\\Temp\\rk.sys", "2", "", "rootkit", "\\??\\C:\\Temp\\rk.sys", 1, "rootkit", "\\??\\C:\\Temp\\rk.sys",
           15, 0xFFFFFFFFu, 1},
+      Row{4, "C:\\WINDOWS\\System32\\drivers\\ndis.sys", "2", "", "ndis", "System32\\drivers\\ndis.sys", 1, "NDIS",
+          "System32\\drivers\\ndis.sys", 15, 0xFFFFFFFFu, 1},
+      Row{4, "C:\\WINDOWS\\System32\\drivers\\b.sys", "2", "", "boot", "\\SystemRoot\\System32\\drivers\\b.sys", 1,
+          "Boot", "\\SystemRoot\\System32\\drivers\\b.sys", 15, 0xFFFFFFFFu, 1},
 
       // The accessibility programs' debuggers are group 27's, marked.
       Row{0, "C:\\WINDOWS\\system32\\cmd.exe", kLM, std::string(kIfeo) + "\\sethc.exe", "Debugger",
@@ -184,6 +190,12 @@ TEST(ServiceProgramFile, FindsTheProgramAsTheSystemWould) {
       {"\\SystemRoot\\System32\\drivers\\x.sys", "C:\\WINDOWS\\System32\\drivers\\x.sys"},
       {"System32\\drivers\\y.sys", "C:\\WINDOWS\\System32\\drivers\\y.sys"},
       {"\\??\\D:\\Drivers\\z.sys", "D:\\Drivers\\z.sys"},
+      // The file Windows opens, however the path is spelt.
+      {"\\SystemRoot\\System32\\drivers\\..\\..\\..\\ProgramData\\x.sys", "C:\\ProgramData\\x.sys"},
+      {"\"%SystemRoot%\\..\\ProgramData\\s.exe\" -k", "C:\\ProgramData\\s.exe"},
+      {"\\??\\C:\\WINDOWS\\.\\System32\\\\drivers\\d.sys", "C:\\WINDOWS\\System32\\drivers\\d.sys"},
+      {"\\??\\UNC\\srv\\share\\u.sys", "\\\\srv\\share\\u.sys"},
+      {"\\ProgramData\\r.sys", "C:\\ProgramData\\r.sys"},
       {"\"C:\\unterminated\\q.exe", "C:\\unterminated\\q.exe"},
       {"", ""},
   };

@@ -156,7 +156,7 @@ void FillServicePlaces(fake::FakePlatform& pc) {
   pc.files.AddFile("C:\\x\\h.exe", "hidden program");
   const std::string svchost = "%SystemRoot%\\system32\\svchost.exe -k netsvcs";
 
-  // Service DLLs: Parameters first, else the service key's own; only automatic svchost services outside Windows.
+  // Service DLLs: Parameters first, else the service key's own; svchost services of any start type, wherever the DLL lies.
   services.Add("Hosted", "Hosted Service", svchost, service_start::Automatic);
   reg.SetExpandString(HKLM, kServices + "Hosted\\Parameters", "ServiceDll", "%ProgramData%\\x\\hosted.dll");
   reg.SetString(HKLM, kServices + "Hosted", "ServiceDll", "C:\\unused.dll");
@@ -171,7 +171,7 @@ void FillServicePlaces(fake::FakePlatform& pc) {
   services.Add("OddType", "Odd", svchost, service_start::Automatic);
   reg.SetDword(HKLM, kServices + "OddType\\Parameters", "ServiceDll", 7);
 
-  // Drivers: boot, system or automatic, not in the Windows folder.
+  // Drivers: boot, system or automatic, wherever the file lies.
   services.Add("rootkit", "rootkit", "\\??\\C:\\Temp\\rk.sys", service_start::Automatic, true);
   services.Add("bootdrv", "", "\\??\\D:\\boot.sys", service_start::Boot, true);
   services.Add("ndis", "NDIS", "System32\\drivers\\ndis.sys", service_start::Boot, true);
@@ -221,10 +221,16 @@ TEST(ServicePlaces, EachPlaceIsListedWithItsFileAndChecksum) {
        "%ProgramData%\\x\\hosted.dll", 0, "Hosted Service", "%ProgramData%\\x\\hosted.dll", 14, Crc("hosted dll")},
       {0, "D:\\own.dll", kLM, kServices + "OwnKey", "ServiceDll", "D:\\own.dll", 0, "OwnKey", "D:\\own.dll", 14,
        missing},
+      {0, "C:\\WINDOWS\\system32\\b.dll", kLM, kServices + "Builtin\\Parameters", "ServiceDll",
+       "%SystemRoot%\\system32\\b.dll", 0, "Builtin", "%SystemRoot%\\system32\\b.dll", 14, missing},
+      {0, "D:\\manual.dll", kLM, kServices + "ManualHosted\\Parameters", "ServiceDll", "D:\\manual.dll", 0, "Manual",
+       "D:\\manual.dll", 14, missing},
 
       {4, "C:\\Temp\\rk.sys", "2", "", "rootkit", "\\??\\C:\\Temp\\rk.sys", 1, "rootkit", "\\??\\C:\\Temp\\rk.sys",
        15, Crc("rootkit driver")},
       {4, "D:\\boot.sys", "0", "", "bootdrv", "\\??\\D:\\boot.sys", 1, "bootdrv", "\\??\\D:\\boot.sys", 15, missing},
+      {4, "C:\\WINDOWS\\System32\\drivers\\ndis.sys", "0", "", "ndis", "System32\\drivers\\ndis.sys", 1, "NDIS",
+       "System32\\drivers\\ndis.sys", 15, missing},
 
       {0, "C:\\Tools\\restart.exe", kLM, kServices + "Hosted", "FailureCommand", "\"C:\\Tools\\restart.exe\" -r", 0,
        "Hosted Service", "\"C:\\Tools\\restart.exe\" -r", 16, missing},
@@ -263,6 +269,106 @@ TEST(ServicePlaces, WithoutTheSchedulersListingOnlyTasksWithoutSecurityAreHidden
   EXPECT_EQ(hidden, (std::vector<std::string>{"\\NoSd#1", "\\NoSd#2", "\\Orphan#", "\\Drop\\Dropped#1", "\\Listed#1"}));
 }
 
+// The Windows folder hides nothing: each file is resolved as Windows loads it
+// and listed with its checksum wherever it lies; setting Windows' own aside is
+// the signature filter's job alone.
+TEST(ServicePlaces, FilesInTheWindowsFolderAreListedAsWindowsLoadsThem) {
+  enum class Place { Dll, Driver, Service };
+  using namespace service_start;
+  const struct {
+    const char* name;
+    Place place;
+    uint32_t startType;
+    const char* stored;  // the ServiceDll, else the image path
+    uint8_t group;
+    const char* file;
+  } cases[] = {
+      {"a new service's DLL in System32", Place::Dll, Automatic, "%SystemRoot%\\system32\\evil.dll", 14,
+       "C:\\WINDOWS\\system32\\evil.dll"},
+      {"a manual service's DLL, started on demand", Place::Dll, Manual, "%SystemRoot%\\System32\\termsrv.dll", 14,
+       "C:\\WINDOWS\\System32\\termsrv.dll"},
+      {"a disabled service's DLL", Place::Dll, Disabled, "C:\\WINDOWS\\system32\\off.dll", 14,
+       "C:\\WINDOWS\\system32\\off.dll"},
+      {"a DLL path that leaves the Windows folder again", Place::Dll, Automatic,
+       "%SystemRoot%\\..\\ProgramData\\x.dll", 14, "C:\\ProgramData\\x.dll"},
+      {"a DLL by its bare name, from svchost's folder", Place::Dll, Automatic, "bare.dll", 14,
+       "C:\\WINDOWS\\system32\\bare.dll"},
+      {"a DLL rooted on the Windows folder's drive", Place::Dll, Automatic, "\\ProgramData\\r.dll", 14,
+       "C:\\ProgramData\\r.dll"},
+      {"a quoted DLL with an NT prefix", Place::Dll, Automatic, "\"\\??\\C:\\WINDOWS\\system32\\nt.dll\"", 14,
+       "C:\\WINDOWS\\system32\\nt.dll"},
+      {"a driver relative to the Windows folder", Place::Driver, Automatic, "System32\\drivers\\rk.sys", 15,
+       "C:\\WINDOWS\\System32\\drivers\\rk.sys"},
+      {"a boot driver below \\SystemRoot", Place::Driver, Boot, "\\SystemRoot\\System32\\drivers\\x.sys", 15,
+       "C:\\WINDOWS\\System32\\drivers\\x.sys"},
+      {"a system driver by an NT path", Place::Driver, System, "\\??\\C:\\WINDOWS\\System32\\drivers\\nt.sys", 15,
+       "C:\\WINDOWS\\System32\\drivers\\nt.sys"},
+      {"a driver path that leaves the folder again", Place::Driver, System,
+       "\\SystemRoot\\System32\\drivers\\..\\..\\..\\ProgramData\\y.sys", 15, "C:\\ProgramData\\y.sys"},
+      {"a driver without an image path, loaded by its name", Place::Driver, Boot, "", 15,
+       "C:\\WINDOWS\\System32\\drivers\\Planted.sys"},
+      {"an automatic service in System32", Place::Service, Automatic, "%SystemRoot%\\system32\\evilsvc.exe -run", 13,
+       "C:\\WINDOWS\\system32\\evilsvc.exe"},
+      {"an automatic service by an NT path with dots", Place::Service, Automatic,
+       "\\??\\C:\\WINDOWS\\System32\\.\\..\\s.exe", 13, "C:\\WINDOWS\\s.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform pc;
+    pc.files.AddFile(c.file, "planted");
+    if (c.place == Place::Dll) {
+      pc.services.Add("Planted", "Planted", "%SystemRoot%\\system32\\svchost.exe -k netsvcs", c.startType);
+      pc.registry.SetExpandString(HKLM, kServices + "Planted\\Parameters", "ServiceDll", c.stored);
+    } else {
+      pc.services.Add("Planted", "Planted", c.stored, c.startType, c.place == Place::Driver);
+    }
+    AutostartPaths paths;
+    AutostartTable table;
+    ScanAutostart(pc.platform(), paths, table, nullptr);
+    std::vector<const TAutostartEntry*> listed;
+    for (const TAutostartEntry& e : table) {
+      if (e.Group == c.group) listed.push_back(&e);
+    }
+    EXPECT_EQ(listed.size(), 1u);
+    if (listed.size() != 1) continue;
+    EXPECT_EQ(listed[0]->FileName.Str(), c.file);
+    EXPECT_EQ(listed[0]->Value.Str(), c.stored) << "shown as stored";
+    // Group 13 takes no checksum; the DLLs and drivers do, so a rewritten file is seen.
+    if (c.group != group::Services) {
+      EXPECT_EQ(listed[0]->Checksum, Crc("planted"));
+    }
+  }
+}
+
+// A Windows service's DLL exchanged for another in System32, and a Windows
+// driver rewritten in place: both reach the guard's alert.
+TEST(ServicePlaces, TheGuardReportsAHijackedServiceDllAndARewrittenDriver) {
+  fake::FakePlatform pc;
+  pc.services.Add("Netman", "Network Connections", "%SystemRoot%\\system32\\svchost.exe -k LocalSystemNetworkRestricted",
+                  service_start::Manual);
+  const std::string parameters = kServices + "Netman\\Parameters";
+  pc.registry.SetExpandString(HKLM, parameters, "ServiceDll", "%SystemRoot%\\System32\\netman.dll");
+  pc.services.Add("ndis", "NDIS", "system32\\drivers\\ndis.sys", service_start::Boot, true);
+  pc.files.AddFile("C:\\WINDOWS\\System32\\netman.dll", "windows dll");
+  pc.files.AddFile("C:\\WINDOWS\\system32\\drivers\\ndis.sys", "windows driver");
+  AutostartPaths paths;
+  AutostartTable before;
+  ScanAutostart(pc.platform(), paths, before, nullptr);
+
+  pc.files.AddFile("C:\\WINDOWS\\System32\\evil.dll", "payload");
+  pc.registry.SetExpandString(HKLM, parameters, "ServiceDll", "%SystemRoot%\\System32\\evil.dll");
+  pc.files.AddFile("C:\\WINDOWS\\system32\\drivers\\ndis.sys", "rootkit");
+  AutostartTable after;
+  ScanAutostart(pc.platform(), paths, after, nullptr);
+  const AlertEntries alert = CompareWithSnapshot(after, before);
+  std::vector<std::string> added, vanished;
+  for (const TAutostartEntry& e : alert.added) added.push_back(e.FileName.Str());
+  for (const TAutostartEntry& e : alert.vanished) vanished.push_back(e.FileName.Str());
+  EXPECT_EQ(added, (std::vector<std::string>{"C:\\WINDOWS\\System32\\evil.dll", "C:\\WINDOWS\\system32\\drivers\\ndis.sys"}));
+  EXPECT_EQ(vanished,
+            (std::vector<std::string>{"C:\\WINDOWS\\System32\\netman.dll", "C:\\WINDOWS\\system32\\drivers\\ndis.sys"}));
+}
+
 // ---- what the page does with them ----
 
 struct NoGuard : ui::IGuardNotifier {
@@ -271,7 +377,7 @@ struct NoGuard : ui::IGuardNotifier {
 
 LanguageStrings Language() {
   std::vector<std::string> lines;
-  for (int i = 0; i < 220; ++i) lines.push_back("line" + std::to_string(i));
+  for (int i = 0; i < 240; ++i) lines.push_back("line" + std::to_string(i));
   lines[211] = "delete hidden %s running %s?";
   lines[212] = "hidden %s stays";
   return LanguageStrings(std::move(lines));
@@ -352,6 +458,25 @@ TEST_F(ServicePlacesPage, ADriverGoesManualAndGetsItsBootStartBack) {
   EXPECT_EQ(fp.services.Find("bootdrv")->startType, service_start::Manual);
   ASSERT_EQ(model.CheckChanged(row, true), ui::CheckOutcome::Keep);
   EXPECT_EQ(fp.services.Find("bootdrv")->startType, service_start::Boot);
+}
+
+// Windows' own boot and system drivers are listed now: switching one off may
+// leave Windows unable to start, so it asks first (as for an LSA package).
+TEST_F(ServicePlacesPage, ABootOrSystemDriverIsSwitchedOffOnlyAfterAWarning) {
+  fp.services.Add("disk", "Disk Driver", "System32\\drivers\\disk.sys", service_start::System, true);
+  Rescan();
+  prompts.answers = {false};
+  EXPECT_EQ(model.CheckChanged(RowOf(group::Drivers, "Disk Driver"), false), ui::CheckOutcome::Revert);
+  EXPECT_EQ(fp.services.Find("disk")->startType, service_start::System) << "no: nothing changes";
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Warn), std::vector<std::string>{"line229"});
+  prompts.answers = {true};
+  EXPECT_EQ(model.CheckChanged(RowOf(group::Drivers, "bootdrv"), false), ui::CheckOutcome::Keep);
+  EXPECT_EQ(fp.services.Find("bootdrv")->startType, service_start::Manual);
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Warn).size(), 2u);
+  // An automatic driver is loaded once Windows runs: no warning.
+  EXPECT_EQ(model.CheckChanged(RowOf(group::Drivers, "rootkit"), false), ui::CheckOutcome::Keep);
+  EXPECT_EQ(fp.services.Find("rootkit")->startType, service_start::Manual);
+  EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Warn).size(), 2u);
 }
 
 TEST_F(ServicePlacesPage, AHiddenTaskRefusesTheCheckMarkAndIsDeletedWhole) {

@@ -386,7 +386,12 @@ TEST(ScanAutostartOnWindows, AnAutomaticServiceOutsideTheWindowsFolderIsListedAn
   paths.AppPath = folder.Path() + "\\";
   AutostartTable table;
   ScanAutostart(platform, paths, table, nullptr);
-  EXPECT_EQ(ServiceEntry(table, inWindows.Name()), nullptr);
+  // Inside the Windows folder too: setting Windows' own aside is the signature filter's job.
+  const TAutostartEntry* hosted = ServiceEntry(table, inWindows.Name());
+  ASSERT_NE(hosted, nullptr);
+  EXPECT_TRUE(EqualsNoCaseAscii(hosted->FileName.View(),
+                                JoinPath(platform.system.SystemFolder(), "svchost.exe")))
+      << hosted->FileName.Str();
   EXPECT_EQ(ServiceEntry(table, manual.Name()), nullptr);
   const TAutostartEntry* entry = ServiceEntry(table, listed.Name());
   ASSERT_NE(entry, nullptr);

@@ -131,7 +131,7 @@ class ServicePlacesOnWindows : public ::testing::Test {
   Win32Platform machine;
   const Platform platform = machine.Get();
   AutostartPaths paths;
-  const LanguageStrings language{std::vector<std::string>(220, "x")};
+  const LanguageStrings language{std::vector<std::string>(240, "x")};
   fake::ScriptedPrompts prompts;  // answers yes
   const EntryStateContext context{platform, paths, language, prompts, {}};
 };
@@ -201,6 +201,60 @@ TEST_F(ServicePlacesOnWindows, ADriverOutsideTheWindowsFolderIsListedAndGetsItsS
     EXPECT_EQ(wintest::StoredStartType(name), DWORD{SERVICE_DEMAND_START});
   });
   EXPECT_EQ(wintest::StoredStartType(name), DWORD{SERVICE_SYSTEM_START});
+}
+
+// Nothing in the Windows folder is left out: a DLL planted in System32 for a
+// manual svchost service and a driver planted in System32\drivers are listed
+// with their files as Windows loads them and reach the guard's alert; the
+// prefix's own services and drivers, listed too, stay the same from scan to scan.
+TEST_F(ServicePlacesOnWindows, ADllInSystem32AndADriverInSystem32DriversAreListedAndReported) {
+  const AutostartTable before = Scan();
+  const std::string system = WithTrailingBackslash(platform.system.SystemFolder());
+  const std::string dllName = wintest::UniqueName("kvplanted") + ".dll";
+  const std::string driverName = wintest::UniqueName("kvplanted") + ".sys";
+  wintest::OwnedFile dllFile(system + dllName, "planted dll");
+  CreateDirectoryW(Widen(system + "drivers").c_str(), nullptr);
+  wintest::OwnedFile driverFile(system + "drivers\\" + driverName, "planted driver");
+  ASSERT_TRUE(dllFile.Made() && driverFile.Made());
+
+  const std::wstring name = Widen(wintest::UniqueName("KelvaneInWindows"));
+  OwnedService service(name, L"Kelvane In Windows", SERVICE_WIN32_SHARE_PROCESS, SERVICE_DEMAND_START,
+                       L"%SystemRoot%\\system32\\svchost.exe -k kelvanetest");
+  ASSERT_TRUE(service.Made());
+  OwnedMachineKey parameters{kServicesKey + name + L"\\Parameters"};
+  SetText(parameters.path, L"ServiceDll", REG_EXPAND_SZ, L"%SystemRoot%\\system32\\" + Widen(dllName));
+  const std::wstring driverService = Widen(wintest::UniqueName("KelvaneInDrivers"));
+  OwnedService driver(driverService, L"Kelvane In Drivers", SERVICE_KERNEL_DRIVER, SERVICE_SYSTEM_START,
+                      L"System32\\drivers\\" + Widen(driverName));
+  ASSERT_TRUE(driver.Made());
+
+  const AutostartTable after = Scan();
+  const TAutostartEntry* dll = Find(after, group::ServiceDlls, Narrow(parameters.path), "ServiceDll");
+  ASSERT_NE(dll, nullptr) << "a manual service's DLL in System32";
+  EXPECT_TRUE(EqualsNoCaseAscii(dll->FileName.View(), system + dllName)) << dll->FileName.Str();
+  EXPECT_EQ(dll->Checksum, Crc("planted dll"));
+  const TAutostartEntry* sys = Find(after, group::Drivers, "", Narrow(driverService));
+  ASSERT_NE(sys, nullptr) << "a driver in System32\\drivers";
+  EXPECT_TRUE(EqualsNoCaseAscii(sys->FileName.View(), system + "drivers\\" + driverName)) << sys->FileName.Str();
+  EXPECT_EQ(sys->Checksum, Crc("planted driver"));
+  const AlertEntries alert = CompareWithSnapshot(after, before);
+  EXPECT_TRUE(Added(alert, *dll) && Added(alert, *sys)) << "the guard reports both";
+
+  // Wine's own services and drivers were there all along: no alert of them.
+  const AutostartTable again = Scan();
+  const AlertEntries quiet = CompareWithSnapshot(again, after);
+  const auto serviceGroup = [](const TAutostartEntry& e) {
+    return e.Group >= group::Services && e.Group <= group::Drivers;
+  };
+  size_t listed = 0;
+  for (const TAutostartEntry& e : again) listed += serviceGroup(e) ? 1 : 0;
+  EXPECT_GT(listed, 2u) << "the prefix's own services are listed too";
+  for (const TAutostartEntry& e : quiet.added) {
+    if (serviceGroup(e)) ADD_FAILURE() << "added: " << e.Caption.Str() << " " << e.FileName.Str();
+  }
+  for (const TAutostartEntry& e : quiet.vanished) {
+    if (serviceGroup(e)) ADD_FAILURE() << "vanished: " << e.Caption.Str() << " " << e.FileName.Str();
+  }
 }
 
 std::string Utf16(std::string_view ascii) {
