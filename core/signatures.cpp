@@ -1,9 +1,6 @@
 #include "core/signatures.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <tuple>
 
 #include "core/entry_json.h"
 #include "core/paths.h"
@@ -172,18 +169,7 @@ std::pair<std::string_view, std::string_view> SplitCommand(std::string_view comm
 // with an extension). A bare word may still name a DLL without its extension:
 // the programs that load those are hosts.
 bool NamesAFile(std::string_view arguments) {
-  size_t i = 0;
-  while (i < arguments.size()) {
-    while (i < arguments.size() && IsBlank(arguments[i])) ++i;
-    std::string token;
-    bool quoted = false;
-    for (; i < arguments.size() && (quoted || !IsBlank(arguments[i])); ++i) {
-      if (arguments[i] == '"') {
-        quoted = !quoted;
-      } else {
-        token.push_back(arguments[i]);
-      }
-    }
+  for (const std::string& token : ArgumentTokens(arguments)) {
     const size_t start = token.find_first_not_of("/-");
     if (start != std::string::npos && token.find_first_of("\\/:%,@.", start) != std::string::npos) return true;
   }

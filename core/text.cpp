@@ -76,4 +76,25 @@ char Cp1252FromCodePoint(char32_t c) {
   return '?';
 }
 
+std::vector<std::string> ArgumentTokens(std::string_view arguments) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < arguments.size()) {
+    while (i < arguments.size() && blank(arguments[i])) ++i;
+    if (i == arguments.size()) break;
+    std::string token;
+    bool quoted = false;
+    for (; i < arguments.size() && (quoted || !blank(arguments[i])); ++i) {
+      if (arguments[i] == '"') {
+        quoted = !quoted;
+      } else {
+        token.push_back(arguments[i]);
+      }
+    }
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -32,5 +33,9 @@ bool ParseDecimal32(std::string_view text, uint32_t& value);
 // A Unicode character as one Windows-1252 byte; '?' for one that code page
 // lacks (a display form, as the Win32 layer gives for lossy names).
 char Cp1252FromCodePoint(char32_t c);
+
+// The tokens of a command's arguments as a program's start-up code splits
+// them: at blanks and tabs outside double quotes, the quotes themselves dropped.
+std::vector<std::string> ArgumentTokens(std::string_view arguments);
 
 }  // namespace kv

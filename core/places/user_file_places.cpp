@@ -360,9 +360,6 @@ class ShortcutWalk {
   std::set<std::string> visited_;
 };
 
-// Characters that end a token of a command line.
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 bool IsScriptHost(std::string_view program) {
@@ -385,19 +382,7 @@ bool IsScriptHost(std::string_view program) {
 bool IsSuspiciousShortcut(std::string_view target, std::string_view arguments) {
   if (IsScriptHost(target)) return true;
   const std::string_view home = WithoutTrailingSeparators(FolderOf(target));
-  size_t i = 0;
-  while (i < arguments.size()) {
-    while (i < arguments.size() && IsBlank(arguments[i])) ++i;
-    // One token: blanks inside double quotes belong to it; the quotes are dropped.
-    std::string token;
-    bool quoted = false;
-    for (; i < arguments.size() && (quoted || !IsBlank(arguments[i])); ++i) {
-      if (arguments[i] == '"') {
-        quoted = !quoted;
-      } else {
-        token.push_back(arguments[i]);
-      }
-    }
+  for (const std::string& token : ArgumentTokens(arguments)) {
     // A path may follow a switch ("/load:C:\x.dll", "--file=\\server\x").
     size_t start = std::string::npos;
     for (size_t at = 0; at + 1 < token.size() && start == std::string::npos; ++at) {

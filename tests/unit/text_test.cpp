@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -73,4 +74,23 @@ TEST(Text, ParsesDecimal32OnlyForDigitsThatFit) {
 }
 
 }  // namespace
+TEST(Text, ArgumentTokensSplitAtBlanksOutsideQuotes) {
+  const struct {
+    const char* arguments;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"", {}},
+      {"  \t ", {}},
+      {"/s x.dll", {"/s", "x.dll"}},
+      {"\"C:\\Program Files\\x.dll\",Run  -q", {"C:\\Program Files\\x.dll,Run", "-q"}},
+      {"/load:\"C:\\a b\\x.dll\"", {"/load:C:\\a b\\x.dll"}},
+      {"\"unclosed quote \t x", {"unclosed quote \t x"}},
+      {"a\tb", {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(ArgumentTokens(c.arguments), c.tokens);
+  }
+}
+
 }  // namespace kv
