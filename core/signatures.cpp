@@ -180,7 +180,7 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
       program.file = programOfCommand(program.command);
       break;
     default:
-      // Tasks, services and the later places keep the resolved program in FileName.
+      // Tasks, services and the places from group 14 on keep the resolved program in FileName.
       program.command = entry.Value.Str();
       program.file = entry.FileName.Str();
       if (program.file.empty()) program.file = programOfCommand(program.command);
@@ -193,7 +193,7 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
 bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
                         HideWindowsOwn scope, const WindowsSigners& table) {
   if (scope == HideWindowsOwn::Off) return false;
-  if (scope == HideWindowsOwn::LaterGroups && entry.Group <= group::Services) return false;
+  if (scope == HideWindowsOwn::DefaultScope && entry.Group <= group::Services) return false;
   return IsWindowsOwn(info, table) && RunsProgramAlone(program.command, program.file);
 }
 

@@ -83,8 +83,8 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
 // ---- Setting Windows' own entries aside ----
 
 enum class HideWindowsOwn : uint8_t {
-  Off = 0,          // show every entry
-  LaterGroups = 1,  // hide in the groups after group::Services (the default of kv6)
+  Off = 0,           // show every entry
+  DefaultScope = 1,  // hide in the groups after group::Services (the default of kv6)
   AllGroups = 2,
 };
 // Whether the entry is hidden: its file verified as Windows' own, its command

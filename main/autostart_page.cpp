@@ -140,22 +140,22 @@ bool AutostartPage::OnCommand(int id, int code) {
       if (code == BN_CLICKED) ShowBaselineForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), Entries());
       return true;
     case kIdAddEntryToDBBtn:
-      if (code == BN_CLICKED) AddEntryToDBBtnClick(addMenu_);
+      if (code == BN_CLICKED) PopUpDatabaseMenu(addMenu_);
       return true;
     case kIdDelEntryFromDBBtn:
-      if (code == BN_CLICKED) AddEntryToDBBtnClick(delMenu_);
+      if (code == BN_CLICKED) PopUpDatabaseMenu(delMenu_);
       return true;
     case kIdAddAllMenu:
-      AddSingleMenuClick(DatabaseCommand::RecordAll);
+      RunDatabaseMenuCommand(DatabaseCommand::RecordAll);
       return true;
     case kIdAddSingleMenu:
-      AddSingleMenuClick(DatabaseCommand::RecordSelected);
+      RunDatabaseMenuCommand(DatabaseCommand::RecordSelected);
       return true;
     case kIdDelAllMenu:
-      AddSingleMenuClick(DatabaseCommand::RemoveAll);
+      RunDatabaseMenuCommand(DatabaseCommand::RemoveAll);
       return true;
     case kIdDelSingleMenu:
-      AddSingleMenuClick(DatabaseCommand::RemoveSelected);
+      RunDatabaseMenuCommand(DatabaseCommand::RemoveSelected);
       return true;
     default:
       return false;
@@ -279,7 +279,7 @@ void AutostartPage::ASDelBtnClick() {
   Refresh(true);
 }
 
-void AutostartPage::AddEntryToDBBtnClick(HMENU menu) {
+void AutostartPage::PopUpDatabaseMenu(HMENU menu) {
   // ASPM1Popup: the second item only while a row is selected.
   EnableMenuItem(menu, 1, MF_BYPOSITION | (ui::AutostartPageModel::SingleItemEnabled(SelectedRow()) ? MF_ENABLED
                                                                                                    : MF_GRAYED));
@@ -288,7 +288,7 @@ void AutostartPage::AddEntryToDBBtnClick(HMENU menu) {
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, 0, host_.Frame(), nullptr);
 }
 
-void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
+void AutostartPage::RunDatabaseMenuCommand(DatabaseCommand command) {
   if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
 }
 
@@ -389,7 +389,7 @@ void AutostartPage::RefillKeepingSelection() {
 
 void AutostartPage::HideWindowsOwnClick() {
   const WPARAM state = hideScope_ == HideWindowsOwn::Off           ? BST_UNCHECKED
-                       : hideScope_ == HideWindowsOwn::LaterGroups ? BST_INDETERMINATE
+                       : hideScope_ == HideWindowsOwn::DefaultScope ? BST_INDETERMINATE
                                                                    : BST_CHECKED;
   SendMessageW(host_.Item(kIdHideWindowsOwnChk), BM_SETCHECK, state, 0);
   if (publisher_.Complete()) RefillKeepingSelection();

@@ -67,8 +67,8 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void ASListClick();
   void ASListCheckChanged(int row, bool checked);
   void ASDelBtnClick();
-  void AddEntryToDBBtnClick(HMENU menu);
-  void AddSingleMenuClick(DatabaseCommand command);
+  void PopUpDatabaseMenu(HMENU menu);
+  void RunDatabaseMenuCommand(DatabaseCommand command);
   std::optional<size_t> SelectedRow() const;
   void NotifyGuardDatabaseChanged() override;
   void ASEditBtnClick();
@@ -90,7 +90,7 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
 
   // The publisher column, filled by one worker thread per table.
   ui::PublisherColumn publisher_;
-  HideWindowsOwn hideScope_ = HideWindowsOwn::LaterGroups;
+  HideWindowsOwn hideScope_ = HideWindowsOwn::DefaultScope;
   SignatureCache signatureCache_;  // for the life of the process
   std::thread verifier_;
   std::atomic<bool> stopVerifying_{false};

@@ -163,8 +163,9 @@ std::optional<ProcessItem> ProcessPageModel::Item(int index) const {
   return items_[static_cast<size_t>(index)];
 }
 
-void ProcessPageModel::ShowSurvChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
-                                      const std::vector<bool>& oldTicks) {
+void ProcessPageModel::ShowWatchedProgramsAfterChange(SurvListFile::Outcome outcome,
+                                                      std::vector<std::string> entries,
+                                                      const std::vector<bool>& oldTicks) {
   if (outcome == SurvListFile::Outcome::ReadFailed) {
     SetSurvCaption();
     prompts_.Error(view_.LastErrorText());
@@ -188,7 +189,7 @@ void ProcessPageModel::DropProcess(int selectedProcess, const std::vector<bool>&
   if (!item) return;
   std::vector<std::string> entries;
   const auto outcome = survFile_.Add({AsciiUpper(item->caption)}, entries);
-  ShowSurvChange(outcome, std::move(entries), survTicks);
+  ShowWatchedProgramsAfterChange(outcome, std::move(entries), survTicks);
 }
 
 void ProcessPageModel::AddFiles(const std::vector<bool>& survTicks) {
@@ -200,7 +201,7 @@ void ProcessPageModel::AddFiles(const std::vector<bool>& survTicks) {
   }
   std::vector<std::string> entries;
   const auto outcome = survFile_.Add(paths, entries);
-  ShowSurvChange(outcome, std::move(entries), survTicks);
+  ShowWatchedProgramsAfterChange(outcome, std::move(entries), survTicks);
 }
 
 void ProcessPageModel::RemoveTicked(const std::vector<bool>& survTicks) {
@@ -214,7 +215,7 @@ void ProcessPageModel::RemoveTicked(const std::vector<bool>& survTicks) {
   }
   std::vector<std::string> entries;
   const auto outcome = survFile_.Remove(ticked, entries);
-  ShowSurvChange(outcome, std::move(entries), survTicks);
+  ShowWatchedProgramsAfterChange(outcome, std::move(entries), survTicks);
 }
 
 }  // namespace kv::ui

@@ -101,8 +101,10 @@ class ProcessPageModel {
  private:
   void LoadSurvList();
   void ShowPublishers();
-  void ShowSurvChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
-                      const std::vector<bool>& oldTicks);
+  // The watched programs after a change of procsurv.dat; the entries that
+  // stay keep their ticks (ShowSurvChange).
+  void ShowWatchedProgramsAfterChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
+                                      const std::vector<bool>& oldTicks);
   void SetSurvCaption();
 
   IProcesses& processes_;

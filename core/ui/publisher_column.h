@@ -65,10 +65,10 @@ class PublisherColumn {
 
 // Remembered as a number beside kv6's other settings (HKLM, kSettingsKey).
 inline constexpr char kHideWindowsOwnValue[] = "HideWindowsOwn";
-// The stored scope; the later groups when none (or an unknown number) is stored.
+// The stored scope; the default scope when none (or an unknown number) is stored.
 HideWindowsOwn ReadHideWindowsOwn(IRegistry& registry);
 bool WriteHideWindowsOwn(IRegistry& registry, HideWindowsOwn scope);
-// The option's check box has three states (off, grey: the later groups,
+// The option's check box has three states (off, grey: the default scope,
 // ticked: every group); a click moves on to the next.
 HideWindowsOwn NextHideWindowsOwn(HideWindowsOwn scope);
 

@@ -1,5 +1,5 @@
-// The autostart places after group 8 (policy Run keys, Winlogon, debugger
-// hijacks, scheduled tasks, services) and Task Manager's own switch: what the
+// The later groups, 9 to 13 (policy Run keys, Winlogon, debugger hijacks,
+// scheduled tasks, services), and Task Manager's own switch: what the
 // scan lists, and what ticking, deleting and editing do with them.
 #include <gtest/gtest.h>
 
