@@ -327,46 +327,27 @@ void AutostartPage::ScanAutostart() {
   StartVerifying();
 }
 
-void AutostartPage::StopVerifying() {
-  stopVerifying_ = true;
-  if (verifier_.joinable()) verifier_.join();
-}
+void AutostartPage::StopVerifying() { verifier_.Stop(); }
 
 void AutostartPage::StartVerifying() {
-  StopVerifying();
-  stopVerifying_ = false;
   const uint64_t table = publisher_.Reset(Entries().size());
-  HWND frame = host_.Frame();
   const Platform& platform = host_.PlatformBundle();
-  // The worker verifies a copy: the page's table may change under it.
-  verifier_ = std::thread([this, table, frame, &platform, entries = Entries()] {
-    try {
-      std::vector<ui::EntryVerdict> verdicts =
-          ui::VerifyEntries(entries, platform.signatures, platform.files, platform.system, signatureCache_,
-                            stopVerifying_);
-      if (stopVerifying_) return;
-      {
-        std::lock_guard<std::mutex> lock(verdictsMutex_);
-        pendingTable_ = table;
-        pendingVerdicts_ = std::move(verdicts);
-      }
-      PostMessageW(frame, kWmPublisherVerdicts, 0, 0);
-    } catch (...) {
-      // The column keeps showing "checking": no verdict is better than a crash.
-    }
-  });
+  // Only what core/platform.h allows a worker: signatures, files, system.
+  ISignatures& signatures = platform.signatures;
+  IFileSystem& files = platform.files;
+  ISystem& system = platform.system;
+  SignatureCache& cache = signatureCache_;
+  // The worker verifies a copy: the page's table may change under it. Without
+  // a thread (or when the work fails) the column keeps showing "checking".
+  verifier_.Start(host_.Frame(), kWmPublisherVerdicts,
+                  [table, entries = Entries(), &signatures, &files, &system, &cache](const std::atomic<bool>& stop) {
+                    return std::make_pair(table, ui::VerifyEntries(entries, signatures, files, system, cache, stop));
+                  });
 }
 
 void AutostartPage::VerdictsArrived() {
-  uint64_t table = 0;
-  std::vector<ui::EntryVerdict> verdicts;
-  {
-    std::lock_guard<std::mutex> lock(verdictsMutex_);
-    table = pendingTable_;
-    verdicts = std::move(pendingVerdicts_);
-    pendingVerdicts_.clear();
-  }
-  if (publisher_.Accept(table, std::move(verdicts))) RefillKeepingSelection();
+  auto verdicts = verifier_.Take();
+  if (verdicts && publisher_.Accept(verdicts->first, std::move(verdicts->second))) RefillKeepingSelection();
 }
 
 void AutostartPage::RefillKeepingSelection() {
