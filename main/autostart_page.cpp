@@ -249,10 +249,7 @@ void AutostartPage::ASListClick() {
 void AutostartPage::ASListCheckChanged(int row, bool checked) {
   HWND list = host_.Item(kIdASList);
   filling_ = true;  // selecting the row is no check change
-  LVITEMW select{};
-  select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  select.state = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
+  win::ui::ListViewSelect(list, row);
   filling_ = false;
   const ui::CheckOutcome outcome = model_->CheckChanged(static_cast<size_t>(row), checked);
   if (outcome == ui::CheckOutcome::Revert) {
@@ -357,11 +354,8 @@ void AutostartPage::RefillKeepingSelection() {
   if (!selected) return;
   for (size_t other = 0; other < model_->RowCount(); ++other) {
     if (model_->RowEntry(other) != &Entries()[*selected]) continue;
-    LVITEMW select{};
-    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    select.state = LVIS_SELECTED | LVIS_FOCUSED;
     filling_ = true;
-    SendMessageW(host_.Item(kIdASList), LVM_SETITEMSTATE, other, reinterpret_cast<LPARAM>(&select));
+    win::ui::ListViewSelect(host_.Item(kIdASList), static_cast<int>(other));
     filling_ = false;
     ASListClick();
     return;

@@ -87,6 +87,7 @@ ProcessPageModel::ProcessPageModel(IProcesses& processes, IOwnPriority& priority
 
 void ProcessPageModel::Refresh(bool force) {
   if (!force && !table_.Empty() && !items_.empty()) return;
+  const std::optional<ProcessItem> before = Item(view_.SelectedProcess());
   ReadProcesses(processes_, table_);
   std::vector<ProcessItem> items;
   items.reserve(table_.Rows.size());
@@ -95,7 +96,11 @@ void ProcessPageModel::Refresh(bool force) {
   signedFiles_.clear();
   for (const ProcessItem& item : items_) signedFiles_.push_back(SignedFileOf(item.row));
   const uint64_t table = publishers_.Reset(items_.size());
-  view_.ShowProcesses(items_);
+  std::optional<size_t> selected;
+  for (size_t i = 0; before && i < items_.size() && !selected; ++i) {
+    if (SameProcess(items_[i].row, before->row)) selected = i;
+  }
+  view_.ShowProcesses(items_, selected);
   ShowPublishers();
   view_.VerifyInBackground(table, signedFiles_);
   view_.SetProcBoxCaption(CountCaption(language_, kLineProcBoxCaption, items_.size()));

@@ -594,6 +594,12 @@ std::optional<RECT> ListViewRowRect(HWND list, int row, int part) {
   return rect;
 }
 
+int ListViewSelection(HWND list) {
+  LRESULT row = -1;
+  if (!SendWithTimeout(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, row)) return -1;
+  return static_cast<int>(row);
+}
+
 int TabSelection(HWND tab) {
   LRESULT selection = -1;
   if (!SendWithTimeout(tab, TCM_GETCURSEL, 0, 0, selection)) return -1;

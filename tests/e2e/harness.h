@@ -166,6 +166,8 @@ std::optional<std::vector<ListRow>> ListViewRows(HWND list);
 
 // A row's rectangle in the list's client coordinates (LVIR_BOUNDS, LVIR_LABEL, ...).
 std::optional<RECT> ListViewRowRect(HWND list, int row, int part);
+// The first selected row of a list view; -1 when none is (or it cannot be asked).
+int ListViewSelection(HWND list);
 
 int TabSelection(HWND tab);
 std::optional<std::vector<std::wstring>> TabTexts(HWND tab);
