@@ -725,6 +725,16 @@ bool SelectTab(HWND tab, int index) {
   return false;
 }
 
+bool SelectListRow(HWND list, int row) {
+  if (row < 0) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) CountRepeatedClick("row " + std::to_string(row) + " was not selected by the click before");
+    if (!ClickListRow(list, row)) return false;
+    if (WaitUntil([&] { return ListViewSelection(list) == row; }, kWaitMs / 3)) return true;
+  }
+  return false;
+}
+
 bool SelectComboItem(HWND combo, int index) {
   LRESULT selected = CB_ERR;
   if (!SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0, selected) || selected != index) {

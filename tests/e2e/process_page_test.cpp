@@ -130,11 +130,7 @@ TEST_F(ProcessPageTest, EachProgramsPublisherFillsInFromTheWorker) {
 
   // A refill of the list (the refresh button here, as after ending processes)
   // keeps the selected process selected, wherever its row lands.
-  ASSERT_TRUE(ClickListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE")));
-  ASSERT_TRUE(WaitUntil([&] {
-    const int selected = ListViewSelection(list);
-    return selected >= 0 && selected == RowEndingWith(list, L"\\E2E_TESTWIN.EXE");
-  })) << "the click did not select the helper's row";
+  ASSERT_TRUE(SelectListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE"))) << "the helper's row is not selected";
   ASSERT_TRUE(ClickButton(Control(kIdProcRefreshBtn)));
   ASSERT_TRUE(WaitForQueueHandled(window_));
   const int helperRow = RowEndingWith(list, L"\\E2E_TESTWIN.EXE");
