@@ -90,8 +90,9 @@ enum EntryKind : uint8_t {
 
 constexpr size_t kRecordSize = sizeof(TAutostartEntry);
 
-// Location groups. 0 to 8 are the places of the first versions; the later
-// ones follow them, so group numbers in stored records keep their meaning.
+// Location groups. 0 to 8 are the places of the first versions; the others
+// follow them, so group numbers in stored records keep their meaning: 9 to 13,
+// the later groups, are the places that Windows 10 and 11 use.
 namespace group {
 constexpr uint8_t RunKeys = 0;
 constexpr uint8_t OpenCommands = 1;
@@ -135,8 +136,8 @@ constexpr uint8_t ScriptsAndSettings = 34;
 constexpr int kGroupCount = 35;
 
 // The language line that names a group: lines 0 to 8 name the first nine;
-// the names of the later groups were appended at the end of the file, 9 to 13
-// from line 172 and the rest from line 189.
+// the names of the others were appended at the end of the file, the later
+// groups (9 to 13) from line 172 and the rest from line 189.
 constexpr size_t kLaterGroupNamesLine = 172;
 constexpr size_t kModernGroupNamesLine = 189;
 constexpr size_t GroupNameLine(int groupNumber) {

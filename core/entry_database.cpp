@@ -330,11 +330,6 @@ bool ParseSidecarLine(std::string_view line, SidecarLine& parsed) {
     return false;
   }
   bool textsKnown = true;
-  if (fields.size() == 9) {
-    uint32_t type = 0;
-    if (!ParseDecimal32(fields[8], type)) return false;
-    exact.type = type;
-  }
   if (fields.size() >= 8) {
     std::string crc;
     if (!Unescape(fields[4], out.details.storedName) || !Unescape(fields[5], out.details.userSid) ||

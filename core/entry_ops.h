@@ -78,10 +78,9 @@ struct DeleteContext {
 // result is false when silent; otherwise the refusal is shown and the result
 // is true, as for a no), and services (shown the same way). Silently, as the
 // guard undoes a new service, the service's automatic start is taken away.
-// A task is deleted from the Task Scheduler, a WMI binding with its consumer
-// and filter, a BITS job is cancelled.
-// A task is deleted from the Task Scheduler; a hidden task from the task
-// cache and System32\Tasks (places::RemoveHiddenTask).
+// A task is deleted from the Task Scheduler, a hidden task from the task
+// cache and System32\Tasks (places::RemoveHiddenTask), a WMI binding with its
+// consumer and filter; a BITS job is cancelled.
 bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
 
 // The start type kept in a service entry (RootOrSection); false when it is not one.
@@ -133,7 +132,7 @@ struct MoveInactiveOptions {
 // PutInactiveCopyBack, then DropInactiveCopy. Each deactivated file keeps its
 // own copy and line, also when its path was deactivated before.
 
-// Copies path to inactiveileN.bak under a name that neither inactive\ nor
+// Copies path to inactive\fileN.bak under a name that neither inactive\ nor
 // isf.dat uses, then appends its line to isf.dat. On false nothing changed.
 bool StoreInactiveCopy(const Platform& platform, std::string_view appPath, std::string_view path,
                        const NumberSource& random, std::string& storedName);

@@ -17,6 +17,13 @@
 // object: when no object is spelled that way, the first one whose ANSI form is
 // the given name is taken. Two real names that share one ANSI form cannot be
 // told apart by name; listings (Values, OpenSubkeys, ListFolder) give each.
+//
+// Threads: a window's worker (win32/ui/window_worker.h) may call ISignatures,
+// IFileSystem and ISystem only; their real implementations keep no state
+// between calls, so they run beside the window's own calls. Every other
+// interface is called on the thread that owns the operation: the shell's links,
+// tasks, WMI and BITS are COM objects of that thread's apartment, and
+// RecordingPlatform (core/watch_set.h) notes what is read without a lock.
 #pragma once
 
 #include <cstddef>

@@ -59,6 +59,10 @@ std::vector<std::string> RowNames(const ProcessTable& table) {
 
 void SortProcessTable(std::vector<ProcessRow>& rows) { std::stable_sort(rows.begin(), rows.end(), NameLess); }
 
+bool SameProcess(const ProcessRow& a, const ProcessRow& b) {
+  return a.th32ProcessID == b.th32ProcessID && a.creationTime == b.creationTime;
+}
+
 bool KillProcess(IProcesses& processes, uint32_t pid, uint64_t creationTime) {
   return processes.Terminate(pid, creationTime);
 }

@@ -51,6 +51,10 @@ std::vector<std::string> RowNames(const ProcessTable& table);
 // before every longer name that begins with it, upper case before lower case.
 void SortProcessTable(std::vector<ProcessRow>& rows);
 
+// Whether two rows name the same process: the same identifier and creation
+// time (an identifier alone may name a later process by now).
+bool SameProcess(const ProcessRow& a, const ProcessRow& b);
+
 // Ends the process only while it is still the one that was listed (same
 // identifier and creation time). True when it was ended.
 bool KillProcess(IProcesses& processes, uint32_t pid, uint64_t creationTime);

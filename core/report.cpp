@@ -29,16 +29,19 @@ std::string Heading(const LanguageStrings& language, std::initializer_list<size_
   return row + "</tr>";
 }
 
-std::string F4(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+// A table row of four cells (the registry chapters), the third indented by a space.
+std::string FourCellRow(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
   return "<tr><td nowrap>" + a + "</td><td nowrap>" + b + "</td><td nowrap>&nbsp;" + c + "</td><td nowrap>" + d +
          "</td></tr>";
 }
 
-std::string F3(const std::string& a, const std::string& b, const std::string& c) {
+// A table row of three cells, the third indented by a space.
+std::string ThreeCellRow(const std::string& a, const std::string& b, const std::string& c) {
   return "<tr><td nowrap>" + a + "</td><td nowrap>" + b + "</td><td nowrap>&nbsp;" + c + "</td></tr>";
 }
 
-std::string F2(const std::string& a, const std::string& b) {
+// A table row of two cells, the first at the top (a file's lines may follow in the second).
+std::string TwoCellRow(const std::string& a, const std::string& b) {
   return "<tr><td valign=\"top\" nowrap>" + a + "</td><td nowrap>" + b + "</td></tr>";
 }
 
@@ -65,16 +68,19 @@ std::string HeadingLine(int group, const LanguageStrings& language) {
 std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language, IFileSystem& files) {
   const auto esc = [](const ShortString& s) { return HtmlEscape(s.View()); };
   if (IsRegistryChapter(e.Group)) {
-    return F4(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName), esc(e.Value));
+    return FourCellRow(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName),
+                       esc(e.Value));
   }
   if (e.Group == group::StartupFolders) {
-    return F3(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
+    return ThreeCellRow(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
   }
-  if (e.Group == group::IniFiles) return F3(esc(e.FileName), esc(e.ValueName), esc(e.Value));
-  if (e.Group == group::StartupFiles) return F2(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
-  if (e.Group == group::Tasks) return F2(esc(e.Caption), esc(e.Detail));
-  if (e.Group == group::Services) return F3(esc(e.ValueName), esc(e.Caption), esc(e.Detail));
-  return F2(esc(e.FileName), esc(e.Caption));
+  if (e.Group == group::IniFiles) return ThreeCellRow(esc(e.FileName), esc(e.ValueName), esc(e.Value));
+  if (e.Group == group::StartupFiles) {
+    return TwoCellRow(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
+  }
+  if (e.Group == group::Tasks) return TwoCellRow(esc(e.Caption), esc(e.Detail));
+  if (e.Group == group::Services) return ThreeCellRow(esc(e.ValueName), esc(e.Caption), esc(e.Detail));
+  return TwoCellRow(esc(e.FileName), esc(e.Caption));
 }
 
 }  // namespace

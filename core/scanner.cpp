@@ -578,8 +578,8 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
   }
   scan.IcqAgent();
   scan.StartupFolders();
-  // A language file without line 9 stops group 8 only; the later groups are
-  // still listed before the error reaches the caller.
+  // A language file without line 9 stops group 8 only; the groups after it
+  // are still listed before the error reaches the caller.
   std::exception_ptr languageError;
   if (machine) {
     scan.IniFiles();
@@ -596,7 +596,7 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
     scan.Hijacks();
     scan.ScheduledTasks();
     scan.Services();
-    // The later groups, each in its place file, in group order.
+    // The groups from 14 on, each in its place file, in group order.
     places::ScanServiceDlls(scan);
     places::ScanDrivers(scan);
     places::ScanServiceFailureCommands(scan);

@@ -263,7 +263,7 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
       program.file = entry.FileName.View().empty() ? programOfCommand(program.command) : entry.FileName.Str();
       break;
     default:
-      // Tasks, services, list items and the later places keep the resolved program in FileName.
+      // Tasks, services, list items and the places from group 14 on keep the resolved program in FileName.
       program.command = entry.Value.Str();
       program.file = entry.FileName.Str();
       break;
@@ -285,7 +285,7 @@ void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatur
 bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
                         HideWindowsOwn scope, const WindowsSigners& table) {
   if (scope == HideWindowsOwn::Off) return false;
-  if (scope == HideWindowsOwn::LaterGroups && entry.Group < group::Services) return false;
+  if (scope == HideWindowsOwn::DefaultScope && entry.Group < group::Services) return false;
   if (!IsWindowsOwn(info, table) || !program.inWindowsFolder || !program.wholeCommand || !program.signedNames) {
     return false;
   }

@@ -115,8 +115,8 @@ void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatur
 // ---- Setting Windows' own entries aside ----
 
 enum class HideWindowsOwn : uint8_t {
-  Off = 0,          // show every entry
-  LaterGroups = 1,  // hide from group::Services on (the default of kv6)
+  Off = 0,           // show every entry
+  DefaultScope = 1,  // hide from group::Services on (the default of kv6)
   AllGroups = 2,
 };
 // Whether the entry is hidden: its group is within the scope, and its program

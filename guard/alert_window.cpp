@@ -12,6 +12,7 @@ bool AlertWindow::CreateAlert(const wchar_t* className, const wchar_t* caption, 
   if (!RegisterClassOnce(className, icon, RGB(255, 0, 0))) return false;
   dpi_ = win::ui::Dpi::ForWindow(nullptr);
   white_ = win::ui::UniqueGdiObject(CreateSolidBrush(RGB(255, 255, 255)));
+  red_ = win::ui::UniqueGdiObject(CreateSolidBrush(RGB(255, 0, 0)));
   titleFont_ = win::ui::MakeFont({L"Arial", 16, true, false, false}, dpi_);
   boldFont_ = win::ui::MakeFont({L"Arial", 12, true, false, false}, dpi_);
   normalFont_ = win::ui::MakeFont({L"Arial", 12, false, false, false}, dpi_);
@@ -55,9 +56,7 @@ LRESULT AlertWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(Handle(), &ps);
       RECT rc;
       GetClientRect(Handle(), &rc);
-      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-      FillRect(dc, &rc, red);
-      DeleteObject(red);
+      FillRect(dc, &rc, static_cast<HBRUSH>(red_.Get()));
       InflateRect(&rc, -kFrame, -kFrame);
       FillRect(dc, &rc, static_cast<HBRUSH>(white_.Get()));
       EndPaint(Handle(), &ps);

@@ -43,6 +43,7 @@ class AlertWindow : public win::ui::Window {
 
  private:
   win::ui::UniqueGdiObject white_;
+  win::ui::UniqueGdiObject red_;  // the frame
   bool done_ = false;
 };
 

@@ -153,7 +153,7 @@ void GuardForm::ShowProcessAlert(ui::ProcAlertModel& alert) {
   form.RunModal([this] { return mayClose_; });
 }
 
-void GuardForm::SurvTimerTimer() {
+void GuardForm::RunRound() {
   KillTimer(Handle(), kIdSignalTimer);
   // A signal during a round waits for its end.
   if (inRound_) return;
@@ -242,7 +242,7 @@ LRESULT GuardForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnControlMessage(msg);
       return 0;
     case WM_TIMER:
-      if (wParam == kIdSurvTimer || wParam == kIdSignalTimer) SurvTimerTimer();
+      if (wParam == kIdSurvTimer || wParam == kIdSignalTimer) RunRound();
       return 0;
     case kMsgChangeSignal:
       OnChangeSignal(wParam);

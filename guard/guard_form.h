@@ -32,7 +32,8 @@ class GuardForm final : public win::ui::Window, private ui::IGuardView, private 
   void CreateControls();
   void OnCommand(int id, int code);
   void OnControlMessage(UINT msg);
-  void SurvTimerTimer();
+  // SurvTimerTimer: a round of both checks, on the timer or once signals settled.
+  void RunRound();
   void OnChangeSignal(WPARAM watch);
   // Marks the guard as ending and closes the window once no round runs.
   void Quit();

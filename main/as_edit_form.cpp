@@ -58,7 +58,7 @@ class TASEditForm final : public OwnedDialog {
   }
 
   void FormShow() {
-    const ui::ASEditFields fields = ui::ASEditFormShow(platform_, entry_);
+    const ui::ASEditFields fields = ui::EditFieldsOf(platform_, entry_);
     win::ui::SetText(controls_.Item(kIdKeyEdit), fields.key);
     win::ui::SetText(controls_.Item(kIdValueEdit), fields.value);
     EnableWindow(controls_.Item(kIdKeyEdit), fields.keyEditEnabled);

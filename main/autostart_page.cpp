@@ -140,22 +140,22 @@ bool AutostartPage::OnCommand(int id, int code) {
       if (code == BN_CLICKED) ShowBaselineForm(host_.Frame(), host_.PlatformBundle(), host_.Language(), Entries());
       return true;
     case kIdAddEntryToDBBtn:
-      if (code == BN_CLICKED) AddEntryToDBBtnClick(addMenu_);
+      if (code == BN_CLICKED) PopUpDatabaseMenu(addMenu_);
       return true;
     case kIdDelEntryFromDBBtn:
-      if (code == BN_CLICKED) AddEntryToDBBtnClick(delMenu_);
+      if (code == BN_CLICKED) PopUpDatabaseMenu(delMenu_);
       return true;
     case kIdAddAllMenu:
-      AddSingleMenuClick(DatabaseCommand::RecordAll);
+      RunDatabaseMenuCommand(DatabaseCommand::RecordAll);
       return true;
     case kIdAddSingleMenu:
-      AddSingleMenuClick(DatabaseCommand::RecordSelected);
+      RunDatabaseMenuCommand(DatabaseCommand::RecordSelected);
       return true;
     case kIdDelAllMenu:
-      AddSingleMenuClick(DatabaseCommand::RemoveAll);
+      RunDatabaseMenuCommand(DatabaseCommand::RemoveAll);
       return true;
     case kIdDelSingleMenu:
-      AddSingleMenuClick(DatabaseCommand::RemoveSelected);
+      RunDatabaseMenuCommand(DatabaseCommand::RemoveSelected);
       return true;
     default:
       return false;
@@ -249,10 +249,7 @@ void AutostartPage::ASListClick() {
 void AutostartPage::ASListCheckChanged(int row, bool checked) {
   HWND list = host_.Item(kIdASList);
   filling_ = true;  // selecting the row is no check change
-  LVITEMW select{};
-  select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  select.state = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&select));
+  win::ui::ListViewSelect(list, row);
   filling_ = false;
   const ui::CheckOutcome outcome = model_->CheckChanged(static_cast<size_t>(row), checked);
   if (outcome == ui::CheckOutcome::Revert) {
@@ -279,7 +276,7 @@ void AutostartPage::ASDelBtnClick() {
   Refresh(true);
 }
 
-void AutostartPage::AddEntryToDBBtnClick(HMENU menu) {
+void AutostartPage::PopUpDatabaseMenu(HMENU menu) {
   // ASPM1Popup: the second item only while a row is selected.
   EnableMenuItem(menu, 1, MF_BYPOSITION | (ui::AutostartPageModel::SingleItemEnabled(SelectedRow()) ? MF_ENABLED
                                                                                                    : MF_GRAYED));
@@ -288,7 +285,7 @@ void AutostartPage::AddEntryToDBBtnClick(HMENU menu) {
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, cursor.x, cursor.y, 0, host_.Frame(), nullptr);
 }
 
-void AutostartPage::AddSingleMenuClick(DatabaseCommand command) {
+void AutostartPage::RunDatabaseMenuCommand(DatabaseCommand command) {
   if (model_->RunDatabaseCommand(command, SelectedRow())) SelectASGroupComboChange();
 }
 
@@ -327,46 +324,27 @@ void AutostartPage::ScanAutostart() {
   StartVerifying();
 }
 
-void AutostartPage::StopVerifying() {
-  stopVerifying_ = true;
-  if (verifier_.joinable()) verifier_.join();
-}
+void AutostartPage::StopVerifying() { verifier_.Stop(); }
 
 void AutostartPage::StartVerifying() {
-  StopVerifying();
-  stopVerifying_ = false;
   const uint64_t table = publisher_.Reset(Entries().size());
-  HWND frame = host_.Frame();
   const Platform& platform = host_.PlatformBundle();
-  // The worker verifies a copy: the page's table may change under it.
-  verifier_ = std::thread([this, table, frame, &platform, entries = Entries()] {
-    try {
-      std::vector<ui::EntryVerdict> verdicts =
-          ui::VerifyEntries(entries, platform.signatures, platform.files, platform.system, signatureCache_,
-                            stopVerifying_);
-      if (stopVerifying_) return;
-      {
-        std::lock_guard<std::mutex> lock(verdictsMutex_);
-        pendingTable_ = table;
-        pendingVerdicts_ = std::move(verdicts);
-      }
-      PostMessageW(frame, kWmPublisherVerdicts, 0, 0);
-    } catch (...) {
-      // The column keeps showing "checking": no verdict is better than a crash.
-    }
-  });
+  // Only what core/platform.h allows a worker: signatures, files, system.
+  ISignatures& signatures = platform.signatures;
+  IFileSystem& files = platform.files;
+  ISystem& system = platform.system;
+  SignatureCache& cache = signatureCache_;
+  // The worker verifies a copy: the page's table may change under it. Without
+  // a thread (or when the work fails) the column keeps showing "checking".
+  verifier_.Start(host_.Frame(), kWmPublisherVerdicts,
+                  [table, entries = Entries(), &signatures, &files, &system, &cache](const std::atomic<bool>& stop) {
+                    return std::make_pair(table, ui::VerifyEntries(entries, signatures, files, system, cache, stop));
+                  });
 }
 
 void AutostartPage::VerdictsArrived() {
-  uint64_t table = 0;
-  std::vector<ui::EntryVerdict> verdicts;
-  {
-    std::lock_guard<std::mutex> lock(verdictsMutex_);
-    table = pendingTable_;
-    verdicts = std::move(pendingVerdicts_);
-    pendingVerdicts_.clear();
-  }
-  if (publisher_.Accept(table, std::move(verdicts))) RefillKeepingSelection();
+  auto verdicts = verifier_.Take();
+  if (verdicts && publisher_.Accept(verdicts->first, std::move(verdicts->second))) RefillKeepingSelection();
 }
 
 void AutostartPage::RefillKeepingSelection() {
@@ -376,11 +354,8 @@ void AutostartPage::RefillKeepingSelection() {
   if (!selected) return;
   for (size_t other = 0; other < model_->RowCount(); ++other) {
     if (model_->RowEntry(other) != &Entries()[*selected]) continue;
-    LVITEMW select{};
-    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    select.state = LVIS_SELECTED | LVIS_FOCUSED;
     filling_ = true;
-    SendMessageW(host_.Item(kIdASList), LVM_SETITEMSTATE, other, reinterpret_cast<LPARAM>(&select));
+    win::ui::ListViewSelect(host_.Item(kIdASList), static_cast<int>(other));
     filling_ = false;
     ASListClick();
     return;
@@ -389,7 +364,7 @@ void AutostartPage::RefillKeepingSelection() {
 
 void AutostartPage::HideWindowsOwnClick() {
   const WPARAM state = hideScope_ == HideWindowsOwn::Off           ? BST_UNCHECKED
-                       : hideScope_ == HideWindowsOwn::LaterGroups ? BST_INDETERMINATE
+                       : hideScope_ == HideWindowsOwn::DefaultScope ? BST_INDETERMINATE
                                                                    : BST_CHECKED;
   SendMessageW(host_.Item(kIdHideWindowsOwnChk), BM_SETCHECK, state, 0);
   if (publisher_.Complete()) RefillKeepingSelection();

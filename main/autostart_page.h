@@ -7,14 +7,11 @@
 #include <commctrl.h>
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/entry.h"
 #include "core/scanner.h"
@@ -25,6 +22,7 @@
 #include "main/main_page.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/message_box.h"
+#include "win32/ui/window_worker.h"
 
 namespace kv {
 
@@ -67,8 +65,8 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   void ASListClick();
   void ASListCheckChanged(int row, bool checked);
   void ASDelBtnClick();
-  void AddEntryToDBBtnClick(HMENU menu);
-  void AddSingleMenuClick(DatabaseCommand command);
+  void PopUpDatabaseMenu(HMENU menu);
+  void RunDatabaseMenuCommand(DatabaseCommand command);
   std::optional<size_t> SelectedRow() const;
   void NotifyGuardDatabaseChanged() override;
   void ASEditBtnClick();
@@ -88,15 +86,12 @@ class AutostartPage final : public MainPage, private ui::IGuardNotifier {
   HMENU delMenu_ = nullptr;  // ASPM2
   win::ui::UniqueImageList entryImages_;
 
-  // The publisher column, filled by one worker thread per table.
+  // The publisher column, filled by one worker run per table.
   ui::PublisherColumn publisher_;
-  HideWindowsOwn hideScope_ = HideWindowsOwn::LaterGroups;
+  HideWindowsOwn hideScope_ = HideWindowsOwn::DefaultScope;
   SignatureCache signatureCache_;  // for the life of the process
-  std::thread verifier_;
-  std::atomic<bool> stopVerifying_{false};
-  std::mutex verdictsMutex_;  // guards the two below, handed from the worker to the window
-  uint64_t pendingTable_ = 0;
-  std::vector<ui::EntryVerdict> pendingVerdicts_;
+  // The table's number with its verdicts; declared after what it uses, so it ends first.
+  win::ui::WindowWorker<std::pair<uint64_t, std::vector<ui::EntryVerdict>>> verifier_;
 };
 
 }  // namespace kv

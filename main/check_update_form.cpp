@@ -78,7 +78,7 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
     switch (msg) {
       case WM_TIMER:
-        if (wParam == kWaitTimerId) WaitTimerTimer();
+        if (wParam == kWaitTimerId) AdvanceCheck();
         return 0;
       case WM_CTLCOLORSTATIC:
         return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam),
@@ -92,7 +92,8 @@ class CheckUpdateForm final : public win::ui::Window, private ui::ICheckUpdateVi
     }
   }
 
-  void WaitTimerTimer() {
+  // WaitTimerTimer: the check's next step.
+  void AdvanceCheck() {
     checking_ = true;
     struct Reset {
       bool& flag;

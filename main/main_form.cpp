@@ -114,7 +114,7 @@ bool MainForm::Create() {
   CreateControls();
   ApplyFonts();
   Layout();
-  return ui::RunFormCreate(*this) != ui::StartOutcome::LanguageFileMissing;
+  return ui::RunMainWindowStart(*this) != ui::StartOutcome::LanguageFileMissing;
 }
 
 void MainForm::Show(int showCommand) {

@@ -260,13 +260,15 @@ std::vector<bool> ProcessPage::Ticks(int listId) const { return win::ui::ListVie
 
 // IProcessPageView
 
-void ProcessPage::ShowProcesses(const std::vector<ui::ProcessItem>& items) {
-  win::ui::ListRefill refill(host_.Item(kIdProcList));
+void ProcessPage::ShowProcesses(const std::vector<ui::ProcessItem>& items, std::optional<size_t> selected) {
+  HWND list = host_.Item(kIdProcList);
+  win::ui::ListRefill refill(list);
   ImageList_RemoveAll(iconList_.Get());
   for (const ui::ProcessItem& item : items) {
     win::UniqueIcon icon = win::GetFileIcon(item.caption);
     refill.Add(item.caption, {}, icon ? ImageList_AddIcon(iconList_.Get(), icon.Get()) : -1);
   }
+  if (selected) win::ui::ListViewSelect(list, static_cast<int>(*selected));
 }
 
 void ProcessPage::ShowPublishers(const std::vector<std::string>& texts) {

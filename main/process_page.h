@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,11 +46,11 @@ class ProcessPage final : public MainPage, private ui::IProcessPageView {
   void ProcSurvListDragDrop();
   void PublishersReady();
 
-  int SelectedProcess() const;
   std::vector<bool> Ticks(int listId) const;
 
   // IProcessPageView
-  void ShowProcesses(const std::vector<ui::ProcessItem>& items) override;
+  void ShowProcesses(const std::vector<ui::ProcessItem>& items, std::optional<size_t> selected) override;
+  int SelectedProcess() const override;
   void ShowPublishers(const std::vector<std::string>& texts) override;
   void VerifyInBackground(uint64_t table, std::vector<std::string> files) override;
   void SetProcBoxCaption(const std::string& text) override;

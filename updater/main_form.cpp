@@ -83,7 +83,7 @@ int MainForm::ShowModal() {
 LRESULT MainForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_TIMER:
-      if (wParam == kTimerId) TimerTimer();
+      if (wParam == kTimerId) RunUpdate();
       return 0;
     case WM_CTLCOLORSTATIC:
       return win::ui::ControlOnGround(reinterpret_cast<HDC>(wParam), GetStockObject(WHITE_BRUSH));
@@ -99,7 +99,7 @@ LRESULT MainForm::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void MainForm::TimerTimer() {
+void MainForm::RunUpdate() {
   KillTimer(Handle(), kTimerId);
   PumpMessages();
   running_ = true;

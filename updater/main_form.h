@@ -21,7 +21,8 @@ class MainForm final : public win::ui::Window, private ui::IUpdaterView {
 
  private:
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void TimerTimer();
+  // TimerTimer: the whole update, once the window shows.
+  void RunUpdate();
 
   // IUpdaterView
   void SetFileLabel(const std::string& text) override;

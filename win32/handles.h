@@ -7,6 +7,7 @@
 #include <oleauto.h>
 #include <winsvc.h>
 
+#include <string_view>
 #include <utility>
 
 namespace kv::win {
@@ -120,6 +121,11 @@ using UniqueService = UniqueHandle<ServiceHandleTraits>;
 using UniqueBstr = UniqueHandle<BstrTraits>;
 using UniqueLocalMemory = UniqueHandle<LocalMemoryTraits>;
 
+// A BSTR of the text, to hand to a COM method; empty (null) when the system has no memory.
+inline UniqueBstr MakeBstr(std::wstring_view text) {
+  return UniqueBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
+
 // Owner of a VARIANT: cleared (its string freed, its interface released) when it goes.
 class UniqueVariant {
  public:
@@ -149,6 +155,8 @@ template <typename T>
 class ComPtr {
  public:
   ComPtr() = default;
+  // Takes over a reference the caller holds, such as that of an object it made itself.
+  explicit ComPtr(T* held) : ptr_(held) {}
   ~ComPtr() { Reset(); }
   ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
   ComPtr& operator=(ComPtr&& other) noexcept {

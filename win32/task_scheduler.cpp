@@ -15,10 +15,6 @@
 namespace kv::win {
 namespace {
 
-UniqueBstr MakeBstr(std::wstring_view text) {
-  return UniqueBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
-}
-
 std::wstring_view View(const UniqueBstr& text) {
   return text ? std::wstring_view(text.Get(), SysStringLen(text.Get())) : std::wstring_view();
 }

@@ -15,10 +15,6 @@ namespace {
 
 constexpr wchar_t kNamespace[] = L"ROOT\\subscription";
 
-UniqueBstr MakeBstr(std::wstring_view text) {
-  return UniqueBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
-}
-
 enum class Connection { Connected, NoNamespace, Failed };
 
 Connection Connect(ComPtr<IWbemServices>& services) {

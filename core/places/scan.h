@@ -1,5 +1,5 @@
 // The scanner's working state, shared by core/scanner.cpp (groups 0 to 13)
-// and the place files of the later groups (core/places/*.cpp).
+// and the place files of the groups after them (core/places/*.cpp).
 #pragma once
 
 #include <cstdint>

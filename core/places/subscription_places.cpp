@@ -79,8 +79,9 @@ void EachSubkey(Scan& scan, std::string_view path, Visit visit) {
   }
 }
 
-void AddValueEntry(Scan& scan, std::string_view keyPath, std::string_view valueName, std::string_view caption,
-                   const std::string& text) {
+// A value of group 27, with the program its command starts.
+void AddImageOptionValue(Scan& scan, std::string_view keyPath, std::string_view valueName,
+                         std::string_view caption, const std::string& text) {
   const std::string file = scan.ProgramFile(CommandProgram(text));
   TAutostartEntry& e = scan.Entry();
   e.Kind = kRegistryValue;
@@ -138,8 +139,8 @@ void ScanImageFileOptions(Scan& scan) {
       // Group 11 lists every other debugger.
       const RegValue* debugger = FindNoCase(values, "Debugger");
       if (debugger && IsAccessibilityProgram(image)) {
-        AddValueEntry(scan, options + "\\" + image, "Debugger", std::string(kAccessibilityMark) + image,
-                      debugger->text);
+        AddImageOptionValue(scan, options + "\\" + image, "Debugger", std::string(kAccessibilityMark) + image,
+                            debugger->text);
       }
       const RegValue* flag = FindNoCase(values, "GlobalFlag");
       uint32_t flags = 0;
@@ -150,7 +151,7 @@ void ScanImageFileOptions(Scan& scan) {
       if (!key || !key->Values(monitorValues)) return;
       const RegValue* monitor = FindNoCase(monitorValues, "MonitorProcess");
       if (!monitor || monitor->text.empty()) return;
-      AddValueEntry(scan, monitorKey, "MonitorProcess", image, monitor->text);
+      AddImageOptionValue(scan, monitorKey, "MonitorProcess", image, monitor->text);
     });
   }
 }

@@ -25,7 +25,8 @@ constexpr std::string_view kSessionManager = "\\System\\CurrentControlSet\\Contr
 constexpr std::string_view kPrint = "\\System\\CurrentControlSet\\Control\\Print";
 constexpr std::string_view kWinsock = "\\System\\CurrentControlSet\\Services\\WinSock2\\Parameters";
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+// Only blanks and tabs (or nothing).
+bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -184,7 +185,7 @@ void WinlogonExtensions(Scan& scan, const Folders& folders, const std::string& w
   static constexpr std::string_view kPrograms[] = {"AppSetup", "GinaDLL", "mpnotify", "VmApplet"};
   for (std::string_view wanted : kPrograms) {
     const NamedRegValue* value = Named(values, wanted);
-    if (!value || IsBlank(value->second.text)) continue;
+    if (!value || IsBlankText(value->second.text)) continue;
     const std::string file = wanted == "GinaDLL" ? folders.Dll(value->second.text, view32)
                                                  : folders.Program(value->second.text);
     AddValue(scan, {kLocalMachine, winlogon, value->first}, value->second.text, file, value->first,
@@ -204,7 +205,7 @@ void WinlogonExtensions(Scan& scan, const Folders& folders, const std::string& w
     std::vector<NamedRegValue> subValues;
     if (!key->Values(subValues)) continue;
     const NamedRegValue* dll = Named(subValues, "DllName");
-    if (!dll || IsBlank(dll->second.text)) continue;
+    if (!dll || IsBlankText(dll->second.text)) continue;
     AddValue(scan, {kLocalMachine, notify + "\\" + subkey, dll->first}, dll->second.text,
              folders.Dll(dll->second.text, view32), subkey, group::LogonExtensions);
   }
@@ -225,7 +226,7 @@ void PolicyScripts(Scan& scan, const Folders& folders, uint32_t root, const std:
       std::vector<NamedRegValue> values;
       if (!script->Values(values)) continue;
       const NamedRegValue* command = Named(values, "Script");
-      if (!command || IsBlank(command->second.text)) continue;
+      if (!command || IsBlankText(command->second.text)) continue;
       std::string file = scan.Machine().system.ExpandEnvironment(Unquoted(command->second.text));
       const bool relative = file.find(':') == std::string::npos && !file.starts_with("\\\\");
       if (relative && fileSysPath) {
@@ -259,7 +260,7 @@ void LocalPolicyScriptFiles(Scan& scan, const Folders& folders) {
           const std::string key = std::to_string(n) + "CmdLine";
           std::string command;
           if (!profiles.KeyExists(ini, section, key) || !profiles.ReadString(ini, section, key, command)) break;
-          if (IsBlank(command)) continue;
+          if (IsBlankText(command)) continue;
           const std::string expanded = scan.Machine().system.ExpandEnvironment(Unquoted(command));
           const bool relative = expanded.find(':') == std::string::npos && !expanded.starts_with("\\\\");
           const std::string file =
@@ -290,7 +291,7 @@ void ScanLogonExtensions(Scan& scan) {
   // The logon script of the user's environment.
   const std::string environment = "\\Environment";
   for (const NamedRegValue& value : ValuesOf(scan, RootKey::CurrentUser, environment)) {
-    if (!EqualsNoCaseAscii(value.first, "UserInitMprLogonScript") || IsBlank(value.second.text)) continue;
+    if (!EqualsNoCaseAscii(value.first, "UserInitMprLogonScript") || IsBlankText(value.second.text)) continue;
     AddValue(scan, {kCurrentUser, environment, value.first}, value.second.text, folders.Program(value.second.text),
              value.first, group::LogonExtensions);
   }
@@ -343,7 +344,7 @@ void ScanPrintMonitors(Scan& scan) {
     std::vector<NamedRegValue> values;
     if (!key->Values(values)) continue;
     const NamedRegValue* driver = Named(values, "Driver");
-    if (!driver || IsBlank(driver->second.text)) continue;
+    if (!driver || IsBlankText(driver->second.text)) continue;
     const std::string file = folders.Dll(driver->second.text);
     if (IsWindowsDefault(build, DefaultPlace::PrintMonitors, name,
                          Folders::InFolder(file, scan.Paths().SystemDir))) {
@@ -370,7 +371,7 @@ void ScanPrintMonitors(Scan& scan) {
       std::vector<NamedRegValue> values;
       if (!key->Values(values)) continue;
       const NamedRegValue* driver = Named(values, "Driver");
-      if (!driver || IsBlank(driver->second.text)) continue;
+      if (!driver || IsBlankText(driver->second.text)) continue;
       std::string file = scan.Machine().system.ExpandEnvironment(Unquoted(driver->second.text));
       // The spooler joins the name to its folder: a relative name ("..\\x.dll" too) lands where that leads.
       const bool rooted = (file.size() >= 2 && file[1] == ':') || (!file.empty() && IsPathSeparator(file.front()));
@@ -388,7 +389,7 @@ void ScanNetshHelpers(Scan& scan) {
   const auto views = MachineViews("\\Software\\Microsoft\\NetSh");
   for (size_t view = 0; view < views.size(); ++view) {
     for (const auto& [name, value] : ValuesOf(scan, RootKey::LocalMachine, views[view])) {
-      if (IsBlank(value.text)) continue;
+      if (IsBlankText(value.text)) continue;
       const std::string file = folders.Dll(value.text, view == 1);
       if (IsWindowsDefault(build, DefaultPlace::NetshHelpers, name,
                            Folders::InFolder(file, folders.System(view == 1)))) {
@@ -407,7 +408,7 @@ void ScanTimeProviders(Scan& scan) {
     std::vector<NamedRegValue> values;
     if (!key->Values(values)) continue;
     const NamedRegValue* dll = Named(values, "DllName");
-    if (!dll || IsBlank(dll->second.text)) continue;
+    if (!dll || IsBlankText(dll->second.text)) continue;
     const std::string file = folders.Dll(dll->second.text);
     if (IsWindowsDefault(build, DefaultPlace::TimeProviders, name, Folders::InFolder(file, scan.Paths().SystemDir))) {
       continue;
@@ -421,7 +422,7 @@ void ScanAppCertDlls(Scan& scan) {
   const Folders folders(scan);
   const std::string path = std::string(kSessionManager) + "\\AppCertDlls";
   for (const auto& [name, value] : ValuesOf(scan, RootKey::LocalMachine, path)) {
-    if (IsBlank(value.text)) continue;
+    if (IsBlankText(value.text)) continue;
     AddValue(scan, {kLocalMachine, path, name}, value.text, folders.Dll(value.text), name, group::AppCertDlls);
   }
 }
@@ -479,9 +480,9 @@ void ScanWinsockProviders(Scan& scan) {
           if (!item.protocol.empty()) caption = item.protocol;
           if (item.chainLength && *item.chainLength != 1) caption += " (layered)";
         } else if (const NamedRegValue* display = Named(values, "DisplayString")) {
-          if (!IsBlank(display->second.text)) caption = display->second.text;
+          if (!IsBlankText(display->second.text)) caption = display->second.text;
         }
-        if (IsBlank(library)) continue;
+        if (IsBlankText(library)) continue;
         const std::string file = folders.Dll(library, view32);
         if (IsWindowsDefault(build, DefaultPlace::WinsockProviders, "",
                              Folders::InFolder(file, folders.System(view32)))) {

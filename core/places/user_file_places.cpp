@@ -299,8 +299,11 @@ void AddInstalled(Scan& scan, const InstalledExtension& extension) {
 constexpr std::string_view kUserShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 constexpr std::string_view kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// A folder of the shell: its User Shell Folders value expanded, else `fallback` expanded.
-std::string ShellFolder(const Platform& platform, RootKey root, std::string_view name, std::string_view fallback) {
+// A folder of the shell for the link walk: its User Shell Folders value
+// expanded (an empty value counts as none), else for the machine its Shell
+// Folders value, else `fallback` expanded. Unlike ShellFolder
+// (core/startup_approved.h), the user's Shell Folders is not read.
+std::string LinkWalkFolder(const Platform& platform, RootKey root, std::string_view name, std::string_view fallback) {
   RegValue value;
   auto key = platform.registry.Open(root, kUserShellFolders, RegAccess::ReadOnly);
   if (key && key->ReadValue(name, value) && !value.text.empty()) return platform.system.ExpandEnvironment(value.text);
@@ -423,23 +426,23 @@ void ScanBrowserExtensions(Scan& scan) {
 void ScanShortcuts(Scan& scan) {
   const Platform& platform = scan.Machine();
   const std::string userStartMenu =
-      ShellFolder(platform, RootKey::CurrentUser, "Start Menu", "%APPDATA%\\Microsoft\\Windows\\Start Menu");
-  const std::string commonStartMenu = ShellFolder(platform, RootKey::LocalMachine, "Common Start Menu", {});
+      LinkWalkFolder(platform, RootKey::CurrentUser, "Start Menu", "%APPDATA%\\Microsoft\\Windows\\Start Menu");
+  const std::string commonStartMenu = LinkWalkFolder(platform, RootKey::LocalMachine, "Common Start Menu", {});
   // The startup folders are a place of their own (group 5).
   std::set<std::string> skipped;
   for (const std::string& startup :
-       {ShellFolder(platform, RootKey::CurrentUser, "Startup", {}),
-        ShellFolder(platform, RootKey::LocalMachine, "Common Startup", {}),
+       {LinkWalkFolder(platform, RootKey::CurrentUser, "Startup", {}),
+        LinkWalkFolder(platform, RootKey::LocalMachine, "Common Startup", {}),
         JoinPath(userStartMenu, "Programs\\Startup"), commonStartMenu.empty() ? std::string()
                                                                                : JoinPath(commonStartMenu, "Programs\\Startup")}) {
     if (!startup.empty()) skipped.insert(FolderKey(startup));
   }
   ShortcutWalk walk(scan, std::move(skipped));
-  walk.Folder(ShellFolder(platform, RootKey::CurrentUser, "Desktop", "%USERPROFILE%\\Desktop"), 0);
+  walk.Folder(LinkWalkFolder(platform, RootKey::CurrentUser, "Desktop", "%USERPROFILE%\\Desktop"), 0);
   // Quick Launch holds the taskbar's and the Start menu's pins below it.
   walk.Folder(platform.system.ExpandEnvironment("%APPDATA%\\Microsoft\\Internet Explorer\\Quick Launch"), 0);
   walk.Folder(userStartMenu, 0);
-  walk.Folder(ShellFolder(platform, RootKey::LocalMachine, "Common Desktop", {}), 0);
+  walk.Folder(LinkWalkFolder(platform, RootKey::LocalMachine, "Common Desktop", {}), 0);
   walk.Folder(commonStartMenu, 0);
 }
 

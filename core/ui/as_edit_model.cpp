@@ -35,7 +35,7 @@ ASEditResult WriteRegistryValue(const Platform& platform, const TAutostartEntry&
 
 }  // namespace
 
-ASEditFields ASEditFormShow(const Platform& platform, const TAutostartEntry& entry) {
+ASEditFields EditFieldsOf(const Platform& platform, const TAutostartEntry& entry) {
   ASEditFields fields;
   fields.keyEditEnabled = entry.Kind == kRegistryValue && entry.Group != group::OpenCommands;
   fields.key = entry.ValueName.Str();

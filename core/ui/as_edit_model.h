@@ -28,7 +28,7 @@ struct ASEditFields {
 
 // FormShow: the entry's name and its current value (the record's text when
 // the value can no longer be read).
-ASEditFields ASEditFormShow(const Platform& platform, const TAutostartEntry& entry);
+ASEditFields EditFieldsOf(const Platform& platform, const TAutostartEntry& entry);
 
 struct ASEditResult {
   bool done = false;  // the OK result: the change is written

@@ -55,7 +55,7 @@ EntryListFill FillEntryList(const AutostartTable& table, int group,
 std::string EntryListCaption(const LanguageStrings& language, size_t rowCount);
 
 // Group selector items: the name of each group in group order (lines 0..8,
-// then the names appended for the later groups).
+// then the names appended for the groups after them).
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language);
 
 // What the guard is told of. The form implements it.

@@ -4,7 +4,7 @@
 
 namespace kv::ui {
 
-StartOutcome RunFormCreate(IFormStartSteps& steps) {
+StartOutcome RunMainWindowStart(IFormStartSteps& steps) {
   try {
     steps.SetAppPath();
     if (!steps.LanguageFileExists()) {

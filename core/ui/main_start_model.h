@@ -35,10 +35,10 @@ enum class StartOutcome {
   StoppedByError,       // shown once; the window opens with what was set up
 };
 
-// Runs steps 1..12 in order. A data file that cannot be read, or an error
+// FormCreate: runs steps 1..12 in order. A data file that cannot be read, or an error
 // thrown by a step (a language line the file lacks), is shown once through
 // ShowError, and the remaining steps are skipped: the start catches in this
 // one place.
-StartOutcome RunFormCreate(IFormStartSteps& steps);
+StartOutcome RunMainWindowStart(IFormStartSteps& steps);
 
 }  // namespace kv::ui

@@ -87,6 +87,7 @@ ProcessPageModel::ProcessPageModel(IProcesses& processes, IOwnPriority& priority
 
 void ProcessPageModel::Refresh(bool force) {
   if (!force && !table_.Empty() && !items_.empty()) return;
+  const std::optional<ProcessItem> before = Item(view_.SelectedProcess());
   ReadProcesses(processes_, table_);
   std::vector<ProcessItem> items;
   items.reserve(table_.Rows.size());
@@ -95,7 +96,11 @@ void ProcessPageModel::Refresh(bool force) {
   signedFiles_.clear();
   for (const ProcessItem& item : items_) signedFiles_.push_back(SignedFileOf(item.row));
   const uint64_t table = publishers_.Reset(items_.size());
-  view_.ShowProcesses(items_);
+  std::optional<size_t> selected;
+  for (size_t i = 0; before && i < items_.size() && !selected; ++i) {
+    if (SameProcess(items_[i].row, before->row)) selected = i;
+  }
+  view_.ShowProcesses(items_, selected);
   ShowPublishers();
   view_.VerifyInBackground(table, signedFiles_);
   view_.SetProcBoxCaption(CountCaption(language_, kLineProcBoxCaption, items_.size()));
@@ -163,8 +168,9 @@ std::optional<ProcessItem> ProcessPageModel::Item(int index) const {
   return items_[static_cast<size_t>(index)];
 }
 
-void ProcessPageModel::ShowSurvChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
-                                      const std::vector<bool>& oldTicks) {
+void ProcessPageModel::ShowWatchedProgramsAfterChange(SurvListFile::Outcome outcome,
+                                                      std::vector<std::string> entries,
+                                                      const std::vector<bool>& oldTicks) {
   if (outcome == SurvListFile::Outcome::ReadFailed) {
     SetSurvCaption();
     prompts_.Error(view_.LastErrorText());
@@ -188,7 +194,7 @@ void ProcessPageModel::DropProcess(int selectedProcess, const std::vector<bool>&
   if (!item) return;
   std::vector<std::string> entries;
   const auto outcome = survFile_.Add({AsciiUpper(item->caption)}, entries);
-  ShowSurvChange(outcome, std::move(entries), survTicks);
+  ShowWatchedProgramsAfterChange(outcome, std::move(entries), survTicks);
 }
 
 void ProcessPageModel::AddFiles(const std::vector<bool>& survTicks) {
@@ -200,7 +206,7 @@ void ProcessPageModel::AddFiles(const std::vector<bool>& survTicks) {
   }
   std::vector<std::string> entries;
   const auto outcome = survFile_.Add(paths, entries);
-  ShowSurvChange(outcome, std::move(entries), survTicks);
+  ShowWatchedProgramsAfterChange(outcome, std::move(entries), survTicks);
 }
 
 void ProcessPageModel::RemoveTicked(const std::vector<bool>& survTicks) {
@@ -214,7 +220,7 @@ void ProcessPageModel::RemoveTicked(const std::vector<bool>& survTicks) {
   }
   std::vector<std::string> entries;
   const auto outcome = survFile_.Remove(ticked, entries);
-  ShowSurvChange(outcome, std::move(entries), survTicks);
+  ShowWatchedProgramsAfterChange(outcome, std::move(entries), survTicks);
 }
 
 }  // namespace kv::ui

@@ -43,8 +43,11 @@ struct ProcessItem {
 class IProcessPageView {
  public:
   virtual ~IProcessPageView() = default;
-  // Refills the process list and its icons in one update.
-  virtual void ShowProcesses(const std::vector<ProcessItem>& items) = 0;
+  // Refills the process list and its icons in one update, `selected` the
+  // selected row afterwards (none: no row is).
+  virtual void ShowProcesses(const std::vector<ProcessItem>& items, std::optional<size_t> selected) = 0;
+  // The selected row of the process list; -1 when none is.
+  virtual int SelectedProcess() const = 0;
   // The publisher column, one text per listed process, in list order.
   virtual void ShowPublishers(const std::vector<std::string>& texts) = 0;
   // Verifies these program files (list order; an empty name is skipped) off
@@ -73,7 +76,8 @@ class ProcessPageModel {
                    TextCompare compare);
 
   // The tab switched to the page (force false) or the refresh button was
-  // pressed (force true). Without force a filled list stays as it is.
+  // pressed (force true). Without force a filled list stays as it is. A
+  // refill keeps the selected process selected while it runs (SameProcess).
   void Refresh(bool force);
 
   // Ends the ticked processes (ticks in list order) after the confirmation.
@@ -101,8 +105,10 @@ class ProcessPageModel {
  private:
   void LoadSurvList();
   void ShowPublishers();
-  void ShowSurvChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
-                      const std::vector<bool>& oldTicks);
+  // The watched programs after a change of procsurv.dat; the entries that
+  // stay keep their ticks (ShowSurvChange).
+  void ShowWatchedProgramsAfterChange(SurvListFile::Outcome outcome, std::vector<std::string> entries,
+                                      const std::vector<bool>& oldTicks);
   void SetSurvCaption();
 
   IProcesses& processes_;

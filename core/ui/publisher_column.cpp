@@ -74,7 +74,7 @@ HideWindowsOwn ReadHideWindowsOwn(IRegistry& registry) {
       if (value.text == "2") return HideWindowsOwn::AllGroups;
     }
   }
-  return HideWindowsOwn::LaterGroups;
+  return HideWindowsOwn::DefaultScope;
 }
 
 bool WriteHideWindowsOwn(IRegistry& registry, HideWindowsOwn scope) {
@@ -85,8 +85,8 @@ bool WriteHideWindowsOwn(IRegistry& registry, HideWindowsOwn scope) {
 HideWindowsOwn NextHideWindowsOwn(HideWindowsOwn scope) {
   switch (scope) {
     case HideWindowsOwn::Off:
-      return HideWindowsOwn::LaterGroups;
-    case HideWindowsOwn::LaterGroups:
+      return HideWindowsOwn::DefaultScope;
+    case HideWindowsOwn::DefaultScope:
       return HideWindowsOwn::AllGroups;
     case HideWindowsOwn::AllGroups:
       break;

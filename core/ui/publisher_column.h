@@ -65,7 +65,7 @@ class PublisherColumn {
 
 // Remembered as a number beside kv6's other settings (HKLM, kSettingsKey).
 inline constexpr char kHideWindowsOwnValue[] = "HideWindowsOwn";
-// The stored scope; from group 13 on (LaterGroups) when none (or an unknown number) is stored.
+// The stored scope; from group 13 on (DefaultScope) when none (or an unknown number) is stored.
 HideWindowsOwn ReadHideWindowsOwn(IRegistry& registry);
 bool WriteHideWindowsOwn(IRegistry& registry, HideWindowsOwn scope);
 // The option's check box has three states (off, grey: from group 13 on,

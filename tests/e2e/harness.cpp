@@ -594,6 +594,12 @@ std::optional<RECT> ListViewRowRect(HWND list, int row, int part) {
   return rect;
 }
 
+int ListViewSelection(HWND list) {
+  LRESULT row = -1;
+  if (!SendWithTimeout(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, row)) return -1;
+  return static_cast<int>(row);
+}
+
 int TabSelection(HWND tab) {
   LRESULT selection = -1;
   if (!SendWithTimeout(tab, TCM_GETCURSEL, 0, 0, selection)) return -1;
@@ -715,6 +721,16 @@ bool SelectTab(HWND tab, int index) {
     if (attempt > 0) CountRepeatedClick("tab " + std::to_string(index) + " was not selected by the click before");
     if (!ClickAt(tab, centre)) return false;
     if (WaitUntil([&] { return TabSelection(tab) == index; }, kWaitMs / 3)) return true;
+  }
+  return false;
+}
+
+bool SelectListRow(HWND list, int row) {
+  if (row < 0) return false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) CountRepeatedClick("row " + std::to_string(row) + " was not selected by the click before");
+    if (!ClickListRow(list, row)) return false;
+    if (WaitUntil([&] { return ListViewSelection(list) == row; }, kWaitMs / 3)) return true;
   }
   return false;
 }

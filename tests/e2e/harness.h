@@ -166,6 +166,8 @@ std::optional<std::vector<ListRow>> ListViewRows(HWND list);
 
 // A row's rectangle in the list's client coordinates (LVIR_BOUNDS, LVIR_LABEL, ...).
 std::optional<RECT> ListViewRowRect(HWND list, int row, int part);
+// The first selected row of a list view; -1 when none is (or it cannot be asked).
+int ListViewSelection(HWND list);
 
 int TabSelection(HWND tab);
 std::optional<std::vector<std::wstring>> TabTexts(HWND tab);
@@ -187,6 +189,8 @@ bool SetControlText(HWND control, const std::wstring& text);
 // Clicks the tab's header and waits until the tab control reports it selected;
 // clicks again (counted, see CountRepeatedClick) when a click is not taken.
 bool SelectTab(HWND tab, int index);
+// The same for a list view row: a click on its label until the list reports it selected.
+bool SelectListRow(HWND list, int row);
 // CB_SETCURSEL, then CBN_SELCHANGE to the combo's parent as the user's choice would.
 bool SelectComboItem(HWND combo, int index);
 // A menu item or accelerator command to a window.

@@ -162,8 +162,10 @@ TEST_F(Kv6Test, OneInstancePerFolderAndACopyElsewhereRunsBeside) {
 
 // The folder's lock held as a copy in another session or on another machine
 // holds it (no window of it on this desktop): kv6 waits a few seconds for it,
-// then says so and ends; a lock that is let go meanwhile (a copy still ending)
-// lets it start.
+// then says so and ends. That a lock let go meanwhile (a copy still ending)
+// lets it start needs a sign that kv6 found the lock taken, which kv6 gives
+// only in its own process: tests/win/single_copy_test.cpp shows it there, at
+// the start's first wait.
 TEST_F(Kv6Test, ACopyElsewhereOnTheFolderIsNamedAndOneThatIsEndingIsWaitedFor) {
   ASSERT_NO_FATAL_FAILURE(CopyProgramFolder());
   HANDLE held = CreateFileW(folder_->File(L"kv6.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -180,13 +182,7 @@ TEST_F(Kv6Test, ACopyElsewhereOnTheFolderIsNamedAndOneThatIsEndingIsWaitedFor) {
   EXPECT_EQ(TopLevelWindows(kv6_->Id()), std::vector<HWND>{box->window}) << "more than the message is shown";
   ASSERT_TRUE(PressMessageBoxButton(*box, IDOK));
   EXPECT_TRUE(kv6_->WaitForExit(kWaitMs)) << "kv6 keeps running after OK";
-
-  ASSERT_NO_FATAL_FAILURE(StartKv6InFolder());
-  // kv6 shows no sign of its waiting from outside: this half shows that a lock
-  // let go is taken; that kv6 waits at all is shown above.
-  Sleep(1500);
   CloseHandle(held);
-  ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 }
 
 TEST_F(Kv6Test, WithoutTheLanguageFileOnlyTheErrorBoxAppears) {

@@ -128,15 +128,18 @@ TEST_F(ProcessPageTest, EachProgramsPublisherFillsInFromTheWorker) {
     return publisher == L"nicht signiert";
   })) << "the publisher column shows: " << publisher;
 
+  // A refill of the list (the refresh button here, as after ending processes)
+  // keeps the selected process selected, wherever its row lands.
+  ASSERT_TRUE(SelectListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE"))) << "the helper's row is not selected";
+  ASSERT_TRUE(ClickButton(Control(kIdProcRefreshBtn)));
+  ASSERT_TRUE(WaitForQueueHandled(window_));
+  const int helperRow = RowEndingWith(list, L"\\E2E_TESTWIN.EXE");
+  ASSERT_GE(helperRow, 0);
+  EXPECT_EQ(ListViewSelection(list), helperRow) << "the refill lost the selected row";
+
   // The information dialog verifies the file again when it opens and shows the state.
-  // The list is filled again when the worker's verdicts arrive: select the
-  // row anew before each try, so the click reaches the helper's row.
-  HWND dialog = nullptr;
-  for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
-    ASSERT_TRUE(ClickListRow(list, RowEndingWith(list, L"\\E2E_TESTWIN.EXE")));
-    ASSERT_TRUE(ClickButton(Control(kIdProcInfoBtn)));
-    dialog = WaitForWindow(L"Prozessinformationen", kv6_->Id(), 5000);
-  }
+  ASSERT_TRUE(ClickButton(Control(kIdProcInfoBtn)));
+  HWND dialog = WaitForWindow(L"Prozessinformationen", kv6_->Id());
   ASSERT_TRUE(dialog) << "no information dialog";
   const auto signature = ListViewRows(FindControl(dialog, kIdInfoSignatureList));
   ASSERT_TRUE(signature && !signature->empty());

@@ -99,7 +99,7 @@ TEST_F(ASEditTest, GroupOneWritesTheDefaultValueAndItsNameCannotChange) {
   e.RootOrSection.Assign("2147483648");
   e.KeyPath.Assign("exefile\\shell\\open\\command");
   machine.registry.SetString(RootKey::ClassesRoot, "exefile\\shell\\open\\command", "", "\"%1\" %*");
-  const ASEditFields fields = ASEditFormShow(platform, e);
+  const ASEditFields fields = EditFieldsOf(platform, e);
   EXPECT_FALSE(fields.keyEditEnabled);
   EXPECT_TRUE(ASEditOk(platform, e, fields.key, "\"%1\" /safe %*").done);
   EXPECT_EQ(machine.registry.FindValue(RootKey::ClassesRoot, "exefile\\shell\\open\\command", "")->text,
@@ -111,14 +111,14 @@ TEST_F(ASEditTest, TheValueBoxShowsTheLiveValueNotTheCutRecord) {
   machine.registry.SetString(RootKey::CurrentUser, kRun, "Long", longCommand);
   const TAutostartEntry e = RunEntry("Long", longCommand);  // the record keeps 255 characters
   ASSERT_EQ(e.Value.length, 255);
-  const ASEditFields fields = ASEditFormShow(platform, e);
+  const ASEditFields fields = EditFieldsOf(platform, e);
   EXPECT_TRUE(fields.keyEditEnabled);
   EXPECT_EQ(fields.key, "Long");
   EXPECT_EQ(fields.value, longCommand);
 
   // Gone from the registry: the record's text.
   machine.registry.FindKey(RootKey::CurrentUser, kRun)->Erase("Long");
-  EXPECT_EQ(ASEditFormShow(platform, e).value, e.Value.Str());
+  EXPECT_EQ(EditFieldsOf(platform, e).value, e.Value.Str());
 }
 
 TEST_F(ASEditTest, IniValueIsWrittenInItsSectionAndItsNameCannotChange) {
@@ -130,7 +130,7 @@ TEST_F(ASEditTest, IniValueIsWrittenInItsSectionAndItsNameCannotChange) {
   e.RootOrSection.Assign("windows");
   e.ValueName.Assign("run");
   e.Value.Assign("old.exe");
-  const ASEditFields fields = ASEditFormShow(platform, e);
+  const ASEditFields fields = EditFieldsOf(platform, e);
   EXPECT_FALSE(fields.keyEditEnabled);
   EXPECT_EQ(fields.value, "old.exe");
   EXPECT_TRUE(ASEditOk(platform, e, "ignored", "new.exe").done);

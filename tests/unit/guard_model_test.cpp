@@ -13,6 +13,7 @@
 #include "core/ui/guard_services.h"
 #include "core/ui/prompts.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/scripted_prompts.h"
 
 namespace kv::ui {
 namespace {
@@ -25,18 +26,6 @@ constexpr RootKey HKLM = RootKey::LocalMachine;
 constexpr char kRun[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kProgram[] = "C:\\Program Files\\Kelvane\\kvguard.exe";
 constexpr char kApp[] = "C:\\Program Files\\Kelvane\\";
-
-class RecordingPrompts : public IPrompts {
- public:
-  bool Confirm(const std::string& text) override { return Log("confirm", text), true; }
-  bool WarnOkCancel(const std::string& text) override { return Log("warn", text), true; }
-  void Inform(const std::string& text) override { Log("inform", text); }
-  void Error(const std::string& text) override { Log("error", text); }
-  std::vector<std::string> log;
-
- private:
-  void Log(const char* kind, const std::string& text) { log.push_back(std::string(kind) + ": " + text); }
-};
 
 // The real entry operations on the fake machine, each call recorded by the
 // entry's ValueName; the process names are scripted.
@@ -78,7 +67,7 @@ class FakeServices : public IGuardServices {
   int backups = 0;
 
  private:
-  RecordingPrompts prompts_;
+  fake::ScriptedPrompts prompts_;
   GuardServices real_;
 };
 
@@ -168,7 +157,7 @@ struct GuardRig {
   FakeServices services{pc, language};
   GuardModel model{pc.platform(), services, kProgram};
   ScriptedView view;
-  RecordingPrompts prompts;
+  fake::ScriptedPrompts prompts;
 };
 
 class GuardModelTest : public ::testing::Test, protected GuardRig {};
@@ -211,7 +200,7 @@ TEST_F(GuardModelTest, StartWithWindowsWritesTheRunValueAndDropsTheSnapshot) {
   EXPECT_EQ(pc.files.Find(model.SnapshotPath()), nullptr);
   EXPECT_FALSE(model.SetStartWithWindows(false, prompts));
   EXPECT_EQ(pc.registry.FindValue(HKLM, kRun, kRunValueName), nullptr);
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 // A registry that refuses every key opened for writing, as without rights.
@@ -235,12 +224,12 @@ TEST_F(GuardModelTest, RunValueThatCannotBeWrittenUnticksTheBoxAndSaysSo) {
                    pc.wmi,       pc.bits,     pc.signatures};
   GuardModel guard(limited, services, kProgram);
   EXPECT_FALSE(guard.SetStartWithWindows(true, prompts));
-  ASSERT_EQ(prompts.log.size(), 1u);
-  EXPECT_EQ(prompts.log[0], "error: Failed to set data for 'Kelvane 6 Guard'");
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.Log()[0], "error: Failed to set data for 'Kelvane 6 Guard'");
   EXPECT_NE(pc.files.Find(model.SnapshotPath()), nullptr) << "nothing changed, nothing to forget";
-  prompts.log.clear();
+  prompts.shown.clear();
   EXPECT_FALSE(guard.WriteSwitches(true, true, prompts));
-  EXPECT_EQ(prompts.log.size(), 2u) << "one error per switch";
+  EXPECT_EQ(prompts.shown.size(), 2u) << "one error per switch";
 }
 
 // A failing switch is reported by its own name, the other one still written.
@@ -258,9 +247,9 @@ TEST_F(GuardModelTest, EachSwitchThatCannotBeWrittenShowsItsOwnError) {
     SCOPED_TRACE(c.refused);
     fake::FakeRegistry::Key& key = pc.registry.AddKey(HKLM, kSettingsKey);
     key.refusedDwords = {c.refused};
-    prompts.log.clear();
+    prompts.shown.clear();
     EXPECT_EQ(model.WriteSwitches(true, true, prompts), c.errors.empty());
-    EXPECT_EQ(prompts.log, c.errors);
+    EXPECT_EQ(prompts.Log(), c.errors);
     for (const char* name : {kSurvAutostartValue, kSurvProcessesValue}) {
       const RegValue* value = pc.registry.FindValue(HKLM, kSettingsKey, name);
       EXPECT_EQ(value != nullptr, fake::Lower(name) != c.refused) << name;
@@ -349,13 +338,13 @@ TEST_F(GuardModelTest, SnapshotThatCannotBeReadOrWrittenIsShownAndTheTimerRunsOn
   view.processes = true;
   pc.files.SetUnreadable(snapshot);
   model.Tick(view, prompts);
-  EXPECT_EQ(prompts.log, std::vector<std::string>{"error: Cannot open file \"" + snapshot + "\"."});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"error: Cannot open file \"" + snapshot + "\"."});
   EXPECT_EQ(view.timer, (std::vector<bool>{false, true}));
   pc.files.SetUnreadable(snapshot, false);
   view.processes = false;
 
   pc.registry.SetString(HKCU, kRun, "Planted", "c:\\planted.exe");
-  prompts.log.clear();
+  prompts.shown.clear();
   pc.files.failWrite = [&](std::string_view path) { return path == snapshot; };
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     std::string error;
@@ -376,7 +365,7 @@ TEST_F(GuardModelTest, SnapshotThatCannotBeReadOrWrittenIsShownAndTheTimerRunsOn
   error.clear();
   EXPECT_FALSE(model.StartSurveillance(language, error));
   EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(GuardModelTest, NewRunValueRaisesTheAlertAndAcceptStoresTheScanItWasBuiltFrom) {
@@ -401,7 +390,7 @@ TEST_F(GuardModelTest, NewRunValueRaisesTheAlertAndAcceptStoresTheScanItWasBuilt
   EXPECT_EQ(view.timer, (std::vector<bool>{false, true}));
   // Quiet now.
   model.Tick(view, prompts);
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(GuardModelTest, ChangedValueShowsOnBothTabsAndUndoWritesTheOldOneBack) {
@@ -416,7 +405,7 @@ TEST_F(GuardModelTest, ChangedValueShowsOnBothTabsAndUndoWritesTheOldOneBack) {
   });
   model.Tick(view, prompts);
   EXPECT_EQ(pc.registry.FindValue(HKCU, kRun, "Tool")->text, "c:\\tool.exe");
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
   EXPECT_NE(pc.files.Find(model.SnapshotPath()), nullptr) << "the next round snapshots the restored state";
 }
 
@@ -435,7 +424,7 @@ TEST_F(GuardModelTest, UndoWithAFailingRestoreShowsLine76AndTheAlertComesBack) {
     EXPECT_TRUE(Accept(alert));
   });
   model.Tick(view, prompts);
-  EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
+  EXPECT_EQ(prompts.Log(), (std::vector<std::string>{"inform: line 76"}));
   EXPECT_TRUE(view.onAutostart.empty());
   EXPECT_NE(Snapshot().size(), before.size());
 }
@@ -454,7 +443,7 @@ TEST_F(GuardModelTest, UndoLeavesAChangedFileThatCannotBeWrittenBack) {
   model.Tick(view, prompts);
   ASSERT_NE(pc.files.Find("C:\\autoexec.bat"), nullptr) << "the file is kept";
   EXPECT_EQ(pc.files.Find("C:\\autoexec.bat")->content, "@echo changed\r\n");
-  EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
+  EXPECT_EQ(prompts.Log(), (std::vector<std::string>{"inform: line 76"}));
 
   // With a backup copy of the form the snapshot holds, the new form goes and the old one comes back.
   pc.files.AddFile(std::string(kApp) + "backup\\autoexec.bat", "@echo changed\r\n");
@@ -487,15 +476,15 @@ TEST_F(GuardModelTest, NewTasksAndServicesAreReportedAndUndoneAndAChangedShellIs
   EXPECT_EQ(services.restored, (std::vector<std::string>{"Shell"}));
   EXPECT_NE(pc.tasks.Find("\\Kept"), nullptr);
   EXPECT_EQ(pc.tasks.Find("\\Dropper"), nullptr);
-  EXPECT_EQ(prompts.log, (std::vector<std::string>{"inform: line 76"}));
+  EXPECT_EQ(prompts.Log(), (std::vector<std::string>{"inform: line 76"}));
 }
 
 TEST_F(GuardModelTest, AnErrorInACheckIsShownAndTheTimerRunsOn) {
   ASSERT_NO_FATAL_FAILURE(Start());
   pc.files.SetUnreadable(model.SnapshotPath());
   model.Tick(view, prompts);
-  ASSERT_EQ(prompts.log.size(), 1u);
-  EXPECT_NE(prompts.log[0].find("asesurv.dat"), std::string::npos);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_NE(prompts.Log()[0].find("asesurv.dat"), std::string::npos);
   EXPECT_EQ(view.timer, (std::vector<bool>{false, true}));
 }
 
@@ -516,7 +505,7 @@ TEST_F(GuardModelTest, SnapshotMessageRewritesTheSnapshotFromANewScan) {
   std::string error;
   ASSERT_TRUE(model.TakeSnapshot(error));
   model.Tick(view, prompts);  // no alert expected
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
@@ -551,7 +540,7 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
   // A removal that cannot read the file keeps the window open.
   ProcAlertModel alert({"C:\\X.EXE"});
   EXPECT_FALSE(alert.Close(true, {true}, file, prompts));
-  EXPECT_EQ(prompts.log.size(), 1u);
+  EXPECT_EQ(prompts.shown.size(), 1u);
 
   // A program watched twice (the file is open to edits) is no longer watched
   // once ticked: the alert would otherwise come straight back for it.
@@ -578,7 +567,7 @@ TEST_F(GuardModelTest, AfterUndoTheSnapshotStaysTheOneTheAlertWasComparedWith) {
   EXPECT_TRUE(view.onAutostart.empty()) << "what was planted while the alert was open is reported";
   EXPECT_EQ(pc.registry.FindValue(HKCU, kRun, "Planted"), nullptr);
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 std::vector<std::string> Commands(const std::vector<TaskProgram>& programs) {
@@ -621,7 +610,7 @@ TEST(GuardUndoTasks, ATaskTheSnapshotHoldsIsNeverDeleted) {
     EXPECT_EQ(g.UndoAlert(), c.undone);
     ASSERT_NE(g.pc.tasks.Find("\\Kept"), nullptr) << "the task was deleted";
     EXPECT_EQ(Commands(g.pc.tasks.Find("\\Kept")->programs), Commands(c.left));
-    EXPECT_EQ(g.prompts.log, c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
+    EXPECT_EQ(g.prompts.Log(), c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
   }
 }
 
@@ -709,7 +698,7 @@ TEST(GuardUndoTasks, ATaskThatChangedItsKindIsNeverDeleted) {
     }
     const bool cached = c.turns != Turns::FileOnly;
     EXPECT_EQ(g.UndoAlert(), c.undone);
-    EXPECT_EQ(g.prompts.log, c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
+    EXPECT_EQ(g.prompts.Log(), c.undone ? std::vector<std::string>{} : std::vector<std::string>{"inform: line 76"});
     if (c.undone) {
       EXPECT_EQ(g.pc.registry.FindKey(HKLM, kTree + "\\T"), nullptr);
       EXPECT_EQ(g.pc.registry.FindKey(HKLM, kCachedTasks + "\\{K}"), nullptr);
@@ -773,7 +762,7 @@ TEST(GuardUndoValues, AValueComesBackWithItsExactNameDataAndTypeOrIsLeft) {
       EXPECT_EQ(back->text, c.value.text);
     } else {
       EXPECT_EQ(back, nullptr) << "written back damaged";
-      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+      EXPECT_EQ(g.prompts.Log(), std::vector<std::string>{"inform: line 76"});
     }
   }
 }
@@ -829,7 +818,7 @@ TEST(GuardUndoSlowQueries, WhatTheGuardOrKv6RemovedIsNotReportedWithinTheMinute)
     EXPECT_TRUE(g.view.onAutostart.empty());
     g.model.BeginRound(2 * SlowQueries::kRefreshMs + kSurvTimerMs);
     g.model.Tick(g.view, g.prompts);  // quiet: nothing that is gone was stored
-    EXPECT_TRUE(g.prompts.log.empty());
+    EXPECT_TRUE(g.prompts.shown.empty());
   }
 }
 
@@ -843,7 +832,7 @@ TEST_F(GuardModelTest, UndoInAReadOnlyIniFileGetsTheOldLineBackAndKeepsTheFileRe
   EXPECT_TRUE(pc.profiles.ReadString(winIni, "windows", "load", value));
   EXPECT_EQ(value, "C:\\a.exe");
   EXPECT_EQ(pc.files.Find(winIni)->attributes, attr::ReadOnly);
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(GuardModelTest, AServiceWhoseProgramChangedIsLeftAsItIs) {
@@ -852,7 +841,7 @@ TEST_F(GuardModelTest, AServiceWhoseProgramChangedIsLeftAsItIs) {
   pc.services.Find("VendorSvc")->imagePath = "C:\\Temp\\evil.exe";
   EXPECT_FALSE(UndoAlert());
   EXPECT_EQ(pc.services.Find("VendorSvc")->startType, service_start::Automatic) << "its record cannot give the program back";
-  EXPECT_EQ(prompts.log, std::vector<std::string>{"inform: line 76"});
+  EXPECT_EQ(prompts.Log(), std::vector<std::string>{"inform: line 76"});
 }
 
 TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
@@ -890,7 +879,7 @@ TEST(GuardUndoFiles, AStartupFileComesBackOnlyFromItsVeryBackupCopy) {
       EXPECT_EQ(file->content, "@echo off\r\n");
     } else {
       EXPECT_EQ(file ? file->content : "<gone>", c.now ? c.now : "<gone>") << "the current file stays";
-      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+      EXPECT_EQ(g.prompts.Log(), std::vector<std::string>{"inform: line 76"});
     }
   }
 }
@@ -950,14 +939,14 @@ TEST(GuardUndoFiles, TheAcceptedVersionOfAStartupFileComesBack) {
     if (c.how == How::ChangedWhileOpen) {
       EXPECT_FALSE(g.UndoAlert()) << "v2 has no copy";
       EXPECT_EQ(g.pc.files.Find(c.file)->content, "v2 changed again");
-      EXPECT_EQ(g.prompts.log, std::vector<std::string>{"inform: line 76"});
+      EXPECT_EQ(g.prompts.Log(), std::vector<std::string>{"inform: line 76"});
       continue;
     }
     write("v3");
     EXPECT_TRUE(g.UndoAlert());
     ASSERT_NE(g.pc.files.Find(c.file), nullptr);
     EXPECT_EQ(g.pc.files.Find(c.file)->content, "v2");
-    EXPECT_TRUE(g.prompts.log.empty());
+    EXPECT_TRUE(g.prompts.shown.empty());
     if (c.link) {
       EXPECT_EQ(g.pc.files.Find(std::string(kApp) + "backup\\Tool.lnk")->content, "v1") << "the first copy stays";
     }
@@ -1012,7 +1001,7 @@ TEST_F(GuardModelTest, AcceptKeepsOneCopyPerAcceptedFormAndLeavesTheFirstCopies)
   EXPECT_EQ(copies(), std::vector<std::string>{});
   EXPECT_EQ(pc.files.Find(std::string(kApp) + "backup\\tool.bat")->content, "v1") << "the first copy stays";
   EXPECT_TRUE(pc.files.FileExists(accepted + "\\notes.txt")) << "only our own copies go";
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST(GuardUndoFiles, ALinkWhoseProgramChangedIsNotUndoneByCopyingTheLink) {
@@ -1036,7 +1025,7 @@ TEST(GuardUndoFiles, ALinkWhoseProgramChangedIsNotUndoneByCopyingTheLink) {
     }
     EXPECT_EQ(g.UndoAlert(), !programChanged);
     ASSERT_NE(g.pc.files.Find(link), nullptr);
-    EXPECT_EQ(g.prompts.log, programChanged ? std::vector<std::string>{"inform: line 76"} : std::vector<std::string>{});
+    EXPECT_EQ(g.prompts.Log(), programChanged ? std::vector<std::string>{"inform: line 76"} : std::vector<std::string>{});
   }
 }
 
@@ -1084,7 +1073,7 @@ TEST_F(GuardModelTest, SwappedProgramFileIsReportedAfterItsFolderSignalledOrItsC
     EXPECT_TRUE(view.onAutostart.empty());
     pc.files.Delete(model.SnapshotPath());
   }
-  EXPECT_TRUE(prompts.log.empty());
+  EXPECT_TRUE(prompts.shown.empty());
 }
 
 }  // namespace

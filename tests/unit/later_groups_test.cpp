@@ -1,5 +1,5 @@
-// The autostart places after group 8 (policy Run keys, Winlogon, debugger
-// hijacks, scheduled tasks, services) and Task Manager's own switch: what the
+// The later groups, 9 to 13 (policy Run keys, Winlogon, debugger hijacks,
+// scheduled tasks, services), and Task Manager's own switch: what the
 // scan lists, and what ticking, deleting and editing do with them.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "core/scanner.h"
 #include "core/startup_approved.h"
 #include "core/ui/autostart_page_model.h"
+#include "tests/fakes/autostart_page.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
@@ -245,54 +246,16 @@ TEST(TaskManagerSwitch, AnOddFirstByteListsTheEntryUnticked) {
 
 // ---- what the autostart page does with them ----
 
-struct CountingGuard : ui::IGuardNotifier {
-  void NotifyGuardDatabaseChanged() override {}
-};
-
-class LaterGroupsPage : public ::testing::Test {
+class LaterGroupsPage : public fake::AutostartPageTest {
  protected:
-  LaterGroupsPage() {
-    fp.files.AddFolder("C:\\Program Files\\Kelvane");
+  LaterGroupsPage() : AutostartPageTest(FullLanguage()) {
     FillLaterPlaces(fp);
     fp.registry.SetString(HKCU, kRun, "Off", "C:\\off.exe");
     fp.registry.SetString(HKCU, kRun, "On", "C:\\on.exe");
     fp.registry.SetBinary(HKCU, startup_approved::kRun, "Off", Switch(0x03));
     fp.registry.SetBinary(HKCU, startup_approved::kRun, "On", Switch(0x02));
-    model.SetAppPath(kApp);
-    Rescan();
+    Open();
   }
-
-  void Rescan() {
-    model.ScanAutostart();
-    std::string error;
-    EXPECT_TRUE(model.LoadDatabase(error)) << error;
-    EXPECT_TRUE(model.LoadInactiveList(error)) << error;
-  }
-
-  // The row of the entry captioned `caption` in `group`; fails the test when missing.
-  size_t RowOf(int group, std::string_view caption, std::string_view detail = {}) {
-    const ui::EntryListFill& fill = model.Fill(group);
-    for (size_t row = 0; row < fill.rows.size(); ++row) {
-      if (fill.rows[row].caption == caption && (detail.empty() || fill.rows[row].detail == detail)) return row;
-    }
-    ADD_FAILURE() << "no row " << caption << " in group " << group;
-    return fill.rows.size();
-  }
-
-  std::string InactiveFile() {
-    std::string bytes;
-    fp.files.ReadWhole(std::string(kApp) + "aseinactive.dat", bytes);
-    return bytes;
-  }
-
-  size_t InactiveRecords() { return InactiveFile().size() / kRecordSize; }
-
-  fake::FakePlatform fp;
-  Platform platform = fp.platform();
-  LanguageStrings language = FullLanguage();
-  ScriptedPrompts prompts;
-  CountingGuard guard;
-  ui::AutostartPageModel model{platform, language, prompts, guard};
 };
 
 TEST_F(LaterGroupsPage, TickingAnEntrySwitchedOffInTaskManagerSwitchesItOnThere) {

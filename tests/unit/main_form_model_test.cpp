@@ -191,7 +191,7 @@ struct ScriptedStart : IFormStartSteps {
 
 TEST(MainFormCreate, RunsTheTwelveStepsInOrder) {
   ScriptedStart start;
-  EXPECT_EQ(RunFormCreate(start), StartOutcome::Completed);
+  EXPECT_EQ(RunMainWindowStart(start), StartOutcome::Completed);
   const std::vector<std::string> order = {"AppPath", "Exists",   "Load",     "Apply", "Groups", "Scan",
                                           "Backup",  "Database", "Inactive", "Tab0",  "Group0", "Guard"};
   EXPECT_EQ(start.trace, order);
@@ -201,7 +201,7 @@ TEST(MainFormCreate, RunsTheTwelveStepsInOrder) {
 TEST(MainFormCreate, ShortLanguageFileShowsOneErrorAndSkipsTheRest) {
   ScriptedStart start;
   start.fileContents = NumberedLanguage(60);
-  EXPECT_EQ(RunFormCreate(start), StartOutcome::StoppedByError);
+  EXPECT_EQ(RunMainWindowStart(start), StartOutcome::StoppedByError);
   EXPECT_EQ(start.trace, (std::vector<std::string>{"AppPath", "Exists", "Load", "Apply"}));
   ASSERT_EQ(start.errors.size(), 1u);
   EXPECT_EQ(start.errors[0], "List index out of bounds (77)");
@@ -212,7 +212,7 @@ TEST(MainFormCreate, ErrorInALaterStepStopsThereAndIsShownOnce) {
     SCOPED_TRACE(step);
     ScriptedStart start;
     start.failAt = step;
-    EXPECT_EQ(RunFormCreate(start), StartOutcome::StoppedByError);
+    EXPECT_EQ(RunMainWindowStart(start), StartOutcome::StoppedByError);
     EXPECT_EQ(start.trace.back(), step);
     EXPECT_EQ(start.errors, std::vector<std::string>{std::string("failed: ").append(step)});
   }
@@ -223,7 +223,7 @@ TEST(MainFormCreate, DataFileThatCannotBeReadStopsThereAndIsShownOnce) {
     SCOPED_TRACE(step);
     ScriptedStart start;
     start.refuseAt = step;
-    EXPECT_EQ(RunFormCreate(start), StartOutcome::StoppedByError);
+    EXPECT_EQ(RunMainWindowStart(start), StartOutcome::StoppedByError);
     EXPECT_EQ(start.trace.back(), step);
     EXPECT_EQ(start.errors, std::vector<std::string>{std::string(step).append(" cannot be read.")});
   }
@@ -232,7 +232,7 @@ TEST(MainFormCreate, DataFileThatCannotBeReadStopsThereAndIsShownOnce) {
 TEST(MainFormCreate, MissingLanguageFileReportsAndStopsWithoutTheErrorBox) {
   ScriptedStart start;
   start.languageFileThere = false;
-  EXPECT_EQ(RunFormCreate(start), StartOutcome::LanguageFileMissing);
+  EXPECT_EQ(RunMainWindowStart(start), StartOutcome::LanguageFileMissing);
   EXPECT_EQ(start.trace, (std::vector<std::string>{"AppPath", "Exists", "Missing"}));
   EXPECT_TRUE(start.errors.empty());
 }

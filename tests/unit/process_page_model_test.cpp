@@ -33,10 +33,16 @@ struct RecordingView : IProcessPageView {
   Lines publishers;
   std::vector<std::pair<uint64_t, Lines>> verifyRuns;  // each background run asked for
 
-  void ShowProcesses(const std::vector<ProcessItem>& shown) override {
+  int selectedRow = -1;                   // what the list says is selected
+  std::optional<size_t> selectedAfterFill;  // what the last fill selected
+
+  void ShowProcesses(const std::vector<ProcessItem>& shown, std::optional<size_t> selected) override {
     items = shown;
+    selectedAfterFill = selected;
+    selectedRow = selected ? static_cast<int>(*selected) : -1;
     log.push_back("list");
   }
+  int SelectedProcess() const override { return selectedRow; }
   void ShowPublishers(const Lines& texts) override { publishers = texts; }
   void VerifyInBackground(uint64_t table, Lines files) override { verifyRuns.emplace_back(table, std::move(files)); }
   void SetProcBoxCaption(const std::string& text) override { procCaption = text; }
@@ -116,6 +122,45 @@ TEST(ProcessPageModel, RefreshFillsOnceUnlessForced) {
   EXPECT_TRUE(page.view.log.empty()) << "switching back to the page keeps the list";
   page.model.Refresh(true);
   EXPECT_EQ(page.view.items.size(), 4u);
+}
+
+// The list is filled again by the refresh button and after ending processes:
+// the row the user selected stays selected, found by the process's identity
+// (identifier and creation time), wherever its row lands.
+TEST(ProcessPageModel, ARefillKeepsTheSelectedProcessWhereverItsRowLands) {
+  const struct {
+    const char* name;
+    const char* selected;        // caption of the row selected before; "" none
+    bool restartEditor;          // the editor ends and its identifier names a new start
+    const char* selectedAfter;   // caption selected after the refill; "" none
+  } cases[] = {
+      {"a row that moves down", "C:\\TOOLS\\EDITOR.EXE", false, "C:\\TOOLS\\EDITOR.EXE"},
+      {"the first row, now second", "C:\\TOOLS\\CALC.EXE", false, "C:\\TOOLS\\CALC.EXE"},
+      {"nothing selected", "", false, ""},
+      {"the same identifier, another process", "C:\\TOOLS\\EDITOR.EXE", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    page.model.Refresh(false);
+    page.view.selectedRow = page.IndexOf(c.selected);
+    // A process whose row sorts first moves every other row down.
+    page.machine.processes.AddProcess(700, "a.exe", "C:\\A.EXE", 40);
+    if (c.restartEditor) {
+      for (ProcessRecord& record : page.machine.processes.snapshot) {
+        if (record.th32ProcessID == 420) record.creationTime = 50;
+      }
+    }
+    page.model.Refresh(true);
+    ASSERT_EQ(page.view.items.size(), 4u);
+    if (*c.selectedAfter == '\0') {
+      EXPECT_FALSE(page.view.selectedAfterFill);
+      continue;
+    }
+    ASSERT_TRUE(page.view.selectedAfterFill);
+    EXPECT_EQ(page.view.items[*page.view.selectedAfterFill].caption, c.selectedAfter);
+    EXPECT_NE(static_cast<int>(*page.view.selectedAfterFill), page.IndexOf("C:\\A.EXE"));
+  }
 }
 
 TEST(ProcessPageModel, EndsTickedProcessesInRealtimeAndReportsFailures) {

@@ -12,24 +12,24 @@ namespace {
 
 constexpr RootKey HKLM = RootKey::LocalMachine;
 
-TEST(PublisherOptionTest, HideWindowsOwnIsRememberedAndDefaultsToTheLaterGroups) {
+TEST(PublisherOptionTest, HideWindowsOwnIsRememberedAndDefaultsToTheDefaultScope) {
   fake::FakePlatform pc;
-  EXPECT_EQ(ReadHideWindowsOwn(pc.registry), HideWindowsOwn::LaterGroups) << "nothing stored";
-  for (HideWindowsOwn scope : {HideWindowsOwn::Off, HideWindowsOwn::AllGroups, HideWindowsOwn::LaterGroups}) {
+  EXPECT_EQ(ReadHideWindowsOwn(pc.registry), HideWindowsOwn::DefaultScope) << "nothing stored";
+  for (HideWindowsOwn scope : {HideWindowsOwn::Off, HideWindowsOwn::AllGroups, HideWindowsOwn::DefaultScope}) {
     ASSERT_TRUE(WriteHideWindowsOwn(pc.registry, scope));
     EXPECT_EQ(ReadHideWindowsOwn(pc.registry), scope);
   }
   // Data kv6 did not write falls back to the default.
   pc.registry.SetDword(HKLM, kSettingsKey, kHideWindowsOwnValue, 7);
-  EXPECT_EQ(ReadHideWindowsOwn(pc.registry), HideWindowsOwn::LaterGroups);
+  EXPECT_EQ(ReadHideWindowsOwn(pc.registry), HideWindowsOwn::DefaultScope);
   pc.registry.SetString(HKLM, kSettingsKey, kHideWindowsOwnValue, "0");
-  EXPECT_EQ(ReadHideWindowsOwn(pc.registry), HideWindowsOwn::LaterGroups);
+  EXPECT_EQ(ReadHideWindowsOwn(pc.registry), HideWindowsOwn::DefaultScope);
 }
 
 TEST(PublisherOptionTest, EachClickMovesToTheNextScopeAndRoundAgain) {
   HideWindowsOwn scope = HideWindowsOwn::Off;
   scope = NextHideWindowsOwn(scope);
-  EXPECT_EQ(scope, HideWindowsOwn::LaterGroups);
+  EXPECT_EQ(scope, HideWindowsOwn::DefaultScope);
   scope = NextHideWindowsOwn(scope);
   EXPECT_EQ(scope, HideWindowsOwn::AllGroups);
   EXPECT_EQ(NextHideWindowsOwn(scope), HideWindowsOwn::Off);

@@ -7,6 +7,7 @@
 #include "core/language.h"
 #include "core/ui/report_model.h"
 #include "tests/fakes/fake_platform.h"
+#include "tests/fakes/scripted_prompts.h"
 
 namespace kv {
 namespace {
@@ -186,15 +187,6 @@ TEST_F(ReportTest, Group7CellHoldsTheFileLinesOrLine61) {
   EXPECT_EQ(lines.at(first + 2), "<tr><td valign=\"top\" nowrap>C:\\GONE.BAT</td><td nowrap>(empty)</td></tr>");
 }
 
-struct ScriptedPrompts : ui::IPrompts {
-  std::vector<std::string> errors;
-  std::vector<std::string> infos;
-  bool Confirm(const std::string&) override { return true; }
-  bool WarnOkCancel(const std::string&) override { return true; }
-  void Inform(const std::string& text) override { infos.push_back(text); }
-  void Error(const std::string& text) override { errors.push_back(text); }
-};
-
 TEST_F(ReportTest, ModelReplacesAReadOnlyReportSavesCopiesAndRemovesTheFileOnClose) {
   const std::string app = "C:\\Program Files\\Kelvane\\";
   machine.files.AddFile(app + "report.html", "old", attr::ReadOnly);
@@ -204,16 +196,16 @@ TEST_F(ReportTest, ModelReplacesAReadOnlyReportSavesCopiesAndRemovesTheFileOnClo
   const std::string written = machine.files.Find(app + "report.html")->content;
   EXPECT_EQ(Count(written, "<h1>"), static_cast<size_t>(kGroupCount));
 
-  ScriptedPrompts prompts;
+  fake::ScriptedPrompts prompts;
   machine.files.AddFile("C:\\copy.html", "older copy");
   EXPECT_TRUE(model.SaveCopy("C:\\copy.html", language, prompts));
   EXPECT_EQ(machine.files.Find("C:\\copy.html")->content, written);
-  EXPECT_EQ(prompts.infos, std::vector<std::string>{"Saved."});
+  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Inform), std::vector<std::string>{"Saved."});
 
   // A failed copy says so instead of line 58.
   EXPECT_FALSE(model.SaveCopy("C:\\NoSuchFolder\\copy.html", language, prompts));
-  EXPECT_EQ(prompts.errors.size(), 1u);
-  EXPECT_EQ(prompts.infos.size(), 1u);
+  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error).size(), 1u);
+  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Inform).size(), 1u);
 
   model.Close();
   EXPECT_FALSE(machine.files.FileExists(app + "report.html"));

@@ -13,6 +13,7 @@
 #include "core/scanner.h"
 #include "core/surveillance.h"
 #include "core/ui/autostart_page_model.h"
+#include "tests/fakes/autostart_page.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "tests/unit/entry_rows.h"
@@ -371,10 +372,6 @@ TEST(ServicePlaces, TheGuardReportsAHijackedServiceDllAndARewrittenDriver) {
 
 // ---- what the page does with them ----
 
-struct NoGuard : ui::IGuardNotifier {
-  void NotifyGuardDatabaseChanged() override {}
-};
-
 LanguageStrings Language() {
   std::vector<std::string> lines;
   for (int i = 0; i < 240; ++i) lines.push_back("line" + std::to_string(i));
@@ -383,35 +380,12 @@ LanguageStrings Language() {
   return LanguageStrings(std::move(lines));
 }
 
-class ServicePlacesPage : public ::testing::Test {
+class ServicePlacesPage : public fake::AutostartPageTest {
  protected:
-  ServicePlacesPage() {
-    fp.files.AddFolder("C:\\Program Files\\Kelvane");
+  ServicePlacesPage() : AutostartPageTest(Language()) {
     FillServicePlaces(fp);
-    model.SetAppPath(kApp);
-    Rescan();
+    Open();
   }
-  void Rescan() {
-    model.ScanAutostart();
-    std::string error;
-    EXPECT_TRUE(model.LoadDatabase(error)) << error;
-    EXPECT_TRUE(model.LoadInactiveList(error)) << error;
-  }
-  size_t RowOf(int group, std::string_view caption, std::string_view detail = {}) {
-    const ui::EntryListFill& fill = model.Fill(group);
-    for (size_t row = 0; row < fill.rows.size(); ++row) {
-      if (fill.rows[row].caption == caption && (detail.empty() || fill.rows[row].detail == detail)) return row;
-    }
-    ADD_FAILURE() << "no row " << caption << " in group " << group;
-    return fill.rows.size();
-  }
-
-  fake::FakePlatform fp;
-  Platform platform = fp.platform();
-  LanguageStrings language = Language();
-  ScriptedPrompts prompts;
-  NoGuard guard;
-  ui::AutostartPageModel model{platform, language, prompts, guard};
 };
 
 TEST_F(ServicePlacesPage, AServiceDllGoesIntoTheInactiveListAndComesBackWithItsType) {

@@ -244,11 +244,11 @@ TEST(SignaturesTest, HidesWindowsOwnProgramsRunAloneWithinTheScope) {
   host.file = "C:\\WINDOWS\\system32\\rundll32.exe";
   host.command = "rundll32.exe evil.dll,Run";
 
-  EXPECT_TRUE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::LaterGroups, table));
-  EXPECT_TRUE(HiddenAsWindowsOwn(services, alone, windows, HideWindowsOwn::LaterGroups, table))
+  EXPECT_TRUE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::DefaultScope, table));
+  EXPECT_TRUE(HiddenAsWindowsOwn(services, alone, windows, HideWindowsOwn::DefaultScope, table))
       << "the default scope starts at group 13";
-  EXPECT_FALSE(HiddenAsWindowsOwn(tasks, alone, windows, HideWindowsOwn::LaterGroups, table)) << "groups 0 to 12 show all";
-  EXPECT_FALSE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::LaterGroups, table));
+  EXPECT_FALSE(HiddenAsWindowsOwn(tasks, alone, windows, HideWindowsOwn::DefaultScope, table)) << "groups 0 to 12 show all";
+  EXPECT_FALSE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::DefaultScope, table));
   EXPECT_TRUE(HiddenAsWindowsOwn(classic, alone, windows, HideWindowsOwn::AllGroups, table));
   EXPECT_FALSE(HiddenAsWindowsOwn(later, alone, windows, HideWindowsOwn::Off, table));
   EXPECT_FALSE(HiddenAsWindowsOwn(later, host, windows, HideWindowsOwn::AllGroups, table)) << "never a host";
@@ -303,7 +303,7 @@ TEST(SignaturesTest, WindowsOwnFilterHidesOnlyWhatRunsWindowsOwnCodeAlone) {
     bool hidden;
   };
   constexpr auto All = HideWindowsOwn::AllGroups;
-  constexpr auto Later = HideWindowsOwn::LaterGroups;
+  constexpr auto Later = HideWindowsOwn::DefaultScope;
   const Row rows[] = {
       // Still set aside.
       {"a service of Windows from group 13 on", kService, group::Services, sys + "svchost.exe",
@@ -712,7 +712,7 @@ TEST_F(SignatureVerifyTest, PublisherColumnFillsFromTheWorkerAndHidesWindowsOwnR
   EXPECT_EQ(column.Text(language, 0), "checking ...");
   WindowsSigners signers = ShippedWindowsSigners();
   signers.rootThumbprints.push_back(kTestRoot.thumbprint);
-  EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::LaterGroups, signers), 0u) << "nothing hidden unverified";
+  EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::DefaultScope, signers), 0u) << "nothing hidden unverified";
 
   SignatureCache cache;
   std::atomic<bool> stop{false};
@@ -723,10 +723,10 @@ TEST_F(SignatureVerifyTest, PublisherColumnFillsFromTheWorkerAndHidesWindowsOwnR
   EXPECT_EQ(column.Text(language, 0), "Microsoft Windows");
   EXPECT_EQ(column.Text(language, 2), "!! INVALID !! Example Maker");
   EXPECT_TRUE(column.StandsOut(2));
-  EXPECT_TRUE(column.Hidden(table[0], 0, HideWindowsOwn::LaterGroups, signers));
+  EXPECT_TRUE(column.Hidden(table[0], 0, HideWindowsOwn::DefaultScope, signers));
   EXPECT_FALSE(column.Hidden(table[1], 1, HideWindowsOwn::AllGroups, signers)) << "rundll32 is never hidden";
-  EXPECT_FALSE(column.Hidden(table[3], 3, HideWindowsOwn::LaterGroups, signers));
-  EXPECT_EQ(column.HiddenCount(table, group::ServiceDlls, HideWindowsOwn::LaterGroups, signers), 1u);
+  EXPECT_FALSE(column.Hidden(table[3], 3, HideWindowsOwn::DefaultScope, signers));
+  EXPECT_EQ(column.HiddenCount(table, group::ServiceDlls, HideWindowsOwn::DefaultScope, signers), 1u);
   EXPECT_EQ(column.HiddenCount(table, -1, HideWindowsOwn::AllGroups, signers), 2u);
 
   stop = true;

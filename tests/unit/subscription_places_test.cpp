@@ -11,6 +11,7 @@
 #include "core/scanner.h"
 #include "core/surveillance.h"
 #include "core/ui/autostart_page_model.h"
+#include "tests/fakes/autostart_page.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "tests/unit/entry_rows.h"
@@ -170,10 +171,6 @@ TEST(BitsJobs, JobsWithANotifyProgramAreListedSuspendedOnesUnticked) {
 
 // ---- what the autostart page does with them ----
 
-struct QuietGuard : ui::IGuardNotifier {
-  void NotifyGuardDatabaseChanged() override {}
-};
-
 LanguageStrings Language() {
   std::vector<std::string> lines;
   for (int i = 0; i < 230; ++i) lines.push_back("line" + std::to_string(i));
@@ -184,47 +181,15 @@ LanguageStrings Language() {
   return LanguageStrings(std::move(lines));
 }
 
-class SubscriptionsPage : public ::testing::Test {
+class SubscriptionsPage : public fake::AutostartPageTest {
  protected:
-  SubscriptionsPage() {
-    fp.files.AddFolder("C:\\Program Files\\Kelvane");
+  SubscriptionsPage() : AutostartPageTest(Language()) {
     fp.wmi.Add("Boot", "SELECT 1", kCmd, "Start", "C:\\evil\\w.exe");
     fp.bits.Add("{A}", "Updater", "C:\\evil\\n.exe", "", bits_state::Queued);
     fp.registry.SetDword(HKLM, std::string(kIfeo) + "\\notepad.exe", "GlobalFlag", 0x200);
     fp.registry.SetString(HKLM, std::string(kExit) + "\\notepad.exe", "MonitorProcess", "C:\\m\\mon.exe");
-    model.SetAppPath(kApp);
-    Rescan();
+    Open();
   }
-
-  void Rescan() {
-    model.ScanAutostart();
-    std::string error;
-    EXPECT_TRUE(model.LoadDatabase(error)) << error;
-    EXPECT_TRUE(model.LoadInactiveList(error)) << error;
-  }
-
-  // The row of the entry captioned `caption` in `group` (the page then shows that group).
-  size_t RowOf(int group, std::string_view caption) {
-    const ui::EntryListFill& fill = model.Fill(group);
-    for (size_t row = 0; row < fill.rows.size(); ++row) {
-      if (fill.rows[row].caption == caption) return row;
-    }
-    ADD_FAILURE() << "no row " << caption << " in group " << group;
-    return fill.rows.size();
-  }
-
-  size_t InactiveRecords() {
-    std::string bytes;
-    fp.files.ReadWhole(std::string(kApp) + "aseinactive.dat", bytes);
-    return bytes.size() / kRecordSize;
-  }
-
-  fake::FakePlatform fp;
-  Platform platform = fp.platform();
-  LanguageStrings language = Language();
-  ScriptedPrompts prompts;
-  QuietGuard guard;
-  ui::AutostartPageModel model{platform, language, prompts, guard};
 };
 
 TEST_F(SubscriptionsPage, WmiCheckMarkIsRefusedAndDeleteAsksFirst) {

@@ -17,6 +17,7 @@
 #include "core/ui/guard_model.h"
 #include "core/ui/guard_services.h"
 #include "core/ui/prompts.h"
+#include "tests/fakes/autostart_page.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "tests/unit/entry_rows.h"
@@ -207,10 +208,6 @@ TEST(TaskComHandlers, HaveIdsOfTheirOwnAndShowInTheReport) {
             std::string::npos);
 }
 
-struct NoGuard : ui::IGuardNotifier {
-  void NotifyGuardDatabaseChanged() override {}
-};
-
 // The check mark and Delete act on the task, as for a program action.
 TEST(TaskComHandlers, TheCheckMarkSwitchesTheTaskAndDeleteDeletesIt) {
   fake::FakePlatform pc;
@@ -218,7 +215,7 @@ TEST(TaskComHandlers, TheCheckMarkSwitchesTheTaskAndDeleteDeletesIt) {
   const Platform platform = pc.platform();
   const LanguageStrings language = Language();
   ScriptedPrompts prompts;
-  NoGuard guard;
+  fake::QuietGuard guard;
   ui::AutostartPageModel model{platform, language, prompts, guard};
   model.SetAppPath(kApp);
   model.ScanAutostart();

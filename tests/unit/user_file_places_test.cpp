@@ -16,6 +16,7 @@
 #include "core/scanner.h"
 #include "core/surveillance.h"
 #include "core/ui/autostart_page_model.h"
+#include "tests/fakes/autostart_page.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
 #include "tests/unit/entry_rows.h"
@@ -228,16 +229,12 @@ LanguageStrings Language() {
   return LanguageStrings(std::move(lines));
 }
 
-struct NoGuard : ui::IGuardNotifier {
-  void NotifyGuardDatabaseChanged() override {}
-};
-
 TEST_F(BrowserExtensions, DeleteAndTheCheckMarkAreRefusedWithWhereToChangeIt) {
   pc.files.AddFolder("C:\\Program Files\\Kelvane");
   const Platform platform = pc.platform();
   const LanguageStrings language = Language();
   fake::ScriptedPrompts prompts;
-  NoGuard guard;
+  fake::QuietGuard guard;
   ui::AutostartPageModel model{platform, language, prompts, guard};
   model.SetAppPath("C:\\Program Files\\Kelvane\\");
   model.ScanAutostart();

@@ -16,6 +16,7 @@
 #include "core/surveillance.h"
 #include "core/ui/guard_model.h"
 #include "core/ui/prompts.h"
+#include "tests/fakes/scripted_prompts.h"
 #include "win32/exact_names.h"
 #include "win32/files.h"
 #include "win32/handles.h"
@@ -33,14 +34,6 @@ using wintest::TempFolder;
 using wintest::TestKey;
 using wintest::WriteBytes;
 using wintest::WriteBytesW;
-
-struct YesPrompts : ui::IPrompts {
-  std::vector<std::string> shown;
-  bool Confirm(const std::string& text) override { return shown.push_back(text), true; }
-  bool WarnOkCancel(const std::string& text) override { return shown.push_back(text), true; }
-  void Inform(const std::string& text) override { shown.push_back(text); }
-  void Error(const std::string& text) override { shown.push_back(text); }
-};
 
 // Files of a folder other than the given ones (leftover temporary files).
 std::vector<std::string> Others(const std::string& folder, const std::vector<std::string>& expected) {
@@ -175,7 +168,7 @@ TEST(GuardFiles, EveryFailedStepLeavesTheWatchedListOldAndSaysSo) {
     const std::string path = folder / "procsurv.dat";
     ASSERT_TRUE(WriteBytes(path, oldList));
     Win32FileSystem files;
-    YesPrompts prompts;
+    fake::ScriptedPrompts prompts;  // answers yes
     SurvListFile list(files, path, [](std::string_view a, std::string_view b) { return a.compare(b); });
     std::vector<std::string> entries;
     {
@@ -320,7 +313,7 @@ class EntryOpsWin : public ::testing::Test {
   Platform platform = machine.Get();
   AutostartPaths paths;
   LanguageStrings language;
-  YesPrompts prompts;
+  fake::ScriptedPrompts prompts;  // answers yes
 };
 
 TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {

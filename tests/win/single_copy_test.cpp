@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/ui/single_copy_model.h"
 #include "tests/win/win_test_support.h"
 #include "win32/strconv.h"
 #include "win32/ui/single_instance.h"
@@ -165,6 +168,59 @@ TEST(ProgramFolderLock, ALockFileHeldElsewhereCountsAsTaken) {
   CloseHandle(held);
   EXPECT_TRUE(lock.TryAcquire());
   lock.Release();
+}
+
+// The machine's steps of kv6's start, with a hand on the first wait: that
+// wait is kv6's own sign that it found the lock taken and no window to bring
+// forward, and there the other holder lets go.
+class LetGoAtFirstWait final : public ui::ISingleCopySteps {
+ public:
+  LetGoAtFirstWait(ui::ISingleCopySteps& real, std::function<void()> letGo) : real_(real), letGo_(std::move(letGo)) {}
+  bool TryLock() override { return real_.TryLock(); }
+  bool BringRunningWindowForward() override { return real_.BringRunningWindowForward(); }
+  void Wait(unsigned milliseconds) override {
+    if (waits++ == 0) letGo_();
+    real_.Wait(milliseconds);
+  }
+  int waits = 0;
+
+ private:
+  ui::ISingleCopySteps& real_;
+  std::function<void()> letGo_;
+};
+
+// A copy that is still ending holds the folder's lock for a moment: the start
+// waits, and takes the lock once it is let go, whichever object held it.
+TEST(ProgramFolderSteps, ALockLetGoWhileTheStartWaitsIsTaken) {
+  const struct {
+    const char* name;
+    bool byLockFile;  // kv6.lock open elsewhere; else another copy's whole lock
+  } cases[] = {{"the lock file open elsewhere", true}, {"another copy's lock", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const std::wstring folder = win::Widen(temp.Path());
+    win::UniqueFile heldFile;
+    ProgramFolderLock other(folder);
+    if (c.byLockFile) {
+      heldFile = win::UniqueFile(CreateFileW((folder + L"\\kv6.lock").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                             nullptr, CREATE_NEW, 0, nullptr));
+      ASSERT_TRUE(heldFile);
+    } else {
+      ASSERT_TRUE(other.TryAcquire());
+    }
+    ProgramFolderLock lock(folder);
+    // No window has this class: nothing to bring forward, as for a copy elsewhere.
+    win::ui::ProgramFolderSteps real(lock, L"KelvaneTestNoWindowHasThisClass", win::ui::RunningProgramPath());
+    LetGoAtFirstWait steps(real, [&] {
+      heldFile.Reset();
+      other.Release();
+    });
+    EXPECT_EQ(ui::DecideSingleCopy(steps), ui::StartDecision::Run);
+    EXPECT_EQ(steps.waits, 1) << "the lock was taken at the first try after it was let go";
+    EXPECT_TRUE(lock.Held());
+    lock.Release();
+  }
 }
 
 }  // namespace

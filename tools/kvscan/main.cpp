@@ -183,7 +183,7 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
       options.verify = true;
     } else if (option == L"--hide-windows-own" || option == L"--hide-windows-own=all") {
       options.verify = true;
-      options.hide = option == L"--hide-windows-own" ? kv::HideWindowsOwn::LaterGroups : kv::HideWindowsOwn::AllGroups;
+      options.hide = option == L"--hide-windows-own" ? kv::HideWindowsOwn::DefaultScope : kv::HideWindowsOwn::AllGroups;
     } else if (option == L"--bom") {
       options.bom = true;
     } else if (option == L"--raw-text") {
@@ -312,66 +312,22 @@ std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<s
   return text;
 }
 
-int Run(const std::vector<std::wstring>& args) {
-  Options options;
-  if (const int status = ParseArguments(args, options); status != kExitOk) {
-    if (status == -1) return WriteAll(STD_OUTPUT_HANDLE, kUsage) ? kExitOk : kExitFailed;
-    return status;
-  }
-  using Mode = Options::Mode;
-
-  kv::win::ComScope com;  // shell links in the startup folders are resolved through COM
-  kv::win::Win32Platform machine;
-  const kv::Platform platform = machine.Get();
-  std::vector<kv::ListedEntry> listed;
+// Every mode that scans: the scan, each profile that could not be read said
+// on standard error (profileStatus), the digests when asked.
+int ScanListed(const kv::Platform& platform, const Options& options, std::vector<kv::ListedEntry>& listed,
+               int& profileStatus) {
   std::vector<std::string> failures;
-  int profileStatus = kExitOk;
-  if (options.mode == Mode::Dump) {
-    std::vector<kv::TAutostartEntry> records;
-    if (!platform.files.FileExists(options.file)) return Fail(kExitFailed, "no such file: " + ForMessage(options.file));
-    if (!kv::ReadRecordFile(platform.files, options.file, records))
-      return Fail(kExitFailed, "cannot read " + ForMessage(options.file));
-    kv::AutostartPaths paths;
-    kv::ReadSystemDirs(platform.system, paths);
-    listed = kv::ListEntries(records, paths, platform.system);
-  } else {
-    // A baseline that cannot be used is said before the scan.
-    std::vector<kv::ListedEntry> baseline;
-    if (options.mode == Mode::Compare) {
-      std::string reason;
-      if (!platform.files.FileExists(options.file)) return Fail(kExitFailed, "no such file: " + ForMessage(options.file));
-      if (!kv::ReadBaseline(platform.files, options.file, baseline, reason))
-        return Fail(kExitFailed, ForMessage(options.file) + ": " + reason);
-    }
-    if (const int status = Scan(platform, options, listed, failures); status != kExitOk) return status;
-    for (const std::string& failure : failures) Fail(kExitProfileUnread, "profile " + ForMessage(failure));
-    profileStatus = failures.empty() ? kExitOk : kExitProfileUnread;
-    if (options.hash) AddDigests(platform.files, listed);
-    switch (options.mode) {
-      case Mode::Write: {
-        std::vector<kv::TAutostartEntry> records;
-        for (const kv::ListedEntry& e : listed) records.push_back(e.record);
-        if (!kv::WriteRecordFile(platform.files, options.file, records))
-          return Fail(kExitFailed, "cannot write " + ForMessage(options.file));
-        return kExitOk;
-      }
-      case Mode::SaveBaseline:
-        if (!kv::WriteBaseline(platform.files, options.file, listed))
-          return Fail(kExitFailed, "cannot write " + ForMessage(options.file));
-        return profileStatus;
-      case Mode::Compare: {
-        const std::vector<kv::EntryChange> changes = kv::CompareWithBaseline(baseline, listed);
-        std::vector<kv::EntryFields> rows;
-        for (const kv::EntryChange& change : changes)
-          rows.push_back(kv::ChangeFields(change, kv::win::AnsiToUtf8, options.csv));
-        if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ChangeFieldNames(), options)))
-          return Fail(kExitFailed, "cannot write to standard output");
-        return CompareStatus(!changes.empty(), profileStatus != kExitOk);
-      }
-      default:
-        break;
-    }
-  }
+  if (const int status = Scan(platform, options, listed, failures); status != kExitOk) return status;
+  for (const std::string& failure : failures) Fail(kExitProfileUnread, "profile " + ForMessage(failure));
+  profileStatus = failures.empty() ? kExitOk : kExitProfileUnread;
+  if (options.hash) AddDigests(platform.files, listed);
+  return kExitOk;
+}
+
+// The listing of the scan and of --dump: every entry's fields, verified when
+// asked, on standard output; `status` when that is written.
+int PrintEntries(const kv::Platform& platform, const Options& options, std::vector<kv::ListedEntry>& listed,
+                 int status) {
   std::vector<kv::EntryFields> rows;
   rows.reserve(listed.size());
   for (const kv::ListedEntry& e : listed) rows.push_back(kv::ListedFields(e, kv::win::AnsiToUtf8));
@@ -382,7 +338,93 @@ int Run(const std::vector<std::wstring>& args) {
   }
   if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, header, options)))
     return Fail(kExitFailed, "cannot write to standard output");
+  return status;
+}
+
+// (no option): the scan, listed.
+int PrintScan(const kv::Platform& platform, const Options& options) {
+  std::vector<kv::ListedEntry> listed;
+  int profileStatus = kExitOk;
+  if (const int status = ScanListed(platform, options, listed, profileStatus); status != kExitOk) return status;
+  return PrintEntries(platform, options, listed, profileStatus);
+}
+
+// --dump FILE: the records of a record file, listed.
+int DumpRecordFile(const kv::Platform& platform, const Options& options) {
+  std::vector<kv::TAutostartEntry> records;
+  if (!platform.files.FileExists(options.file)) return Fail(kExitFailed, "no such file: " + ForMessage(options.file));
+  if (!kv::ReadRecordFile(platform.files, options.file, records))
+    return Fail(kExitFailed, "cannot read " + ForMessage(options.file));
+  kv::AutostartPaths paths;
+  kv::ReadSystemDirs(platform.system, paths);
+  std::vector<kv::ListedEntry> listed = kv::ListEntries(records, paths, platform.system);
+  return PrintEntries(platform, options, listed, kExitOk);
+}
+
+// --write FILE: the scan stored as a record file.
+int WriteScanRecords(const kv::Platform& platform, const Options& options) {
+  std::vector<kv::ListedEntry> listed;
+  int profileStatus = kExitOk;
+  if (const int status = ScanListed(platform, options, listed, profileStatus); status != kExitOk) return status;
+  std::vector<kv::TAutostartEntry> records;
+  for (const kv::ListedEntry& e : listed) records.push_back(e.record);
+  if (!kv::WriteRecordFile(platform.files, options.file, records))
+    return Fail(kExitFailed, "cannot write " + ForMessage(options.file));
+  return kExitOk;
+}
+
+// --save-baseline FILE: the scan kept as the baseline, nothing printed.
+int SaveBaseline(const kv::Platform& platform, const Options& options) {
+  std::vector<kv::ListedEntry> listed;
+  int profileStatus = kExitOk;
+  if (const int status = ScanListed(platform, options, listed, profileStatus); status != kExitOk) return status;
+  if (!kv::WriteBaseline(platform.files, options.file, listed))
+    return Fail(kExitFailed, "cannot write " + ForMessage(options.file));
   return profileStatus;
+}
+
+// --compare FILE: what the scan finds changed from the baseline, printed.
+int CompareWithBaselineFile(const kv::Platform& platform, const Options& options) {
+  // A baseline that cannot be used is said before the scan.
+  std::vector<kv::ListedEntry> baseline;
+  std::string reason;
+  if (!platform.files.FileExists(options.file)) return Fail(kExitFailed, "no such file: " + ForMessage(options.file));
+  if (!kv::ReadBaseline(platform.files, options.file, baseline, reason))
+    return Fail(kExitFailed, ForMessage(options.file) + ": " + reason);
+  std::vector<kv::ListedEntry> listed;
+  int profileStatus = kExitOk;
+  if (const int status = ScanListed(platform, options, listed, profileStatus); status != kExitOk) return status;
+  const std::vector<kv::EntryChange> changes = kv::CompareWithBaseline(baseline, listed);
+  std::vector<kv::EntryFields> rows;
+  for (const kv::EntryChange& change : changes)
+    rows.push_back(kv::ChangeFields(change, kv::win::AnsiToUtf8, options.csv));
+  if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::ChangeFieldNames(), options)))
+    return Fail(kExitFailed, "cannot write to standard output");
+  return CompareStatus(!changes.empty(), profileStatus != kExitOk);
+}
+
+int Run(const std::vector<std::wstring>& args) {
+  Options options;
+  if (const int status = ParseArguments(args, options); status != kExitOk) {
+    if (status == -1) return WriteAll(STD_OUTPUT_HANDLE, kUsage) ? kExitOk : kExitFailed;
+    return status;
+  }
+  kv::win::ComScope com;  // shell links in the startup folders are resolved through COM
+  kv::win::Win32Platform machine;
+  const kv::Platform platform = machine.Get();
+  switch (options.mode) {
+    case Options::Mode::Scan:
+      return PrintScan(platform, options);
+    case Options::Mode::Dump:
+      return DumpRecordFile(platform, options);
+    case Options::Mode::Write:
+      return WriteScanRecords(platform, options);
+    case Options::Mode::SaveBaseline:
+      return SaveBaseline(platform, options);
+    case Options::Mode::Compare:
+      return CompareWithBaselineFile(platform, options);
+  }
+  return kExitFailed;
 }
 
 }  // namespace

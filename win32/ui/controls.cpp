@@ -154,6 +154,13 @@ void ListViewSetChecked(HWND list, int row, bool checked) {
   SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
+void ListViewSelect(HWND list, int row) {
+  LVITEMW item{};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
 CheckBox CheckBoxOf(UINT itemState) {
   switch ((itemState & LVIS_STATEIMAGEMASK) >> 12) {
     case 0:

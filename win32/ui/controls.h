@@ -96,6 +96,8 @@ void ListViewSetColumnWidth(HWND list, int column, int width);
 int ListViewAddRow(HWND list, std::string_view caption, int image);
 void ListViewSetSubItem(HWND list, int row, int column, std::string_view text);
 void ListViewSetChecked(HWND list, int row, bool checked);
+// Selects the row and gives it the focus mark (a single-selection list drops the other).
+void ListViewSelect(HWND list, int row);
 
 // A row's check box as its state image says: image 0 is no box yet (a row
 // being added), 1 unticked, 2 ticked.

@@ -55,12 +55,10 @@ std::wstring InstanceMutexName(const wchar_t* prefix, const std::wstring& path) 
 
 SingleInstance::SingleInstance(const wchar_t* prefix) {
   const std::wstring name = InstanceMutexName(prefix, RunningProgramPath());
-  mutex_ = CreateMutexW(nullptr, TRUE, name.c_str());
-  anotherRunning_ = mutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-SingleInstance::~SingleInstance() {
-  if (mutex_) CloseHandle(mutex_);
+  const HANDLE made = CreateMutexW(nullptr, TRUE, name.c_str());
+  const DWORD error = GetLastError();
+  mutex_.Reset(made);
+  anotherRunning_ = made != nullptr && error == ERROR_ALREADY_EXISTS;
 }
 
 std::wstring FileIdentity(const std::wstring& path) {

@@ -22,7 +22,6 @@ class SingleInstance {
  public:
   // prefix such as L"Local\\Kelvane6-".
   explicit SingleInstance(const wchar_t* prefix);
-  ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -31,7 +30,7 @@ class SingleInstance {
   bool AnotherIsRunning() const { return anotherRunning_; }
 
  private:
-  HANDLE mutex_ = nullptr;
+  UniqueKernelHandle mutex_;
   bool anotherRunning_ = false;
 };
 

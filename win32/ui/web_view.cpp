@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include <utility>
+
 namespace kv::win::ui {
 
 // COM interfaces have no virtual destructor; Release deletes the object itself.
@@ -104,22 +106,7 @@ class WebView::Site final : public IOleClientSite, public IOleInPlaceSite, publi
 };
 #pragma GCC diagnostic pop
 
-namespace {
-
-// Owner of a BSTR.
-class Bstr {
- public:
-  explicit Bstr(const std::wstring& text) : value_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ~Bstr() { SysFreeString(value_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR Get() const { return value_; }
-
- private:
-  BSTR value_;
-};
-
-}  // namespace
+WebView::WebView() = default;
 
 WebView::~WebView() {
   browser_.Reset();
@@ -128,7 +115,7 @@ WebView::~WebView() {
     object_->SetClientSite(nullptr);
     object_.Reset();
   }
-  if (site_) site_->Release();
+  site_.Reset();
 }
 
 bool WebView::Create(HWND host) {
@@ -137,22 +124,18 @@ bool WebView::Create(HWND host) {
   ComPtr<IOleObject> object;
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, object.PutVoid())))
     return false;
-  Site* site = new Site(host);
-  if (FAILED(object->SetClientSite(site))) {
-    site->Release();
-    return false;
-  }
+  ComPtr<Site> site(new Site(host));
+  if (FAILED(object->SetClientSite(site.Get()))) return false;
   RECT area{};
   GetClientRect(host, &area);
   ComPtr<IWebBrowser2> browser;
-  if (FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, host, &area)) ||
+  if (FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site.Get(), 0, host, &area)) ||
       FAILED(object->QueryInterface(IID_IWebBrowser2, browser.PutVoid()))) {
     object->Close(OLECLOSE_NOSAVE);
     object->SetClientSite(nullptr);
-    site->Release();
     return false;
   }
-  site_ = site;
+  site_ = std::move(site);
   object_ = std::move(object);
   browser_ = std::move(browser);
   FitHost();
@@ -161,7 +144,8 @@ bool WebView::Create(HWND host) {
 
 bool WebView::Navigate(const std::wstring& location) {
   if (!browser_) return false;
-  Bstr address(location);
+  const UniqueBstr address = MakeBstr(location);
+  if (!address) return false;
   VARIANT empty;
   VariantInit(&empty);
   return SUCCEEDED(browser_->Navigate(address.Get(), &empty, &empty, &empty, &empty));

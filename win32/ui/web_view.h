@@ -28,7 +28,7 @@ class OleScope {
 
 class WebView {
  public:
-  WebView() = default;
+  WebView();
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -44,7 +44,7 @@ class WebView {
  private:
   class Site;
   HWND host_ = nullptr;
-  Site* site_ = nullptr;  // one reference held here
+  ComPtr<Site> site_;
   ComPtr<IOleObject> object_;
   ComPtr<IWebBrowser2> browser_;
 };
