@@ -8,26 +8,12 @@
 #include <string_view>
 
 #include "core/entry.h"
+#include "core/language_lines.h"
 
 namespace kv {
 
 class IFileSystem;
 class LanguageStrings;
-
-// Language lines of the report.
-inline constexpr size_t kReportSavedLine = 58;
-inline constexpr size_t kReportEmptyFileLine = 61;
-inline constexpr size_t kReportRootKeyLine = 64;
-inline constexpr size_t kReportKeyLine = 65;
-inline constexpr size_t kReportNameLine = 66;
-inline constexpr size_t kReportValueLine = 67;
-inline constexpr size_t kReportFolderLine = 68;
-inline constexpr size_t kReportFileLine = 69;
-inline constexpr size_t kReportCommandLine = 70;
-inline constexpr size_t kReportContentsLine = 71;
-inline constexpr size_t kReportTaskLine = 182;
-inline constexpr size_t kReportServiceLine = 183;
-inline constexpr size_t kReportDisplayNameLine = 184;
 
 // &, <, > and " as character entity references.
 std::string HtmlEscape(std::string_view text);

@@ -6,12 +6,6 @@
 
 namespace kv::ui {
 
-namespace {
-
-constexpr size_t kListCaptionLine = 25;
-
-}  // namespace
-
 EntryListFill FillEntryList(const AutostartTable& table, int group,
                             const std::function<int(const TAutostartEntry&)>& findInDatabase) {
   EntryListFill fill;
@@ -30,7 +24,7 @@ EntryListFill FillEntryList(const AutostartTable& table, int group,
 }
 
 std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
-  return FormatTemplate(language.At(kListCaptionLine), {std::to_string(rowCount)});
+  return FormatTemplate(language.At(autostart_lines::kListCaption), {std::to_string(rowCount)});
 }
 
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/ui/prompts.h"
 
@@ -19,14 +20,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-// Language lines of the dialog.
-inline constexpr size_t kTextfileCaptionLine = 122;
-inline constexpr size_t kTextfileWriteProtectLine = 123;  // hint 124
-inline constexpr size_t kTextfileSaveLine = 125;          // hint 126
-inline constexpr size_t kTextfileCloseLine = 127;         // hint 128
-inline constexpr size_t kTextfileSaveQuestionLine = 62;
-inline constexpr size_t kTextfileTitleLine = 63;  // one %s: the file name
 
 // Every line end (CR LF, a lone LF, a lone CR) as CR LF.
 std::string ToCrLf(std::string_view text);

@@ -13,31 +13,13 @@
 
 #include "core/file_swap.h"
 #include "core/language.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/release.h"
 #include "core/ui/prompts.h"
 #include "core/update_platform.h"
 
 namespace kv::ui {
-
-// Lines of update.lng.
-namespace updater_lines {
-constexpr size_t kCaption = 0;
-constexpr size_t kWait = 1;
-constexpr size_t kStartQuestion = 2;
-constexpr size_t kNoFileListUrl = 3;
-constexpr size_t kTransferDone = 4;
-constexpr size_t kBytes = 5;
-constexpr size_t kFileLabel = 6;
-constexpr size_t kFullStatus = 7;
-constexpr size_t kListNotFetched = 8;
-constexpr size_t kFetching = 9;
-constexpr size_t kNoAppPath = 10;
-constexpr size_t kNoBaseUrl = 11;
-constexpr size_t kCompleted = 12;
-constexpr size_t kListEmpty = 13;
-constexpr size_t kFailed = 14;  // the update failed a check or a transfer and has stopped
-}  // namespace updater_lines
 
 inline constexpr char kUpdaterLanguageMissing[] = "Language file not found. Updater can't proceed.";
 
