@@ -36,7 +36,9 @@ class ISaveQuestion {
 class TextfileEditModel {
  public:
   // afterSave runs after every successful save (the form tells the guard).
-  TextfileEditModel(IFileSystem& files, std::string fileName, std::function<void()> afterSave = {});
+  // The messages come from `language`, which outlives the model.
+  TextfileEditModel(IFileSystem& files, const LanguageStrings& language, std::string fileName,
+                    std::function<void()> afterSave = {});
 
   // FormShow: reads the file. False with the reason in LoadError() when it
   // cannot be shown exactly; Text() then holds what can be shown, if anything.
@@ -71,7 +73,11 @@ class TextfileEditModel {
              const LanguageStrings& language);
 
  private:
+  // "The file ... cannot be shown exactly" with the reason's line after it.
+  std::string NotExactText(size_t reasonLine) const;
+
   IFileSystem& files_;
+  const LanguageStrings& language_;
   std::string fileName_;
   std::function<void()> afterSave_;
   std::string text_;

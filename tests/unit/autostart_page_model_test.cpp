@@ -9,6 +9,7 @@
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
+#include "tests/unit/shipped_language.h"
 
 namespace kv::ui {
 namespace {
@@ -26,6 +27,11 @@ LanguageStrings PageLanguage() {
   for (int i = 0; i < 190; ++i) lines.push_back("line" + std::to_string(i));
   lines[11] = "ask %s";
   lines[25] = "Inhalt (%s)";
+  // The data files' messages as the shipped English file says them.
+  const std::vector<std::string> english = test::ShippedEnglishKv6();
+  lines.resize(english.size(), "-");
+  for (size_t line : {autostart_lines::kFileNotRead, autostart_lines::kDatabaseNotRead, autostart_lines::kFileNotWritten})
+    lines[line] = english[line];
   return LanguageStrings(std::move(lines));
 }
 

@@ -10,6 +10,7 @@
 #include "core/release.h"
 #include "core/trusted_keys.h"
 #include "core/ui/check_update_model.h"
+#include "tests/unit/shipped_language.h"
 #include "tests/unit/update_fakes.h"
 
 namespace kv::ui {
@@ -28,8 +29,9 @@ class NullView final : public ICheckUpdateView {
   void PumpMessages() override { ++pumps; }
 };
 
+// The shipped English texts, the check's own answers marked.
 LanguageStrings Language() {
-  std::vector<std::string> lines(189, "-");
+  std::vector<std::string> lines = test::ShippedEnglishKv6();
   lines[165] = "wait";
   lines[166] = "impossible";
   lines[167] = "latest";
