@@ -14,11 +14,13 @@ namespace kv {
 
 class IFileSystem;
 class LanguageStrings;
+struct DateTime;
 
 // &, <, > and " as character entity references.
 std::string HtmlEscape(std::string_view text);
 
-// The whole document. created: the date and time for the "Created:" line.
+// The whole document. created: the date and time for the line that says when
+// the report was made (kReportCreatedLine).
 // The files of group 7 are read through `files` now; one that cannot be read
 // shows like an empty one.
 // fileLines, when given, names each entry's program file's signature and
@@ -30,5 +32,10 @@ struct ReportFileLines {
 using ReportFileFacts = std::function<ReportFileLines(const TAutostartEntry&)>;
 std::string BuildReport(const AutostartTable& entries, const LanguageStrings& language, std::string_view created,
                         IFileSystem& files, const ReportFileFacts& fileLines = {});
+
+// The report's date and time: `now` in the language file's picture
+// (kReportDateFormatLine), so a German report reads 18.12.2026 07:05:09
+// whatever the machine's own settings.
+std::string ReportCreatedTime(const LanguageStrings& language, const DateTime& now);
 
 }  // namespace kv

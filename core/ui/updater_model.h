@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_swap.h"
@@ -98,8 +100,15 @@ class UpdaterModel {
   std::optional<Outcome> FetchFiles(const RunState& run, IUpdaterView& view);
   std::optional<Outcome> KeepDescription(const RunState& run, IUpdaterView& view);
   Outcome Install(const RunState& run, IUpdaterView& view);
-  // "Not newer than the installed version" of the fetched description.
-  std::string NotNewer(const RunState& run) const;
+  // "Not newer than the installed version" of the fetched description
+  // (line kNotNewer, or kNotNewerAndInstalled when the files match it too).
+  std::string NotNewer(const RunState& run, size_t line = updater_lines::kNotNewer) const;
+  // Reads update.lng of `folder` into language_; false when it cannot be read.
+  bool ReadLanguage(const std::string& folder);
+  // A line of update.lng with its fields filled. A file from before the line
+  // (an update.lng older than this updater) gives an empty text instead of
+  // ending the run: the failure's own line still says that the update stopped.
+  std::string Text(size_t line, std::initializer_list<std::string_view> args = {}) const;
   // Shows the bytes received of the file being fetched.
   HttpProgress ProgressOf(IUpdaterView& view);
   Outcome Fail(const std::string& detail, IUpdaterView& view);
