@@ -156,6 +156,7 @@ inline constexpr size_t kReportSaveBtnLine = 129;   // hint 130
 inline constexpr size_t kReportCloseBtnLine = 131;  // hint 132
 inline constexpr size_t kReportNotWrittenLine = 302;  // %s: report.html
 inline constexpr size_t kReportNotSavedLine = 303;    // %s: the copy
+inline constexpr size_t kReportNotShownLine = 308;    // %s: report.html
 
 // The entry editor.
 inline constexpr size_t kASEditCaptionLine = 138;  // the form and its group box
@@ -526,6 +527,7 @@ inline constexpr LanguageLine kKv6Texts[] = {
     {ui::kTextfileAttributesLostLine, "text editor: attributes lost", 1},
     {ui::kReportNotWrittenLine, "report: not written", 1},
     {ui::kReportNotSavedLine, "report: copy not saved", 1},
+    {ui::kReportNotShownLine, "report: not shown", 1},
     {kReportCreatedLine, "report: created", 1},
     {kReportTopLine, "report: top", 0},
     {kReportDateFormatLine, "report: date and time picture", 0},

@@ -77,7 +77,7 @@ class TReportForm final : public OwnedDialog {
     if (view_.Create(controls_.Item(kIdReportView)) && view_.Navigate(path)) return;
     model_.ShownOutside();
     if (!platform_.shell.Open(model_.ReportPath())) {
-      win::ui::ShowErrorBox(Handle(), "The report \"" + model_.ReportPath() + "\" cannot be shown.");
+      win::ui::ShowErrorBox(Handle(), FormatTemplate(language_.At(ui::kReportNotShownLine), {model_.ReportPath()}));
     }
   }
 
