@@ -45,7 +45,8 @@ inline constexpr size_t kHiddenTaskNotSwitchable = 210;
 inline constexpr size_t kAskDeleteHiddenTask = 211;   // KeyPath (the task), Value (its command)
 inline constexpr size_t kHiddenTaskNotDeleted = 212;  // KeyPath
 inline constexpr size_t kWmiCheckRefused = 218;
-inline constexpr size_t kAskDeleteWmi = 219;      // KeyPath (the filter), ValueName (the consumer), Value (what it runs)
+// KeyPath (the filter), ValueName (the consumer), Value (what it runs)
+inline constexpr size_t kAskDeleteWmi = 219;
 inline constexpr size_t kWmiNotDeleted = 220;     // KeyPath, ValueName
 inline constexpr size_t kAskCancelBits = 221;     // Caption (the job), Value (its command)
 inline constexpr size_t kBitsNotCancelled = 222;  // Caption

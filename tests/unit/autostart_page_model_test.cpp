@@ -30,8 +30,8 @@ LanguageStrings PageLanguage() {
   // The data files' messages as the shipped English file says them.
   const std::vector<std::string> english = test::ShippedEnglishKv6();
   lines.resize(english.size(), "-");
-  for (size_t line : {autostart_lines::kFileNotRead, autostart_lines::kDatabaseNotRead, autostart_lines::kFileNotWritten})
-    lines[line] = english[line];
+  using namespace autostart_lines;
+  for (size_t line : {kFileNotRead, kDatabaseNotRead, kFileNotWritten}) lines[line] = english[line];
   return LanguageStrings(std::move(lines));
 }
 

@@ -142,7 +142,8 @@ TEST_F(TextfileEditTest, FilesThatCannotBeShownExactlyCannotBeSaved) {
 
 // The messages are lines of the language file, in either language.
 TEST_F(TextfileEditTest, TheEditorsMessagesComeFromTheLanguageFile) {
-  const std::string notExact = "The file \"C:\\CONFIG.SYS\" cannot be shown exactly, so it cannot be edited or saved here.";
+  const std::string notExact =
+      "The file \"C:\\CONFIG.SYS\" cannot be shown exactly, so it cannot be edited or saved here.";
   struct Case {
     const char* name;
     std::function<void(TextfileEditModel&)> act;  // after Load
@@ -176,8 +177,9 @@ TEST_F(TextfileEditTest, TheEditorsMessagesComeFromTheLanguageFile) {
   const LanguageStrings german(test::ShippedLanguageLines("lang/kv6.lng"));
   TextfileEditModel inGerman(machine.files, german, kFile);
   EXPECT_FALSE(inGerman.Load());
-  EXPECT_EQ(inGerman.LoadError(), "Die Datei \"C:\\CONFIG.SYS\" kann nicht genau so angezeigt werden, wie sie ist, und "
-                                  "deshalb hier weder bearbeitet noch gespeichert werden. Sie kann nicht gelesen werden.");
+  EXPECT_EQ(inGerman.LoadError(),
+            "Die Datei \"C:\\CONFIG.SYS\" kann nicht genau so angezeigt werden, wie sie ist, und deshalb hier weder "
+            "bearbeitet noch gespeichert werden. Sie kann nicht gelesen werden.");
 }
 
 TEST_F(TextfileEditTest, AFailedSaveKeepsTheChangesAndAsksAgainOnClose) {
