@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <span>
 #include <string>
@@ -126,6 +127,29 @@ TEST(LanguageLines, TheFramesTableReadsOnlyRegisteredLines) {
   for (const ui::LanguageBinding& binding : ui::FrameLanguageTable()) {
     EXPECT_TRUE(registered.count(binding.line)) << "line " << binding.line;
   }
+}
+
+// A constant of core/language_lines.h without its row would escape the checks
+// above: each one names a line of its file's table.
+TEST(LanguageLines, EveryNamedLineHasItsRow) {
+  const std::string header = ReadBytes(std::string(KV_SOURCE_DIR) + "/core/language_lines.h");
+  const size_t updaterPart = header.find("// ---- update.lng");
+  const size_t registry = header.find("// ---- the registry");
+  ASSERT_NE(updaterPart, std::string::npos);
+  ASSERT_NE(registry, std::string::npos);
+  std::set<size_t> kv6, update;
+  for (const LanguageLine& row : language_lines::kKv6) kv6.insert(row.line);
+  for (const LanguageLine& row : language_lines::kUpdate) update.insert(row.line);
+  const std::regex constant(R"(inline constexpr size_t (\w+) = (\d+);)");
+  int named = 0;
+  for (auto it = std::sregex_iterator(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(registry),
+                                      constant);
+       it != std::sregex_iterator(); ++it, ++named) {
+    const size_t line = std::stoul((*it)[2]);
+    const bool updater = static_cast<size_t>(it->position()) > updaterPart;
+    EXPECT_TRUE((updater ? update : kv6).count(line)) << (*it)[1] << " = " << line << " has no row";
+  }
+  EXPECT_GT(named, 0) << "no constant found: the pattern no longer matches the header";
 }
 
 }  // namespace
