@@ -319,6 +319,8 @@ void AutostartPage::ASEditorBtnClick() {
 void AutostartPage::FillGroupSelector() {
   win::ui::ComboSetItems(host_.Item(kIdSelectASGroupCombo), ui::GroupSelectorItems(host_.Language()));
   win::ui::SetText(host_.Item(kIdHideWindowsOwnChk), host_.Language().At(ui::signature_lines::kHideWindowsOwn));
+  // Made before the language file is read, the button got the fixed text then.
+  win::ui::SetText(host_.Item(kIdBaselineBtn), BaselineCaption(host_.Language()));
 }
 
 void AutostartPage::ScanAutostart() {
