@@ -1,9 +1,10 @@
 // Every line of kv6.lng and update.lng that a program reads: its number, what
-// it is for and how many "%s"/"%d" fields the program fills in. The named
-// constants below are the only way code names a line; the tables under
-// `language_lines` list each of them once, and a compile-time check refuses two
-// texts on one line. tests/unit/language_files_test.cpp checks both shipped
-// languages against the tables.
+// it is for and how many "%s"/"%d" fields the program fills in. Code names a
+// line by the constants below (the main window's frame by its own table in
+// core/ui/main_form_model.cpp); the tables under `language_lines` list every
+// line once, and a compile-time check refuses two texts on one line.
+// tests/unit/language_files_test.cpp checks both shipped languages against the
+// tables, each constant and each line of the frame's table against a row.
 //
 // A new text is appended after the last line in use (lines are never
 // renumbered: stored files and translations rely on them), gets its constant
