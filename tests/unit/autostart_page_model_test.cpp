@@ -211,6 +211,28 @@ TEST_F(AutostartPageModelTest, DatabaseCommandsMarkRowsSaveAndTellTheGuard) {
   EXPECT_EQ(guard.told, 2);
 }
 
+// The refusals are lines of kv6.lng: the German file says them in German.
+TEST(AutostartPageModelLanguage, TheDatabaseRefusalsAreSaidInTheLanguageFilesWords) {
+  fake::FakePlatform fp;
+  fp.files.AddFolder("C:\\Program Files\\Kelvane");
+  fp.files.AddFile(std::string(kApp) + "asedb.dat", "");
+  fp.files.SetUnreadable(std::string(kApp) + "asedb.dat");
+  const Platform platform = fp.platform();
+  const LanguageStrings german(test::ShippedLanguageLines("lang/kv6.lng"));
+  ScriptedPrompts prompts;
+  CountingGuard guard;
+  AutostartPageModel model{platform, german, prompts, guard};
+  model.SetAppPath(kApp);
+  model.ScanAutostart();
+  std::string error;
+  EXPECT_FALSE(model.LoadDatabase(error));
+  EXPECT_EQ(error, "asedb.dat kann nicht gelesen werden.");
+  EXPECT_FALSE(model.RunDatabaseCommand(DatabaseCommand::RecordAll, std::nullopt));
+  EXPECT_EQ(prompts.Texts(Kind::Error),
+            std::vector<std::string>{
+                "asedb.dat kann nicht gelesen werden, deshalb wird die Datenbank der Eintr\xE4ge nicht ge\xE4ndert."});
+}
+
 // A database that did not load is never saved over the file it came from.
 TEST_F(AutostartPageModelTest, DatabaseCommandsAreRefusedWhenTheDatabaseDidNotLoad) {
   const std::string db = std::string(kApp) + "asedb.dat";

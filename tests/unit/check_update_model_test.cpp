@@ -111,6 +111,32 @@ TEST_F(CheckUpdateTest, TheCheckRunsOnTheFirstTickAndTheBarStopsAtItsEnd) {
   EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.dat"));
 }
 
+// The check's errors are lines of kv6.lng: in the language the user reads.
+TEST_F(CheckUpdateTest, TheErrorsAreSaidInTheLanguageFilesWords) {
+  struct Case {
+    const char* file;
+    const char* notAsked;
+    const char* notANumber;
+  };
+  const Case cases[] = {
+      {"lang/kv6.lng", "Der Update-Server konnte nicht gefragt werden.", "Die Antwort des Update-Servers ist keine Zahl."},
+      {"lang/en/kv6.lng", "The update server could not be asked.", "The answer of the update server is not a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    language = LanguageStrings(test::ShippedLanguageLines(c.file));
+    prompts.shown.clear();
+    http.answers.clear();
+    Model().CheckForUpdate();
+    EXPECT_EQ(prompts.Log(),
+              std::vector<std::string>{std::string("error: ") + c.notAsked + "\r\nThe server answered with status 404."});
+    prompts.shown.clear();
+    Answer("1abc");
+    Model().CheckForUpdate();
+    EXPECT_EQ(prompts.Log(), std::vector<std::string>{std::string("error: ") + c.notANumber});
+  }
+}
+
 TEST_F(CheckUpdateTest, TheServerSettingChoosesTheHost) {
   machine.registry.SetString(RootKey::LocalMachine, "Software\\Kelvane\\6", "UpdateServer", "http://127.0.0.1:4567/");
   http.answers["http://127.0.0.1:4567/update/checkforupdate.php?version=6.02"] = {"0"};
