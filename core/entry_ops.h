@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "core/language_lines.h"
 
 namespace kv {
 
@@ -22,45 +23,6 @@ class LanguageStrings;
 namespace ui {
 class IPrompts;
 }
-
-// Language lines of the delete messages.
-namespace entry_lines {
-constexpr size_t kAskDeleteRegistry = 11;   // Value, ValueName, KeyPath
-constexpr size_t kRegistryNotDeleted = 12;  // Value, ValueName, KeyPath
-constexpr size_t kAskDeleteIni = 13;        // ValueName, RootOrSection, FileName, Value
-constexpr size_t kIniStillThere = 14;       // ValueName, RootOrSection, FileName, Value
-constexpr size_t kAskDeleteFile = 15;       // FileName
-constexpr size_t kFileNotDeleted1 = 16;     // FileName
-constexpr size_t kFileNotDeleted2 = 17;
-constexpr size_t kShellLineWarning = 46;
-// Lines appended with the later groups.
-constexpr size_t kLogonValueRefused = 177;
-constexpr size_t kLogonValueEditWarning = 178;
-constexpr size_t kServiceDeleteRefused = 179;
-constexpr size_t kAskDeleteTask = 180;    // KeyPath (the task), Value (its program)
-constexpr size_t kTaskNotDeleted = 181;   // KeyPath
-// Lines appended for reactivation.
-constexpr size_t kOtherUsersValue = 186;
-constexpr size_t kAskReplaceFile = 187;   // FileName
-// WMI bindings and BITS jobs.
-constexpr size_t kWmiCheckRefused = 218;
-constexpr size_t kAskDeleteWmi = 219;      // KeyPath (the filter), ValueName (the consumer), Value (what it runs)
-constexpr size_t kWmiNotDeleted = 220;     // KeyPath, ValueName
-constexpr size_t kAskCancelBits = 221;     // Caption (the job), Value (its command)
-constexpr size_t kBitsNotCancelled = 222;  // Caption
-// Lines of the browser extensions.
-constexpr size_t kExtensionInBrowser = 242;     // Caption (the extension)
-constexpr size_t kExtensionInPolicyFile = 243;  // FileName (the policy file)
-// Lines of the hidden tasks.
-constexpr size_t kHiddenTaskNotSwitchable = 210;
-constexpr size_t kAskDeleteHiddenTask = 211;  // KeyPath (the task), Value (its command)
-constexpr size_t kHiddenTaskNotDeleted = 212; // KeyPath
-// Lines of the system's plug-in places.
-constexpr size_t kWinsockRefused = 226;
-constexpr size_t kAskRemoveListItem = 227;   // Value (the item), ValueName, KeyPath
-constexpr size_t kListItemNotRemoved = 228;  // Value (the item), ValueName, KeyPath
-constexpr size_t kListItemWarning = 229;     // before an item Windows may need to start is deactivated
-}  // namespace entry_lines
 
 // What DeleteEntry needs to ask and to tell.
 struct DeleteContext {

@@ -57,4 +57,38 @@ std::string FormatTemplate(std::string_view templ, std::initializer_list<std::st
   return out;
 }
 
+std::string FormatDateTime(std::string_view picture, const DateTime& time) {
+  const auto number = [](int value, size_t digits) {
+    std::string text = std::to_string(value);
+    if (text.size() < digits) text.insert(0, digits - text.size(), '0');
+    return text;
+  };
+  std::string out;
+  for (size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    int value = -1;
+    switch (c) {
+      case 'y': value = time.year; break;
+      case 'M': value = time.month; break;
+      case 'd': value = time.day; break;
+      case 'H': value = time.hour; break;
+      case 'm': value = time.minute; break;
+      case 's': value = time.second; break;
+      default: break;
+    }
+    if (value < 0) {
+      out.append(picture.substr(i, run));
+    } else if (c == 'y') {
+      // yy: the last two digits; y or yyyy and longer: the whole year.
+      out += run == 2 ? number(value % 100, 2) : number(value, run >= 4 ? 4 : 1);
+    } else {
+      out += number(value, run >= 2 ? 2 : 1);
+    }
+    i += run;
+  }
+  return out;
+}
+
 }  // namespace kv

@@ -55,4 +55,20 @@ std::vector<std::string> SplitLines(std::string_view text);
 // written, so a translated line can never make the program misbehave.
 std::string FormatTemplate(std::string_view templ, std::initializer_list<std::string_view> args);
 
+// A local date and time as the clock shows it.
+struct DateTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;
+  int hour = 0;  // 0 to 23
+  int minute = 0;
+  int second = 0;
+};
+
+// Writes `time` by a picture from the language file, in the letters of
+// Windows' date and time pictures: yyyy, yy, MM, M, dd, d, HH, H, mm, m, ss, s
+// (a doubled letter pads to two digits); every other character stands as it is,
+// so German "dd.MM.yyyy HH:mm:ss" gives "18.12.2026 07:05:09".
+std::string FormatDateTime(std::string_view picture, const DateTime& time);
+
 }  // namespace kv

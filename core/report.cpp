@@ -120,8 +120,10 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
        "font-size:14px\" topmargin=\"0\" leftmargin=\"5\"><a name=\"top\">&nbsp;</a>");
   line("<p style=\"font-size:18px;font-weight:bold;text-align:center\">Kelvane 6 Report<br><span "
        "style=\"font-size:14px\">");
-  line("Created: " + std::string(created) + "</span></p>");
+  line(FormatTemplate(language.At(kReportCreatedLine), {created}) + "</span></p>");
   line(contents + "<hr>");
+  const std::string toTop =
+      "<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">" + language.At(kReportTopLine) + "</a></div>";
   for (int g = 0; g < kGroupCount; ++g) {
     line("<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
     line("<h1>" + language.At(GroupNameLine(g)) + "</h1>");
@@ -139,10 +141,14 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
       }
     }
     line("</table><br>");
-    line("<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">Top</a></div>");
+    line(toTop);
   }
   line("</body></html>");
   return doc;
+}
+
+std::string ReportCreatedTime(const LanguageStrings& language, const DateTime& now) {
+  return FormatDateTime(language.At(kReportDateFormatLine), now);
 }
 
 }  // namespace kv

@@ -8,31 +8,19 @@
 #include <string_view>
 
 #include "core/entry.h"
+#include "core/language_lines.h"
 
 namespace kv {
 
 class IFileSystem;
 class LanguageStrings;
-
-// Language lines of the report.
-inline constexpr size_t kReportSavedLine = 58;
-inline constexpr size_t kReportEmptyFileLine = 61;
-inline constexpr size_t kReportRootKeyLine = 64;
-inline constexpr size_t kReportKeyLine = 65;
-inline constexpr size_t kReportNameLine = 66;
-inline constexpr size_t kReportValueLine = 67;
-inline constexpr size_t kReportFolderLine = 68;
-inline constexpr size_t kReportFileLine = 69;
-inline constexpr size_t kReportCommandLine = 70;
-inline constexpr size_t kReportContentsLine = 71;
-inline constexpr size_t kReportTaskLine = 182;
-inline constexpr size_t kReportServiceLine = 183;
-inline constexpr size_t kReportDisplayNameLine = 184;
+struct DateTime;
 
 // &, <, > and " as character entity references.
 std::string HtmlEscape(std::string_view text);
 
-// The whole document. created: the date and time for the "Created:" line.
+// The whole document. created: the date and time for the line that says when
+// the report was made (kReportCreatedLine).
 // The files of group 7 are read through `files` now; one that cannot be read
 // shows like an empty one.
 // fileLines, when given, names each entry's program file's signature and
@@ -44,5 +32,10 @@ struct ReportFileLines {
 using ReportFileFacts = std::function<ReportFileLines(const TAutostartEntry&)>;
 std::string BuildReport(const AutostartTable& entries, const LanguageStrings& language, std::string_view created,
                         IFileSystem& files, const ReportFileFacts& fileLines = {});
+
+// The report's date and time: `now` in the language file's picture
+// (kReportDateFormatLine), so a German report reads 18.12.2026 07:05:09
+// whatever the machine's own settings.
+std::string ReportCreatedTime(const LanguageStrings& language, const DateTime& now);
 
 }  // namespace kv

@@ -9,6 +9,7 @@
 
 #include "core/crc32.h"
 #include "core/language.h"
+#include "core/language_lines.h"
 #include "core/paths.h"
 #include "core/places/clsid.h"
 #include "core/places/places.h"
@@ -279,7 +280,7 @@ void Scan::ExplorerInRoot(const LanguageStrings* language) {
   static const std::string kExplorer = "c:\\explorer.exe";
   if (!platform_.files.FileExists(kExplorer)) return;
   // Throws for a language file without line 9; the entries so far stay.
-  const std::string caption = language ? language->At(9) : std::string();
+  const std::string caption = language ? language->At(kExplorerInRootCaptionLine) : std::string();
   AddFile(kExplorer, caption, group::ExplorerInRoot);
 }
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/language.h"
+#include "core/language_lines.h"
 #include "guard/guard_ids.h"
 #include "win32/ui/message_box.h"
 
@@ -44,14 +45,14 @@ bool AseAlertForm::Create() {
   // FormCreate: the tab with entries, the list, then the texts.
   TabCtrl_SetCurSel(tab_, model_.InitialTab());
   FillList();
-  win::ui::SetText(title, language_.At(151));
-  win::ui::SetText(text, language_.At(152));
-  win::ui::TabSetText(tab_, 0, language_.At(153));
-  win::ui::TabSetText(tab_, 1, language_.At(154));
-  win::ui::SetText(accept, language_.At(155));
-  hints_.Set(accept, language_.At(156));
-  win::ui::SetText(undo, language_.At(157));
-  hints_.Set(undo, language_.At(158));
+  win::ui::SetText(title, language_.At(ui::kLineAseAlertTitle));
+  win::ui::SetText(text, language_.At(ui::kLineAseAlertText));
+  win::ui::TabSetText(tab_, 0, language_.At(ui::kLineAseAlertNewTab));
+  win::ui::TabSetText(tab_, 1, language_.At(ui::kLineAseAlertRemovedTab));
+  win::ui::SetText(accept, language_.At(ui::kLineAseAlertAccept));
+  hints_.Set(accept, language_.At(ui::kLineAseAlertAccept + 1));
+  win::ui::SetText(undo, language_.At(ui::kLineAseAlertUndo));
+  hints_.Set(undo, language_.At(ui::kLineAseAlertUndo + 1));
   return true;
 }
 

@@ -97,7 +97,8 @@ void AutostartPage::Layout(int width, int height) {
 
   host_.PlaceIn(kIdASRefreshBtn, 16, 12, 117, 29);
   host_.PlaceIn(kIdBevel1, 16, 60, 117, 129);
-  host_.PlaceIn(kIdASWriteProtectChk, 24, 68, 105, 17);
+  // As wide as the frame allows: the English "Write protection" needs it.
+  host_.PlaceIn(kIdASWriteProtectChk, 20, 68, 112, 17);
   host_.PlaceIn(kIdASEditBtn, 29, 92, 90, 25);
   host_.PlaceIn(kIdASEditorBtn, 29, 124, 90, 25);
   host_.PlaceIn(kIdASDelBtn, 29, 156, 90, 25);
@@ -315,6 +316,8 @@ void AutostartPage::ASEditorBtnClick() {
 void AutostartPage::FillGroupSelector() {
   win::ui::ComboSetItems(host_.Item(kIdSelectASGroupCombo), ui::GroupSelectorItems(host_.Language()));
   win::ui::SetText(host_.Item(kIdHideWindowsOwnChk), host_.Language().At(ui::signature_lines::kHideWindowsOwn));
+  // Made before the language file is read, the button got the fixed text then.
+  win::ui::SetText(host_.Item(kIdBaselineBtn), BaselineCaption(host_.Language()));
 }
 
 void AutostartPage::ScanAutostart() {

@@ -82,6 +82,7 @@ void InfoPage::Layout(int width, int height) {
 void InfoPage::Refresh(bool) { FillInfoPage(); }
 
 void InfoPage::FillInfoPage() {
+  win::ui::SetText(host_.Item(kIdGroupBox1), host_.Language().At(ui::kInfoSystemBoxLine));
   // The release the updater installed last (its kept, verified description), else the built-in version.
   win::ui::SetText(host_.Item(kIdKVVersionLbl),
                    ReadInstalledRelease(host_.PlatformBundle().files, host_.AppPath(), BuiltInTrustedKeys(),

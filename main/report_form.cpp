@@ -2,6 +2,7 @@
 
 #include "core/language.h"
 #include "core/platform.h"
+#include "core/report.h"
 #include "core/ui/report_model.h"
 #include "main/dialog_ids.h"
 #include "main/dialog_support.h"
@@ -30,7 +31,7 @@ class TReportForm final : public OwnedDialog {
   // FormShow's writing comes first: a report that cannot be written is not shown.
   bool WriteReport(const AutostartTable& entries) {
     std::string error;
-    if (model_.Write(entries, language_, win::UserDateTimeNow(), error)) return true;
+    if (model_.Write(entries, language_, ReportCreatedTime(language_, win::LocalDateTimeNow()), error)) return true;
     win::ui::ShowErrorBox(owner_, error);
     return false;
   }
@@ -76,7 +77,7 @@ class TReportForm final : public OwnedDialog {
     if (view_.Create(controls_.Item(kIdReportView)) && view_.Navigate(path)) return;
     model_.ShownOutside();
     if (!platform_.shell.Open(model_.ReportPath())) {
-      win::ui::ShowErrorBox(Handle(), "The report \"" + model_.ReportPath() + "\" cannot be shown.");
+      win::ui::ShowErrorBox(Handle(), FormatTemplate(language_.At(ui::kReportNotShownLine), {model_.ReportPath()}));
     }
   }
 

@@ -42,7 +42,7 @@ class TTextfileEditForm final : public OwnedDialog {
   TTextfileEditForm(HWND owner, const Platform& platform, const LanguageStrings& language, const std::string& fileName)
       : OwnedDialog(owner),
         language_(language),
-        model_(platform.files, fileName, [] { win::PostToGuard(kMsgEntriesEdited); }) {}
+        model_(platform.files, language, fileName, [] { win::PostToGuard(kMsgEntriesEdited); }) {}
 
   bool Create() {
     if (!win::ui::RegisterPanelClass() || !RegisterClassOnce(kClassName, nullptr, RGB(255, 255, 255))) return false;

@@ -45,14 +45,10 @@ kv::ui::VersionFigures ReadVersionFigures() {
   return figures;
 }
 
-std::string UserDateTimeNow() {
+kv::DateTime LocalDateTimeNow() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  wchar_t date[128] = {};
-  wchar_t time[128] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 128);
-  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 128);
-  return Narrow(std::wstring(date) + L" " + time);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 }  // namespace kv::win

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/language.h"
 #include "core/ui/info_page_model.h"
 
 namespace kv::win {
@@ -12,7 +13,7 @@ kv::ui::MemoryFigures ReadMemoryFigures();
 // The real version from ntdll's RtlGetVersion, which no compatibility shim
 // changes; GetVersionEx where it is missing.
 kv::ui::VersionFigures ReadVersionFigures();
-// Now, in the user's short date format and long time format, one blank between.
-std::string UserDateTimeNow();
+// Now, by the local clock.
+kv::DateTime LocalDateTimeNow();
 
 }  // namespace kv::win

@@ -7,16 +7,10 @@
 #include <string_view>
 
 #include "core/entry.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 
 namespace kv::ui {
-
-// Language lines of the dialog.
-inline constexpr size_t kASEditCaptionLine = 138;  // the form and its group box
-inline constexpr size_t kASEditKeyLine = 139;
-inline constexpr size_t kASEditValueLine = 140;
-inline constexpr size_t kASEditOkLine = 141;
-inline constexpr size_t kASEditCancelLine = 142;
 
 struct ASEditFields {
   // Only a registry value outside group 1 can be renamed: group 1 is always a

@@ -6,12 +6,6 @@
 
 namespace kv::ui {
 
-namespace {
-
-constexpr size_t kListCaptionLine = 25;
-
-}  // namespace
-
 EntryListFill FillEntryList(const AutostartTable& table, int group,
                             const std::function<int(const TAutostartEntry&)>& findInDatabase) {
   EntryListFill fill;
@@ -30,7 +24,7 @@ EntryListFill FillEntryList(const AutostartTable& table, int group,
 }
 
 std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
-  return FormatTemplate(language.At(kListCaptionLine), {std::to_string(rowCount)});
+  return FormatTemplate(language.At(autostart_lines::kListCaption), {std::to_string(rowCount)});
 }
 
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {
@@ -55,14 +49,14 @@ void AutostartPageModel::BackupStartupFiles() { kv::BackupStartupFiles(platform_
 
 bool AutostartPageModel::LoadDatabase(std::string& error) {
   if (database_.Load(platform_.files, paths_.AppPath)) return true;
-  error = "asedb.dat cannot be read.";
+  error = FormatTemplate(language_.At(autostart_lines::kFileNotRead), {"asedb.dat"});
   return false;
 }
 
 bool AutostartPageModel::LoadInactiveList(std::string& error) {
   std::string failed;
   if (inactive_.Load(platform_.files, paths_.AppPath, entries_, &failed)) return true;
-  error = failed + " cannot be read.";
+  error = FormatTemplate(language_.At(autostart_lines::kFileNotRead), {failed});
   return false;
 }
 
@@ -182,12 +176,12 @@ bool AutostartPageModel::DeleteRow(size_t row) {
 bool AutostartPageModel::RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row) {
   // Saved from what did load, the file would lose every record it holds.
   if (!database_.Loaded()) {
-    prompts_.Error("asedb.dat cannot be read, so the entry database is not changed.");
+    prompts_.Error(FormatTemplate(language_.At(autostart_lines::kDatabaseNotRead), {"asedb.dat"}));
     return false;
   }
   if (!kv::RunDatabaseCommand(database_, entries_, command, IndexOf(row))) return false;
   if (!database_.Save(platform_.files, paths_.AppPath)) {
-    prompts_.Error("asedb.dat cannot be written.");
+    prompts_.Error(FormatTemplate(language_.At(autostart_lines::kFileNotWritten), {"asedb.dat"}));
     return false;
   }
   guard_.NotifyGuardDatabaseChanged();

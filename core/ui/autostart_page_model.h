@@ -13,6 +13,7 @@
 #include "core/entry.h"
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/language_lines.h"
 #include "core/scanner.h"
 
 namespace kv {
@@ -23,15 +24,6 @@ class LanguageStrings;
 namespace kv::ui {
 
 class IPrompts;
-
-// Language lines of the page.
-namespace autostart_lines {
-constexpr size_t kStateChangeFailed = 26;
-constexpr size_t kEntryWarning1 = 27;
-constexpr size_t kEntryWarning2 = 28;
-constexpr size_t kEntryWarning3 = 29;
-constexpr size_t kGroupOneRefused = 30;
-}  // namespace autostart_lines
 
 // The entry list of one location group, in table order.
 struct EntryRow {

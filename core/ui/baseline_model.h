@@ -9,6 +9,7 @@
 
 #include "core/baseline.h"
 #include "core/entry.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -16,13 +17,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-inline constexpr size_t kBaselineCaptionLine = 250;  // also the autostart page's button
-inline constexpr size_t kBaselineSaveLine = 251;
-inline constexpr size_t kBaselineCompareLine = 252;
-inline constexpr size_t kBaselineColumnsLine = 253;  // 253 change, 254 entry, 255 content
-inline constexpr size_t kBaselineErrorLine = 256;    // "%s": the file
-inline constexpr size_t kBaselineChangeLine = 257;   // 257 new, 258 removed, 259 changed
 
 // One row of the dialog's list.
 struct BaselineRow {

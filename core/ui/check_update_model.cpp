@@ -37,18 +37,18 @@ void CheckUpdateModel::CheckForUpdate() {
   std::string error;
   if (!deps_.http.Get(CheckAddress(server), answerFile, kAnswerMaxBytes, kRequestTimeLimitMs, {}, error)) {
     // The dialog stays open with its timer stopped until the user closes it.
-    deps_.prompts.Error("The update server could not be asked.\r\n" + error);
+    deps_.prompts.Error(deps_.language.At(kServerNotAsked) + "\r\n" + error);
     return;
   }
   std::string body;
   if (!deps_.platform.files.ReadWhole(answerFile, body)) {
-    deps_.prompts.Error("The answer of the update server cannot be read: " + answerFile);
+    deps_.prompts.Error(FormatTemplate(deps_.language.At(kAnswerNotRead), {answerFile}));
     return;
   }
   deps_.platform.files.Delete(answerFile);
   const std::optional<int64_t> answer = ParseUpdateAnswer(body);
   if (!answer) {
-    deps_.prompts.Error("The answer of the update server is not a number.");
+    deps_.prompts.Error(deps_.language.At(kAnswerNotANumber));
     return;
   }
   // The answer is unsigned: a verified newer release is offered whatever it says,
@@ -77,11 +77,9 @@ void CheckUpdateModel::CheckForUpdate() {
     case 1: {
       std::string why = release.reason;
       if (release.state == Release::State::Verified) {
-        why = "The release (version " + release.manifest.version + ") is not newer than the installed version (" +
-              InstalledVersion() + ").";
+        why = FormatTemplate(deps_.language.At(kReleaseNotNewer), {release.manifest.version, InstalledVersion()});
       }
-      deps_.prompts.Error("The update server offers an update that cannot be verified. Nothing has been changed.\r\n" +
-                          why);
+      deps_.prompts.Error(deps_.language.At(kOfferNotVerified) + "\r\n" + why);
       break;
     }
     default:
@@ -110,7 +108,7 @@ CheckUpdateModel::Release CheckUpdateModel::FetchRelease(const std::string& serv
   Release release;
   std::string error;
   if (!deps_.http.Get(ManifestAddress(server), manifestFile, kManifestMaxBytes, kRequestTimeLimitMs, {}, error)) {
-    release.reason = "The update server publishes no release description.\r\n" + error;
+    release.reason = deps_.language.At(kNoReleaseDescription) + "\r\n" + error;
     return release;
   }
   release.state = Release::State::Unverified;
@@ -122,9 +120,9 @@ CheckUpdateModel::Release CheckUpdateModel::FetchRelease(const std::string& serv
     if (files.FileExists(file)) files.Delete(file);
   }
   if (!haveSignature) {
-    release.reason = "The signature of the release description cannot be fetched.\r\n" + error;
+    release.reason = deps_.language.At(kNoReleaseSignature) + "\r\n" + error;
   } else if (!read) {
-    release.reason = "The release description cannot be read.";
+    release.reason = deps_.language.At(kDescriptionNotRead);
   } else if (std::optional<ReleaseManifest> manifest =
                  VerifyReleaseManifest(text, signature, deps_.trustedKeys, release.reason)) {
     release.state = Release::State::Verified;
@@ -146,13 +144,13 @@ void CheckUpdateModel::AcceptUpdate() {
                        profiles.WriteString(ini, kUpdateSection, kKeyRestartGuard, guardRan ? "1" : "0") &&
                        profiles.Flush(ini);
   if (!written) {
-    deps_.prompts.Error("The order file for the updater cannot be written: " + ini);
+    deps_.prompts.Error(FormatTemplate(deps_.language.At(kOrderNotWritten), {ini}));
     return;
   }
   // Only a started updater may take over: otherwise kv6 and the guard keep running.
   const std::string updater = deps_.appPath + kUpdaterFile;
   if (!deps_.platform.shell.Open(updater)) {
-    deps_.prompts.Error("The updater cannot be started: " + updater);
+    deps_.prompts.Error(FormatTemplate(deps_.language.At(kUpdaterNotStarted), {updater}));
     return;
   }
   if (guardRan) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/release.h"
 #include "core/ui/prompts.h"
@@ -17,17 +18,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-// Language lines of kv6.lng used by the check.
-namespace check_update_lines {
-constexpr size_t kWait = 165;
-constexpr size_t kCheckImpossible = 166;
-constexpr size_t kLatestVersion = 167;
-constexpr size_t kAskUpdate = 168;
-constexpr size_t kGuardStopped = 170;
-// The release description has expired or cannot be verified: the "0" is not confirmed.
-constexpr size_t kNotConfirmed = 188;
-}  // namespace check_update_lines
 
 // What the form does for the model.
 class ICheckUpdateView {

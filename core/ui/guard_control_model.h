@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/guard_protocol.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -16,11 +17,6 @@ class LanguageStrings;
 namespace kv::ui {
 
 class IPrompts;
-
-inline constexpr size_t kLineGuardRuns = 72;
-inline constexpr size_t kLineGuardStopped = 73;
-inline constexpr size_t kLineGuardNoWindow = 74;
-inline constexpr size_t kLineGuardDidNotStart = 75;
 
 inline constexpr uint32_t kGuardTimerMs = 10000;
 inline constexpr uint32_t kGuardStartWaitMs = 500;

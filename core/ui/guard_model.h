@@ -10,6 +10,7 @@
 
 #include "core/entry.h"
 #include "core/guard_protocol.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/procsurv.h"
 #include "core/scanner.h"
@@ -35,25 +36,6 @@ inline constexpr char kSurvAutostartValue[] = "Surveillance Autostart";
 inline constexpr char kSurvProcessesValue[] = "Surveillance Processes";
 
 inline constexpr uint32_t kSurvTimerMs = 5000;
-
-// Language lines of the guard.
-inline constexpr size_t kLineUndoIncomplete = 76;
-inline constexpr size_t kLineMinimize = 143;
-inline constexpr size_t kLineMinimizeHint = 144;
-inline constexpr size_t kLineSurvAutostart = 145;
-inline constexpr size_t kLineSurvProcesses = 146;
-inline constexpr size_t kLineSurvSwitch = 147;
-inline constexpr size_t kLineStartWithWindows = 148;
-inline constexpr size_t kLineMenuShow = 149;
-inline constexpr size_t kLineMenuQuit = 150;
-inline constexpr size_t kLineMenuOpenKv6 = 169;
-// The process alert.
-inline constexpr size_t kLineProcAlertTitle = 159;
-inline constexpr size_t kLineProcAlertText = 160;
-inline constexpr size_t kLineProcAlertRemove = 161;
-inline constexpr size_t kLineProcAlertRemoveHint = 162;
-inline constexpr size_t kLineProcAlertClose = 163;
-inline constexpr size_t kLineProcAlertCloseHint = 164;
 
 // What the guard needs beyond the platform's interfaces.
 class IGuardServices {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/language_lines.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -13,12 +14,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-// Language lines of the list's captions.
-inline constexpr size_t kInfoMemoryLoadLine = 54;
-inline constexpr size_t kInfoPhysicalLine = 55;
-inline constexpr size_t kInfoAvailableLine = 56;
-inline constexpr size_t kInfoVirtualLine = 57;
 
 // The system's memory status in bytes (the 64-bit figures, so machines with
 // more than 4 GB are shown as they are).

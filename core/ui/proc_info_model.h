@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/language_lines.h"
 #include "core/process_table.h"
 #include "core/signatures.h"
 
@@ -16,38 +17,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-// Window texts.
-inline constexpr size_t kLineProcInfoCaption = 133;
-inline constexpr size_t kLinePropFileBox = 134;
-inline constexpr size_t kLinePropProcBox = 135;
-inline constexpr size_t kLineProcInfoClose = 136;  // caption and hint
-// Row captions of the program file.
-inline constexpr size_t kLineFolder = 31;
-inline constexpr size_t kLineFileName = 32;
-inline constexpr size_t kLineSize = 33;
-inline constexpr size_t kLineModified = 34;
-inline constexpr size_t kLineLanguage = 35;
-inline constexpr size_t kLineNoVersion = 36;
-inline constexpr size_t kLineYes = 37;
-inline constexpr size_t kLineArchive = 38;
-inline constexpr size_t kLineHidden = 39;
-inline constexpr size_t kLineReadOnly = 40;
-inline constexpr size_t kLineSystem = 41;
-// Row captions of the process.
-inline constexpr size_t kLineUsageCount = 42;
-inline constexpr size_t kLineProcessId = 43;
-inline constexpr size_t kLineParentId = 44;
-inline constexpr size_t kLineModuleId = 45;
-// The thread count has a line of its own at the end of kv6.lng: line 46 is
-// the warning before deleting system.ini's shell line.
-inline constexpr size_t kLineThreadCount = 171;
-inline constexpr size_t kLineBasePriority = 47;
-// The signature box (its other captions are the publisher column's lines).
-inline constexpr size_t kLineSignatureValid = 244;
-inline constexpr size_t kLineCertSubject = 245;
-inline constexpr size_t kLineCertIssuer = 246;
-inline constexpr size_t kLineCertThumbprint = 247;
 
 // The string entries of a version block, in the order they are shown.
 inline constexpr const char* kVersionStringNames[] = {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/language_lines.h"
 #include "core/process_table.h"
 #include "core/procsurv.h"
 #include "core/signature_cache.h"
@@ -22,13 +23,6 @@ class LanguageStrings;
 namespace kv::ui {
 
 class IPrompts;
-
-// Language lines of the page.
-inline constexpr size_t kLineKillConfirm = 10;
-inline constexpr size_t kLineProcBoxCaption = 21;   // "%s" = number of processes
-inline constexpr size_t kLineSurvBoxCaption = 22;   // "%s" = number of watched programs
-inline constexpr size_t kLineKillStatus = 23;
-inline constexpr size_t kLineKillFailedHeading = 24;
 
 inline constexpr uint32_t kKillPauseMs = 1000;
 

@@ -32,7 +32,7 @@ bool ReportModel::Write(const AutostartTable& entries, const LanguageStrings& la
     files_.Delete(path_);
   }
   if (!files_.WriteWhole(path_, document)) {
-    error = "The report \"" + path_ + "\" cannot be written.";
+    error = FormatTemplate(language.At(kReportNotWrittenLine), {path_});
     return false;
   }
   return true;
@@ -41,7 +41,7 @@ bool ReportModel::Write(const AutostartTable& entries, const LanguageStrings& la
 bool ReportModel::SaveCopy(const std::string& target, const LanguageStrings& language, IPrompts& prompts) {
   std::string document;
   if (!files_.ReadWhole(path_, document) || !files_.WriteWhole(target, document)) {
-    prompts.Error("The report cannot be saved as \"" + target + "\".");
+    prompts.Error(FormatTemplate(language.At(kReportNotSavedLine), {target}));
     return false;
   }
   prompts.Inform(language.At(kReportSavedLine));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/entry.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/ui/prompts.h"
 
@@ -13,9 +14,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-inline constexpr size_t kReportSaveBtnLine = 129;   // hint 130
-inline constexpr size_t kReportCloseBtnLine = 131;  // hint 132
 
 class ReportModel {
  public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/language_lines.h"
 #include "core/signatures.h"
 
 namespace kv {
@@ -14,25 +15,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-namespace signature_lines {
-constexpr size_t kPublisherColumn = 266;
-constexpr size_t kChecking = 267;
-constexpr size_t kInvalidMark = 268;
-constexpr size_t kUntrustedRoot = 269;
-constexpr size_t kExpired = 270;
-constexpr size_t kUnsigned = 271;
-constexpr size_t kMissing = 272;
-constexpr size_t kUnreadable = 273;
-constexpr size_t kHideWindowsOwn = 274;
-constexpr size_t kHiddenCount = 275;   // %s: how many
-constexpr size_t kCopySha256 = 276;
-constexpr size_t kLookUpOnline = 277;
-constexpr size_t kSignatureHeading = 278;
-constexpr size_t kSignatureLine = 279;  // %s: the publisher text
-constexpr size_t kWindowsOwn = 280;
-constexpr size_t kCertificateChain = 281;
-}  // namespace signature_lines
 
 // The verified signer, or a short word for any other state; an invalid
 // signature gets the mark in front of whatever signer it names.

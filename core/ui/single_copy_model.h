@@ -6,11 +6,9 @@
 
 #include <cstddef>
 
-namespace kv::ui {
+#include "core/language_lines.h"
 
-namespace single_copy_lines {
-constexpr size_t kAnotherCopyRuns = 185;
-}
+namespace kv::ui {
 
 // The machine's side, implemented in win32/.
 class ISingleCopySteps {

@@ -21,11 +21,16 @@ std::string ToCrLf(std::string_view text) {
   return out;
 }
 
-TextfileEditModel::TextfileEditModel(IFileSystem& files, std::string fileName, std::function<void()> afterSave)
-    : files_(files), fileName_(std::move(fileName)), afterSave_(std::move(afterSave)) {}
+TextfileEditModel::TextfileEditModel(IFileSystem& files, const LanguageStrings& language, std::string fileName,
+                                     std::function<void()> afterSave)
+    : files_(files), language_(language), fileName_(std::move(fileName)), afterSave_(std::move(afterSave)) {}
 
 std::string TextfileEditModel::CannotShowExactlyText() const {
-  return "The file \"" + fileName_ + "\" cannot be shown exactly, so it cannot be edited or saved here.";
+  return FormatTemplate(language_.At(kTextfileNotExactLine), {fileName_});
+}
+
+std::string TextfileEditModel::NotExactText(size_t reasonLine) const {
+  return CannotShowExactlyText() + " " + language_.At(reasonLine);
 }
 
 bool TextfileEditModel::Load() {
@@ -33,14 +38,14 @@ bool TextfileEditModel::Load() {
   text_.clear();
   std::string bytes;
   if (!files_.ReadWhole(fileName_, bytes)) {
-    loadError_ = CannotShowExactlyText() + " It cannot be read.";
+    loadError_ = NotExactText(kTextfileUnreadableLine);
     return false;
   }
   const size_t nul = bytes.find('\0');
   if (nul != std::string::npos) {
     // The memo would end the text at the NUL; show what comes before it.
     text_ = ToCrLf(std::string_view(bytes).substr(0, nul));
-    loadError_ = CannotShowExactlyText() + " It holds a NUL character.";
+    loadError_ = NotExactText(kTextfileHoldsNulLine);
     return false;
   }
   text_ = ToCrLf(bytes);
@@ -51,7 +56,7 @@ bool TextfileEditModel::Load() {
 
 void TextfileEditModel::MemoMismatch() {
   exact_ = false;
-  loadError_ = CannotShowExactlyText() + " It holds characters that the editor cannot show.";
+  loadError_ = NotExactText(kTextfileOddCharactersLine);
 }
 
 std::string TextfileEditModel::Title(const LanguageStrings& language) const {
@@ -65,16 +70,16 @@ bool TextfileEditModel::Save(const std::string& memoText, IPrompts& prompts) {
   }
   uint32_t attributes = 0;
   if (!files_.GetAttributes(fileName_, attributes)) {
-    prompts.Error("The file \"" + fileName_ + "\" cannot be found.");
+    prompts.Error(FormatTemplate(language_.At(kTextfileNotFoundLine), {fileName_}));
     return false;
   }
   if (!files_.WriteWhole(fileName_, memoText)) {
-    prompts.Error("The file \"" + fileName_ + "\" cannot be written.");
+    prompts.Error(FormatTemplate(language_.At(kTextfileNotWrittenLine), {fileName_}));
     return false;
   }
   // The replacement is a new file: it gets the old one's attributes back.
   if (!files_.SetAttributes(fileName_, attributes & ~attr::Directory)) {
-    prompts.Error("The file \"" + fileName_ + "\" was saved, but its attributes cannot be restored.");
+    prompts.Error(FormatTemplate(language_.At(kTextfileAttributesLostLine), {fileName_}));
   }
   modified_ = false;
   if (afterSave_) afterSave_();

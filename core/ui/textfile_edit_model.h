@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/ui/prompts.h"
 
@@ -19,14 +20,6 @@ class LanguageStrings;
 }
 
 namespace kv::ui {
-
-// Language lines of the dialog.
-inline constexpr size_t kTextfileCaptionLine = 122;
-inline constexpr size_t kTextfileWriteProtectLine = 123;  // hint 124
-inline constexpr size_t kTextfileSaveLine = 125;          // hint 126
-inline constexpr size_t kTextfileCloseLine = 127;         // hint 128
-inline constexpr size_t kTextfileSaveQuestionLine = 62;
-inline constexpr size_t kTextfileTitleLine = 63;  // one %s: the file name
 
 // Every line end (CR LF, a lone LF, a lone CR) as CR LF.
 std::string ToCrLf(std::string_view text);
@@ -43,7 +36,9 @@ class ISaveQuestion {
 class TextfileEditModel {
  public:
   // afterSave runs after every successful save (the form tells the guard).
-  TextfileEditModel(IFileSystem& files, std::string fileName, std::function<void()> afterSave = {});
+  // The messages come from `language`, which outlives the model.
+  TextfileEditModel(IFileSystem& files, const LanguageStrings& language, std::string fileName,
+                    std::function<void()> afterSave = {});
 
   // FormShow: reads the file. False with the reason in LoadError() when it
   // cannot be shown exactly; Text() then holds what can be shown, if anything.
@@ -78,7 +73,11 @@ class TextfileEditModel {
              const LanguageStrings& language);
 
  private:
+  // "The file ... cannot be shown exactly" with the reason's line after it.
+  std::string NotExactText(size_t reasonLine) const;
+
   IFileSystem& files_;
+  const LanguageStrings& language_;
   std::string fileName_;
   std::function<void()> afterSave_;
   std::string text_;

@@ -34,15 +34,21 @@ bool UpdaterModel::RecoverSwap() {
   const std::string folder(FolderOf(deps_.platform.system.ModuleFileName()));
   FileSwap swap(deps_.platform.files, deps_.moves, folder + kSwapJournalName);
   std::string detail;
-  switch (swap.Recover(detail)) {
+  const FileSwap::Recovery recovery = swap.Recover(detail);
+  switch (recovery) {
     case FileSwap::Recovery::None:
       return true;
     case FileSwap::Recovery::Finished:
-      deps_.prompts.Inform("An update that was interrupted has been completed.");
+    case FileSwap::Recovery::Undone: {
+      // In the words of update.lng as the recovery left it; an update.lng
+      // that cannot be read leaves the note out.
+      const std::string note = ReadLanguage(folder) ? Text(recovery == FileSwap::Recovery::Finished
+                                                               ? kSwapFinished
+                                                               : kSwapUndone)
+                                                    : std::string();
+      if (!note.empty()) deps_.prompts.Inform(note);
       return true;
-    case FileSwap::Recovery::Undone:
-      deps_.prompts.Inform("An update that was interrupted has been undone; the installed files are as before.");
-      return true;
+    }
     case FileSwap::Recovery::Failed:
       break;
   }
@@ -50,6 +56,18 @@ bool UpdaterModel::RecoverSwap() {
   RestartGuardIfAsked();
   deps_.prompts.Error(detail);
   return false;
+}
+
+bool UpdaterModel::ReadLanguage(const std::string& folder) {
+  IFileSystem& files = deps_.platform.files;
+  std::string text;
+  if (!files.FileExists(folder + "update.lng") || !files.ReadWhole(folder + "update.lng", text)) return false;
+  language_ = LanguageStrings::FromText(text);
+  return true;
+}
+
+std::string UpdaterModel::Text(size_t line, std::initializer_list<std::string_view> args) const {
+  return language_.Count() > line ? FormatTemplate(language_.At(line), args) : std::string();
 }
 
 bool UpdaterModel::HasOrder() {
@@ -60,13 +78,11 @@ bool UpdaterModel::Create() {
   IFileSystem& files = deps_.platform.files;
   const std::string program = deps_.platform.system.ModuleFileName();
   appPath_ = FolderOf(program);
-  std::string text;
-  if (!files.FileExists(appPath_ + "update.lng") || !files.ReadWhole(appPath_ + "update.lng", text)) {
+  if (!ReadLanguage(appPath_)) {
     RestartGuardIfAsked();
     deps_.prompts.Error(kUpdaterLanguageMissing);
     return false;
   }
-  language_ = LanguageStrings::FromText(text);
   if (!deps_.prompts.Confirm(language_.At(kStartQuestion))) {
     RestartGuardIfAsked();
     return false;
@@ -122,13 +138,9 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::ReadOrder(RunState& run, IUpd
   // update.ini is not signed: it may only name this program's own folder and kv6 in it.
   run.kv6 = appPath_ + kKv6File;
   if (Key(WithTrailingBackslash(targetAppPath)) != Key(appPath_))
-    return Fail("update.ini names another folder (" + targetAppPath + "); the updater installs only into its own (" +
-                    appPath_ + ").",
-                view);
+    return Fail(Text(kOtherFolder, {targetAppPath, appPath_}), view);
   if (!run.restart.empty() && Key(run.restart) != Key(run.kv6))
-    return Fail("update.ini names another program to start (" + run.restart + "); the updater starts only " +
-                    run.kv6 + ".",
-                view);
+    return Fail(Text(kOtherProgram, {run.restart, run.kv6}), view);
   return std::nullopt;
 }
 
@@ -148,7 +160,7 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::FetchDescription(RunState& ru
     return End(kListNotFetched, error);
   IFileSystem& files = deps_.platform.files;
   if (!files.ReadWhole(manifestFile, run.manifestText) || !files.ReadWhole(signatureFile, run.signature))
-    return Fail("The release description cannot be read.", view);
+    return Fail(Text(kDescriptionNotRead), view);
   run.manifest = VerifyReleaseManifest(run.manifestText, run.signature, deps_.trustedKeys, error);
   if (!run.manifest) return Fail(error, view);
   // Newer than the built-in version and than the release installed last (a
@@ -157,14 +169,13 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::FetchDescription(RunState& ru
   note_ = installed.note;
   run.installedVersion = installed.version;
   const std::optional<int> order = CompareVersions(run.manifest->version, installed.version);
-  if (!order || *order < 0) return Fail(NotNewer(run) + ".", view);
+  if (!order || *order < 0) return Fail(NotNewer(run), view);
   run.versionOrder = *order;
   return std::nullopt;
 }
 
-std::string UpdaterModel::NotNewer(const RunState& run) const {
-  return "The release (version " + run.manifest->version + ") is not newer than the installed version (" +
-         run.installedVersion + ")";
+std::string UpdaterModel::NotNewer(const RunState& run, size_t line) const {
+  return Text(line, {run.manifest->version, run.installedVersion});
 }
 
 std::optional<UpdaterModel::Outcome> UpdaterModel::FetchFileList(RunState& run, IUpdaterView& view) {
@@ -179,10 +190,10 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::FetchFileList(RunState& run, 
   view.SetStatus(0, language_.At(kTransferDone));
   view.PumpMessages();
   std::string listText;
-  if (!files.ReadWhole(run.listFile, listText)) return Fail("The file list cannot be read.", view);
+  if (!files.ReadWhole(run.listFile, listText)) return Fail(Text(kListNotRead), view);
   if (listText.size() != run.manifest->list.size || crypto::Sha256Hex(listText) != run.manifest->list.sha256) {
     files.Delete(run.listFile);
-    return Fail("The file list does not match the release description.", view);
+    return Fail(Text(kListNotInDescription), view);
   }
   if (SplitLines(listText).empty()) return End(kListEmpty);
   const ListFolders folders{appPath_, WithTrailingBackslash(deps_.platform.system.WindowsFolder()),
@@ -196,7 +207,7 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::FetchFileList(RunState& run, 
       whole = whole && files.ReadWhole(file.localPath, data) && data.size() == file.expected.size &&
               crypto::Sha256Hex(data) == file.expected.sha256;
     }
-    if (whole) return Fail(NotNewer(run) + ", and the installed files match it.", view);
+    if (whole) return Fail(NotNewer(run, kNotNewerAndInstalled), view);
   }
   return std::nullopt;
 }
@@ -238,7 +249,7 @@ std::optional<UpdaterModel::Outcome> UpdaterModel::KeepDescription(const RunStat
     if (deps_.platform.files.WriteWhole(path + kNewSuffix, content)) {
       item.held = HoldChecked(path + kNewSuffix, digest, error);
     }
-    if (!item.held) return Fail("The release description cannot be kept: " + path, view);
+    if (!item.held) return Fail(Text(kDescriptionNotKept, {path}), view);
     pending_.push_back(std::move(item));
   }
   if (pendingSelf_) {
@@ -252,8 +263,7 @@ UpdaterModel::Outcome UpdaterModel::Install(const RunState& run, IUpdaterView& v
   // Only the programs of this folder: kv6 and its guard.
   const std::vector<std::string> programs = {run.kv6, appPath_ + kGuardFile};
   if (!deps_.processes.WaitUntilEnded(programs, kProgramsEndTimeoutMs))
-    return Fail("Kelvane 6 or its guard is still running, or the running programs cannot be listed. Close them "
-                "and start the update again.", view);
+    return Fail(Text(kProgramsRun), view);
   FileSwap swap(deps_.platform.files, deps_.moves, appPath_ + kSwapJournalName);
   std::string error;
   if (!swap.Swap(pending_, error)) return Fail(error, view);
@@ -277,7 +287,7 @@ std::unique_ptr<IHeldFile> UpdaterModel::FetchChecked(const std::string& url, co
   view.SetStatus(0, language_.At(kTransferDone));
   view.PumpMessages();
   std::unique_ptr<IHeldFile> held = HoldChecked(file, expected, error);
-  if (!held && error.empty()) error = url + " does not match the release description.";
+  if (!held && error.empty()) error = Text(kFileNotInDescription, {url});
   return held;
 }
 
@@ -287,7 +297,7 @@ std::unique_ptr<IHeldFile> UpdaterModel::HoldChecked(const std::string& file, co
   std::unique_ptr<IHeldFile> held = deps_.moves.Hold(file);
   std::string data;
   if (!held || !held->ReadAll(data)) {
-    error = "The fetched file cannot be read: " + file;
+    error = Text(kFetchedNotRead, {file});
     return nullptr;
   }
   if (data.size() != expected.size || crypto::Sha256Hex(data) != expected.sha256) return nullptr;

@@ -6,38 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_swap.h"
 #include "core/language.h"
+#include "core/language_lines.h"
 #include "core/platform.h"
 #include "core/release.h"
 #include "core/ui/prompts.h"
 #include "core/update_platform.h"
 
 namespace kv::ui {
-
-// Lines of update.lng.
-namespace updater_lines {
-constexpr size_t kCaption = 0;
-constexpr size_t kWait = 1;
-constexpr size_t kStartQuestion = 2;
-constexpr size_t kNoFileListUrl = 3;
-constexpr size_t kTransferDone = 4;
-constexpr size_t kBytes = 5;
-constexpr size_t kFileLabel = 6;
-constexpr size_t kFullStatus = 7;
-constexpr size_t kListNotFetched = 8;
-constexpr size_t kFetching = 9;
-constexpr size_t kNoAppPath = 10;
-constexpr size_t kNoBaseUrl = 11;
-constexpr size_t kCompleted = 12;
-constexpr size_t kListEmpty = 13;
-constexpr size_t kFailed = 14;  // the update failed a check or a transfer and has stopped
-}  // namespace updater_lines
 
 inline constexpr char kUpdaterLanguageMissing[] = "Language file not found. Updater can't proceed.";
 
@@ -116,8 +100,15 @@ class UpdaterModel {
   std::optional<Outcome> FetchFiles(const RunState& run, IUpdaterView& view);
   std::optional<Outcome> KeepDescription(const RunState& run, IUpdaterView& view);
   Outcome Install(const RunState& run, IUpdaterView& view);
-  // "Not newer than the installed version" of the fetched description.
-  std::string NotNewer(const RunState& run) const;
+  // "Not newer than the installed version" of the fetched description
+  // (line kNotNewer, or kNotNewerAndInstalled when the files match it too).
+  std::string NotNewer(const RunState& run, size_t line = updater_lines::kNotNewer) const;
+  // Reads update.lng of `folder` into language_; false when it cannot be read.
+  bool ReadLanguage(const std::string& folder);
+  // A line of update.lng with its fields filled. A file from before the line
+  // (an update.lng older than this updater) gives an empty text instead of
+  // ending the run: the failure's own line still says that the update stopped.
+  std::string Text(size_t line, std::initializer_list<std::string_view> args = {}) const;
   // Shows the bytes received of the file being fetched.
   HttpProgress ProgressOf(IUpdaterView& view);
   Outcome Fail(const std::string& detail, IUpdaterView& view);

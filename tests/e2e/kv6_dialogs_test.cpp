@@ -41,9 +41,16 @@ bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 class Kv6DialogsTest : public ::testing::Test {
  protected:
-  void StartKv6() {
+  // english: the English language files over the German ones, as lang/README.txt says.
+  void StartKv6(bool english = false) {
     folder_ = ProgramFolder::CopyOf(WindowsPathOf(KV_DIST));
     ASSERT_TRUE(folder_) << "cannot copy the install folder";
+    if (english) {
+      for (const wchar_t* file : {L"kv6.lng", L"update.lng"}) {
+        const std::wstring from = WindowsPathOf(KV_LANG_EN) + L"\\" + file;
+        ASSERT_TRUE(CopyFileW(from.c_str(), folder_->File(file).c_str(), FALSE)) << Narrow(from);
+      }
+    }
     const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
     ASSERT_TRUE(lines && lines->size() > 138u);
     language_ = *lines;
@@ -182,6 +189,21 @@ TEST_F(Kv6DialogsTest, RenameOntoAnotherValuesNameIsRefusedAndTheDialogStays) {
   ASSERT_TRUE(ClickButton(FindControl(dialog, kIdASEditCancelBtn)));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
   EXPECT_EQ(RunValue(first), L"C:\\first.exe");
+}
+
+// Texts set once the language file is read, not when the controls are made:
+// with the English files they are English.
+TEST_F(Kv6DialogsTest, TheEnglishFilesNameTheBaselineButtonAndTheSystemBox) {
+  ASSERT_NO_FATAL_FAILURE(StartKv6(true));
+  ASSERT_EQ(language_.at(250), L"Baseline") << "not the English file";
+  HWND baseline = FindControl(window_, kIdBaselineBtn);
+  ASSERT_TRUE(baseline);
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(baseline) == language_.at(250); })) << Narrow(WindowText(baseline));
+  ASSERT_TRUE(SelectTab(FindControl(window_, kIdTab), 2));
+  HWND box = FindControl(window_, kIdGroupBox1);
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(WaitUntil([&] { return WindowText(box) == language_.at(307); })) << Narrow(WindowText(box));
+  EXPECT_EQ(language_.at(307), L"System information");
 }
 
 TEST_F(Kv6DialogsTest, ReportIsWrittenKeptAsArtefactAndRemovedByClose) {

@@ -111,6 +111,25 @@ class UpdateTest : public ::testing::Test {
     fs::remove(fs::path(serverRoot_ + L"\\rules.txt"), error);
   }
 
+  // Line `index` of the installed update.lng with its "%s" fields filled in
+  // order: the updater's reasons as the installed language says them.
+  std::wstring UpdaterLine(size_t index, std::initializer_list<std::wstring> fields) {
+    const auto lines = ReadLines(folder_->File(L"update.lng"), 1252);
+    if (!lines || lines->size() <= index) {
+      ADD_FAILURE() << "update.lng has no line " << index;
+      return L"(no line)";
+    }
+    std::wstring text = (*lines)[index];
+    size_t at = 0;
+    for (const std::wstring& field : fields) {
+      at = text.find(L"%s", at);
+      if (at == std::wstring::npos) break;
+      text.replace(at, 2, field);
+      at += field.size();
+    }
+    return text;
+  }
+
   // Starts update.exe, answers its start question and gives its last message (answered).
   std::optional<MessageBoxInfo> RunUpdater() {
     auto updater = Process::Start(folder_->File(L"update.exe"), L"", folder_->Path());
@@ -270,8 +289,12 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
   struct Case {
     const char* name;
     std::function<void(UpdateTest&)> publish;
-    const wchar_t* why;  // part of the reason the updater gives (nullptr: any)
+    std::wstring why;  // part of the reason the updater gives (empty: any)
   };
+  // update.lng line 25: a fetched file that does not match (after its address);
+  // line 20: a release that is not newer.
+  const std::wstring notInDescription = UpdaterLine(25, {L""});
+  const std::wstring notNewer = UpdaterLine(20, {L"6.01", L"6.02"});
   const Case cases[] = {
       {"bad signature",
        [](UpdateTest& t) {
@@ -286,7 +309,7 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
          t.Publish(t.StandardFiles(), kStandardList);
          WriteBytes(t.release_ + L"\\notes.txt", "Kelvane 6.66\r\n");
        },
-       L"does not match"},
+       notInDescription},
       {"size + 1",
        [](UpdateTest& t) {
          auto files = t.StandardFiles();
@@ -294,8 +317,7 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
          WriteBytes(t.release_ + L"\\data.bin", files[L"data.bin"] + "!");
        },
        L"larger than allowed"},
-      {"lower version", [](UpdateTest& t) { t.Publish(t.StandardFiles(), kStandardList, L"6.01"); },
-       L"not newer"},
+      {"lower version", [](UpdateTest& t) { t.Publish(t.StandardFiles(), kStandardList, L"6.01"); }, notNewer},
       {"a ..\\x name",
        [](UpdateTest& t) { t.Publish(t.StandardFiles(), std::string(kStandardList) + "..\\x|{APPPATH}\r\n"); },
        L"not a plain file name"},
@@ -304,7 +326,7 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
          t.Publish(t.StandardFiles(), kStandardList);
          t.Rule("data.bin truncate\n");
        },
-       nullptr},
+       {}},
       {"endless body",
        [](UpdateTest& t) {
          t.Publish(t.StandardFiles(), kStandardList);
@@ -337,7 +359,7 @@ TEST_F(UpdateTest, TamperedReleasesChangeNothingAndStartNothing) {
     auto failure = WaitForMessageBox(updater->Id(), 60000);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(Contains(*failure, L"fehlgeschlagen")) << Join(failure->texts);
-    if (c.why) {
+    if (!c.why.empty()) {
       EXPECT_TRUE(Contains(*failure, c.why)) << Join(failure->texts);
     }
     std::cout << c.name << ": " << Join(failure->texts) << "\n";
@@ -397,7 +419,7 @@ TEST_F(UpdateTest, TheSameReleaseReplayedAfterANewerOneIsRefusedAndChangesNothin
   auto refused = RunUpdater();
   ASSERT_TRUE(refused);
   EXPECT_TRUE(Contains(*refused, L"fehlgeschlagen")) << Join(refused->texts);
-  EXPECT_TRUE(Contains(*refused, L"not newer than the installed version (6.04)")) << Join(refused->texts);
+  EXPECT_TRUE(Contains(*refused, UpdaterLine(20, {L"6.03", L"6.04"}))) << Join(refused->texts);
   EXPECT_EQ(digests(), before);
   EXPECT_TRUE(ProcessesOfProgram(folder_->File(L"kv6.exe")).empty()) << "kv6 was started";
 }
@@ -410,7 +432,7 @@ TEST_F(UpdateTest, ARefusedReleaseStartsTheGuardAgainThatKv6Stopped) {
   ASSERT_TRUE(ProcessesOfProgram(folder_->File(L"kvguard.exe")).empty());
   auto refused = RunUpdater();
   ASSERT_TRUE(refused);
-  EXPECT_TRUE(Contains(*refused, L"not newer")) << Join(refused->texts);
+  EXPECT_TRUE(Contains(*refused, UpdaterLine(20, {L"6.01", L"6.02"}))) << Join(refused->texts);
   const DWORD guardId = WaitForProcessOfProgram(folder_->File(L"kvguard.exe"));
   EXPECT_NE(guardId, 0u) << "the guard was not started again";
   if (auto guard = Process::Attach(guardId)) {

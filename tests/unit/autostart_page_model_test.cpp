@@ -9,6 +9,7 @@
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
 #include "tests/fakes/scripted_prompts.h"
+#include "tests/unit/shipped_language.h"
 
 namespace kv::ui {
 namespace {
@@ -26,6 +27,11 @@ LanguageStrings PageLanguage() {
   for (int i = 0; i < 190; ++i) lines.push_back("line" + std::to_string(i));
   lines[11] = "ask %s";
   lines[25] = "Inhalt (%s)";
+  // The data files' messages as the shipped English file says them.
+  const std::vector<std::string> english = test::ShippedEnglishKv6();
+  lines.resize(english.size(), "-");
+  using namespace autostart_lines;
+  for (size_t line : {kFileNotRead, kDatabaseNotRead, kFileNotWritten}) lines[line] = english[line];
   return LanguageStrings(std::move(lines));
 }
 
@@ -203,6 +209,28 @@ TEST_F(AutostartPageModelTest, DatabaseCommandsMarkRowsSaveAndTellTheGuard) {
   EXPECT_FALSE(model.RunDatabaseCommand(DatabaseCommand::RemoveAll, std::nullopt));
   EXPECT_EQ(prompts.Texts(Kind::Error), std::vector<std::string>{"asedb.dat cannot be written."});
   EXPECT_EQ(guard.told, 2);
+}
+
+// The refusals are lines of kv6.lng: the German file says them in German.
+TEST(AutostartPageModelLanguage, TheDatabaseRefusalsAreSaidInTheLanguageFilesWords) {
+  fake::FakePlatform fp;
+  fp.files.AddFolder("C:\\Program Files\\Kelvane");
+  fp.files.AddFile(std::string(kApp) + "asedb.dat", "");
+  fp.files.SetUnreadable(std::string(kApp) + "asedb.dat");
+  const Platform platform = fp.platform();
+  const LanguageStrings german(test::ShippedLanguageLines("lang/kv6.lng"));
+  ScriptedPrompts prompts;
+  CountingGuard guard;
+  AutostartPageModel model{platform, german, prompts, guard};
+  model.SetAppPath(kApp);
+  model.ScanAutostart();
+  std::string error;
+  EXPECT_FALSE(model.LoadDatabase(error));
+  EXPECT_EQ(error, "asedb.dat kann nicht gelesen werden.");
+  EXPECT_FALSE(model.RunDatabaseCommand(DatabaseCommand::RecordAll, std::nullopt));
+  EXPECT_EQ(prompts.Texts(Kind::Error),
+            std::vector<std::string>{
+                "asedb.dat kann nicht gelesen werden, deshalb wird die Datenbank der Eintr\xE4ge nicht ge\xE4ndert."});
 }
 
 // A database that did not load is never saved over the file it came from.

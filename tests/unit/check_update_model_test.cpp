@@ -10,6 +10,7 @@
 #include "core/release.h"
 #include "core/trusted_keys.h"
 #include "core/ui/check_update_model.h"
+#include "tests/unit/shipped_language.h"
 #include "tests/unit/update_fakes.h"
 
 namespace kv::ui {
@@ -28,8 +29,9 @@ class NullView final : public ICheckUpdateView {
   void PumpMessages() override { ++pumps; }
 };
 
+// The shipped English texts, the check's own answers marked.
 LanguageStrings Language() {
-  std::vector<std::string> lines(189, "-");
+  std::vector<std::string> lines = test::ShippedEnglishKv6();
   lines[165] = "wait";
   lines[166] = "impossible";
   lines[167] = "latest";
@@ -107,6 +109,32 @@ TEST_F(CheckUpdateTest, TheCheckRunsOnTheFirstTickAndTheBarStopsAtItsEnd) {
   EXPECT_TRUE(model.CloseRequested());
   EXPECT_TRUE(prompts.Log().empty());
   EXPECT_FALSE(machine.files.FileExists(std::string(kApp) + "update.dat"));
+}
+
+// The check's errors are lines of kv6.lng: in the language the user reads.
+TEST_F(CheckUpdateTest, TheErrorsAreSaidInTheLanguageFilesWords) {
+  struct Case {
+    const char* file;
+    const char* notAsked;
+    const char* notANumber;
+  };
+  const Case cases[] = {
+      {"lang/kv6.lng", "Der Update-Server konnte nicht gefragt werden.", "Die Antwort des Update-Servers ist keine Zahl."},
+      {"lang/en/kv6.lng", "The update server could not be asked.", "The answer of the update server is not a number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    language = LanguageStrings(test::ShippedLanguageLines(c.file));
+    prompts.shown.clear();
+    http.answers.clear();
+    Model().CheckForUpdate();
+    EXPECT_EQ(prompts.Log(),
+              std::vector<std::string>{std::string("error: ") + c.notAsked + "\r\nThe server answered with status 404."});
+    prompts.shown.clear();
+    Answer("1abc");
+    Model().CheckForUpdate();
+    EXPECT_EQ(prompts.Log(), std::vector<std::string>{std::string("error: ") + c.notANumber});
+  }
 }
 
 TEST_F(CheckUpdateTest, TheServerSettingChoosesTheHost) {

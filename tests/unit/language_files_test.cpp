@@ -8,49 +8,30 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "core/language_lines.h"
+#include "core/ui/main_form_model.h"
 
 namespace kv {
 namespace {
 
-// Line index -> number of "%s"/"%d" fields the program fills in. Every other
-// line is shown as it stands and must carry none.
-using PlaceholderTable = std::map<size_t, int>;
-
-const PlaceholderTable kMainTemplates = {
-    {11, 3}, {12, 3},  // Value, ValueName, KeyPath
-    {13, 4}, {14, 4},  // ValueName, section, ini file, Value
-    {15, 1}, {16, 1}, {17, 0},
-    {21, 1}, {22, 1}, {25, 1},  // counts
-    {63, 1},                    // text file name
-    {180, 2}, {181, 1},         // task path, its program
-    {187, 1},                   // a deactivated file's home path
-    {219, 3}, {220, 2},         // WMI filter, consumer, what it runs
-    {221, 2}, {222, 1},         // BITS job, its command
-    {242, 1}, {243, 1},         // an extension's name, a policy file
-    {211, 2}, {212, 1},         // a hidden task's path, its command
-    {256, 1},                   // the baseline file
-    {275, 1}, {279, 1},         // hidden count, a signature's state
-    {227, 3}, {228, 3},         // a list's item, its value, its key
-};
-
-const PlaceholderTable kUpdaterTemplates = {
-    {5, 2},  // bytes received, total bytes
-    {9, 1},  // file name
-};
-
+// Every line a program reads is a row of core/language_lines.h; every other
+// line is unused and holds "-".
 struct ShippedFile {
   const char* path;  // below the source folder
-  size_t line_count;  // exactly: an extra line shifts every text after it
-  const PlaceholderTable* templates;
+  std::span<const LanguageLine> lines;
 };
 
 const ShippedFile kShippedFiles[] = {
-    {"lang/kv6.lng", 282, &kMainTemplates},
-    {"lang/en/kv6.lng", 282, &kMainTemplates},
-    {"lang/update.lng", 15, &kUpdaterTemplates},
-    {"lang/en/update.lng", 15, &kUpdaterTemplates},
+    {"lang/kv6.lng", language_lines::kKv6},
+    {"lang/en/kv6.lng", language_lines::kKv6},
+    {"lang/update.lng", language_lines::kUpdate},
+    {"lang/en/update.lng", language_lines::kUpdate},
 };
 
 std::string ReadBytes(const std::string& path) {
@@ -119,15 +100,56 @@ TEST(ShippedLanguageFiles, HoldEveryLineAndPlaceholderTheProgramsRead) {
   for (const ShippedFile& file : kShippedFiles) {
     SCOPED_TRACE(file.path);
     const LanguageStrings lang = LanguageStrings::FromText(Load(file));
-    ASSERT_EQ(lang.Count(), file.line_count);
+    // Exactly: an extra line shifts every text after it.
+    ASSERT_EQ(lang.Count(), language_lines::LineCount(file.lines));
+    std::map<size_t, const LanguageLine*> used;
+    for (const LanguageLine& row : file.lines) used[row.line] = &row;
     for (size_t index = 0; index < lang.Count(); ++index) {
       SCOPED_TRACE("line " + std::to_string(index) + ": " + lang.At(index));
+      const auto row = used.find(index);
+      if (row == used.end()) {
+        EXPECT_EQ(lang.At(index), "-") << "a text that no program reads";
+        continue;
+      }
+      SCOPED_TRACE(std::string(row->second->name));
       EXPECT_FALSE(lang.At(index).empty());
-      const auto row = file.templates->find(index);
-      const int expected = row == file.templates->end() ? 0 : row->second;
-      EXPECT_EQ(CountPlaceholders(lang.At(index)), expected);
+      EXPECT_NE(lang.At(index), "-") << "a line the program reads holds no text";
+      EXPECT_EQ(CountPlaceholders(lang.At(index)), row->second->placeholders);
     }
   }
+}
+
+// The main window's frame takes its texts from a table of its own: each of
+// its lines must be a row of the registry too.
+TEST(LanguageLines, TheFramesTableReadsOnlyRegisteredLines) {
+  std::set<size_t> registered;
+  for (const LanguageLine& row : language_lines::kKv6) registered.insert(row.line);
+  for (const ui::LanguageBinding& binding : ui::FrameLanguageTable()) {
+    EXPECT_TRUE(registered.count(binding.line)) << "line " << binding.line;
+  }
+}
+
+// A constant of core/language_lines.h without its row would escape the checks
+// above: each one names a line of its file's table.
+TEST(LanguageLines, EveryNamedLineHasItsRow) {
+  const std::string header = ReadBytes(std::string(KV_SOURCE_DIR) + "/core/language_lines.h");
+  const size_t updaterPart = header.find("// ---- update.lng");
+  const size_t registry = header.find("// ---- the registry");
+  ASSERT_NE(updaterPart, std::string::npos);
+  ASSERT_NE(registry, std::string::npos);
+  std::set<size_t> kv6, update;
+  for (const LanguageLine& row : language_lines::kKv6) kv6.insert(row.line);
+  for (const LanguageLine& row : language_lines::kUpdate) update.insert(row.line);
+  const std::regex constant(R"(inline constexpr size_t (\w+) = (\d+);)");
+  int named = 0;
+  for (auto it = std::sregex_iterator(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(registry),
+                                      constant);
+       it != std::sregex_iterator(); ++it, ++named) {
+    const size_t line = std::stoul((*it)[2]);
+    const bool updater = static_cast<size_t>(it->position()) > updaterPart;
+    EXPECT_TRUE((updater ? update : kv6).count(line)) << (*it)[1] << " = " << line << " has no row";
+  }
+  EXPECT_GT(named, 0) << "no constant found: the pattern no longer matches the header";
 }
 
 }  // namespace

@@ -34,5 +34,23 @@ TEST(FormatTemplate, FillsPlaceholdersInOrderAndNeverReadsPastTheArguments) {
   EXPECT_EQ(FormatTemplate("100%% %x %s", {"x"}), "100% %x x");
 }
 
+TEST(FormatDateTime, WritesTheLanguageFilesPicture) {
+  const DateTime time{2026, 3, 8, 7, 5, 9};
+  struct Row { const char* picture; const char* written; };
+  const Row rows[] = {
+      {"dd.MM.yyyy HH:mm:ss", "08.03.2026 07:05:09"},
+      {"yyyy-MM-dd HH:mm:ss", "2026-03-08 07:05:09"},
+      {"d/M/yy H:m:s", "8/3/26 7:5:9"},
+      {"dd/MM/yyyy", "08/03/2026"},
+      {"", ""},
+      {"at HH h", "at 07 h"},  // letters that are no field stand as they are
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.picture);
+    EXPECT_EQ(FormatDateTime(row.picture, time), row.written);
+  }
+  EXPECT_EQ(FormatDateTime("dd.MM.yyyy HH:mm:ss", {2026, 12, 31, 23, 59, 58}), "31.12.2026 23:59:58");
+}
+
 }  // namespace
 }  // namespace kv

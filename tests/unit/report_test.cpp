@@ -8,18 +8,23 @@
 #include "core/ui/report_model.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
+#include "tests/unit/shipped_language.h"
 
 namespace kv {
 namespace {
 
 LanguageStrings Language() {
-  std::vector<std::string> lines(282, "-");
+  std::vector<std::string> lines(language_lines::LineCount(language_lines::kKv6), "-");
   for (int g = 0; g < kGroupCount; ++g) lines[GroupNameLine(g)] = "Group" + std::to_string(g);
   lines[182] = "Task";
   lines[183] = "Service";
   lines[184] = "Display";
   lines[58] = "Saved.";
   lines[61] = "(empty)";
+  lines[kReportCreatedLine] = "Created: %s";
+  lines[kReportTopLine] = "Top";
+  lines[ui::kReportNotWrittenLine] = "Not written: %s";
+  lines[ui::kReportNotSavedLine] = "Not saved: %s";
   const char* headings[] = {"Root", "Key", "Name", "Value", "Folder", "File", "Command", "Contents"};
   for (size_t i = 0; i < 8; ++i) lines[64 + i] = headings[i];
   return LanguageStrings(std::move(lines));
@@ -204,7 +209,8 @@ TEST_F(ReportTest, ModelReplacesAReadOnlyReportSavesCopiesAndRemovesTheFileOnClo
 
   // A failed copy says so instead of line 58.
   EXPECT_FALSE(model.SaveCopy("C:\\NoSuchFolder\\copy.html", language, prompts));
-  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error).size(), 1u);
+  EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error),
+            std::vector<std::string>{"Not saved: C:\\NoSuchFolder\\copy.html"});
   EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Inform).size(), 1u);
 
   model.Close();
@@ -226,7 +232,30 @@ TEST_F(ReportTest, ModelReportsAReportThatCannotBeWritten) {
   ui::ReportModel model(machine.files, "C:\\Missing\\");
   std::string error;
   EXPECT_FALSE(model.Write({}, language, "now", error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "Not written: C:\\Missing\\report.html");
+}
+
+// The report speaks the language file's language, its date included, whatever
+// the machine's own date format.
+TEST_F(ReportTest, TheShippedFilesSayWhenAndLinkToTheTopInTheirLanguage) {
+  const DateTime now{2026, 12, 8, 7, 5, 9};
+  struct Case {
+    const char* file;
+    std::string created;
+    std::string top;
+  };
+  const Case cases[] = {
+      {"lang/kv6.lng", "Erstellt: 08.12.2026 07:05:09", "Nach oben"},
+      {"lang/en/kv6.lng", "Created: 2026-12-08 07:05:09", "Top"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const LanguageStrings shipped(test::ShippedLanguageLines(c.file));
+    const auto lines = Lines(BuildReport({}, shipped, ReportCreatedTime(shipped, now), machine.files));
+    ASSERT_GT(lines.size(), 9u);
+    EXPECT_EQ(lines[2], c.created + "</span></p>");
+    EXPECT_EQ(lines[9], "<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">" + c.top + "</a></div>");
+  }
 }
 
 }  // namespace

@@ -202,7 +202,8 @@ TEST(TaskComHandlers, HaveIdsOfTheirOwnAndShowInTheReport) {
     for (size_t k = i + 1; k < ids.size(); ++k) EXPECT_NE(ids[i], ids[k]) << i << " and " << k;
   }
   std::vector<std::string> lines;
-  for (int i = 0; i < 300; ++i) lines.push_back("line" + std::to_string(i));
+  const size_t lineCount = language_lines::LineCount(language_lines::kKv6);
+  for (size_t i = 0; i < lineCount; ++i) lines.push_back("line" + std::to_string(i));
   const std::string report = BuildReport(table, LanguageStrings(std::move(lines)), "today", pc.files);
   EXPECT_NE(report.find("\\Vendor\\OnlyCom</td><td nowrap>" + std::string(kHandlerClass) + " " + kHandlerDll),
             std::string::npos);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "core/language.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
+#include "tests/unit/shipped_language.h"
 
 namespace kv::ui {
 namespace {
@@ -46,8 +48,9 @@ struct ScriptedQuestion : ISaveQuestion {
   }
 };
 
+// The shipped English texts, the caption and the question marked.
 LanguageStrings Language() {
-  std::vector<std::string> lines(64, "-");
+  std::vector<std::string> lines = test::ShippedEnglishKv6();
   lines[62] = "Save the changes?";
   lines[63] = "Edit - %s";
   return LanguageStrings(std::move(lines));
@@ -61,7 +64,7 @@ class TextfileEditTest : public ::testing::Test {
   LanguageStrings language = Language();
   int saves = 0;
   TextfileEditModel Model() {
-    return TextfileEditModel(machine.files, kFile, [this] { ++saves; });
+    return TextfileEditModel(machine.files, language, kFile, [this] { ++saves; });
   }
   std::string Content() { return machine.files.Find(kFile)->content; }
 };
@@ -129,12 +132,54 @@ TEST_F(TextfileEditTest, FilesThatCannotBeShownExactlyCannotBeSaved) {
   EXPECT_EQ(saves, 0);
 
   machine.files.AddFile("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n");
-  TextfileEditModel mismatch(machine.files, "C:\\AUTOEXEC.BAT");
+  TextfileEditModel mismatch(machine.files, language, "C:\\AUTOEXEC.BAT");
   ASSERT_TRUE(mismatch.Load());
   mismatch.MemoMismatch();
   EXPECT_FALSE(mismatch.SaveEnabled());
   EXPECT_FALSE(mismatch.Save("@ECHO OFF\r\n", prompts));
   EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error).size(), 3u);
+}
+
+// The messages are lines of the language file, in either language.
+TEST_F(TextfileEditTest, TheEditorsMessagesComeFromTheLanguageFile) {
+  const std::string notExact =
+      "The file \"C:\\CONFIG.SYS\" cannot be shown exactly, so it cannot be edited or saved here.";
+  struct Case {
+    const char* name;
+    std::function<void(TextfileEditModel&)> act;  // after Load
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a NUL character", [](TextfileEditModel&) {}, notExact + " It holds a NUL character."},
+      {"characters the memo lost", [](TextfileEditModel& m) { m.MemoMismatch(); },
+       notExact + " It holds characters that the editor cannot show."},
+      {"gone before the save", [this](TextfileEditModel&) { machine.files.Delete(kFile); },
+       "The file \"C:\\CONFIG.SYS\" cannot be found."},
+      {"read-only", [this](TextfileEditModel&) { machine.files.AddFile(kFile, "a\r\n", attr::ReadOnly); },
+       "The file \"C:\\CONFIG.SYS\" cannot be written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.files.AddFile(kFile, c.error.find("NUL") != std::string::npos ? std::string("a\0b", 3) : "a\r\n");
+    prompts.shown.clear();
+    TextfileEditModel model = Model();
+    model.Load();
+    c.act(model);
+    EXPECT_FALSE(model.Save("b\r\n", prompts));
+    EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Error), std::vector<std::string>{c.error});
+  }
+
+  machine.files.SetUnreadable(kFile);
+  TextfileEditModel unreadable = Model();
+  EXPECT_FALSE(unreadable.Load());
+  EXPECT_EQ(unreadable.LoadError(), notExact + " It cannot be read.");
+
+  const LanguageStrings german(test::ShippedLanguageLines("lang/kv6.lng"));
+  TextfileEditModel inGerman(machine.files, german, kFile);
+  EXPECT_FALSE(inGerman.Load());
+  EXPECT_EQ(inGerman.LoadError(),
+            "Die Datei \"C:\\CONFIG.SYS\" kann nicht genau so angezeigt werden, wie sie ist, und deshalb hier weder "
+            "bearbeitet noch gespeichert werden. Sie kann nicht gelesen werden.");
 }
 
 TEST_F(TextfileEditTest, AFailedSaveKeepsTheChangesAndAsksAgainOnClose) {

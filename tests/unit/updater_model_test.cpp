@@ -10,6 +10,7 @@
 #include "core/release.h"
 #include "core/trusted_keys.h"
 #include "core/ui/updater_model.h"
+#include "tests/unit/shipped_language.h"
 #include "tests/unit/update_fakes.h"
 
 namespace kv::ui {
@@ -51,6 +52,9 @@ class UpdaterTest : public ::testing::Test {
     machine.system.systemFolder = "C:\\WINDOWS\\system32";
     std::string lng;
     for (int i = 0; i <= 14; ++i) lng += "line" + std::to_string(i) + (i == 5 ? " %d of %d" : i == 9 ? " %s" : "") + "\r\n";
+    // The reasons after line 14 as the shipped English file says them.
+    const std::vector<std::string> english = test::ShippedEnglishUpdate();
+    for (size_t i = 15; i < english.size(); ++i) lng += english[i] + "\r\n";
     machine.files.AddFile(App("update.lng"), lng);
     machine.files.AddFile(App("update.exe"), "old updater");
     machine.files.AddFile(App("kv6.exe"), "old kv6");
@@ -460,6 +464,7 @@ TEST(UpdaterPowerLoss, EveryStopEndsWholeAfterTheNextStart) {
     return "broken: " + files[0] + ", " + files[1] + ", " + files[2] + ", " + files[3] + ", " + w.KeptVersion();
   };
   std::set<std::string> seen;
+  std::set<std::string> notes;
   for (int stopAt = 0;; ++stopAt) {
     SCOPED_TRACE(stopAt);
     World w;
@@ -489,6 +494,13 @@ TEST(UpdaterPowerLoss, EveryStopEndsWholeAfterTheNextStart) {
     w.prompts.shown.clear();
     UpdaterModel restart({w.machine.platform(), w.http, w.moves, w.names, w.processes, w.prompts, {w.publicKey_}, "6.02"});
     ASSERT_TRUE(restart.RecoverSwap()) << w.LastError();
+    // A recovery says what it did in update.lng's words.
+    for (const std::string& shown : w.prompts.Log()) {
+      EXPECT_TRUE(shown == "inform: An update that was interrupted has been completed." ||
+                  shown == "inform: An update that was interrupted has been undone; the installed files are as before.")
+          << shown;
+      notes.insert(shown);
+    }
     const std::string after = state(w);
     EXPECT_TRUE(after == "old" || after == "new") << after;
     seen.insert(after);
@@ -501,6 +513,21 @@ TEST(UpdaterPowerLoss, EveryStopEndsWholeAfterTheNextStart) {
     EXPECT_EQ(state(w), "new");
   }
   EXPECT_EQ(seen, (std::set<std::string>{"old", "new"}));
+  EXPECT_FALSE(notes.empty()) << "no recovery was told";
+}
+
+// The reasons are lines of update.lng: the German file gives German ones.
+TEST_F(UpdaterTest, TheReasonsAreSaidInTheLanguageOfUpdateLng) {
+  std::string german;
+  for (const std::string& line : test::ShippedLanguageLines("lang/update.lng")) german += line + "\r\n";
+  machine.files.WriteWhole(App("update.lng"), german);
+  Release release = Standard();
+  release.version = "6.01";
+  Publish(release);
+  EXPECT_EQ(Run(), UpdaterModel::Outcome::Failed);
+  EXPECT_EQ(LastError(), "error: Das Update ist fehlgeschlagen und wurde abgebrochen.\r\n\r\n"
+                         "Das Release (Version 6.01) ist nicht neuer als die installierte Version (6.02).");
+  ExpectUntouched();
 }
 
 TEST_F(UpdaterTest, ALeftoverOldCopyThatIsTheOnlyCopyIsKept) {
