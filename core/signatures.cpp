@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/entry_json.h"
+#include "core/groups.h"
 #include "core/paths.h"
 #include "core/scanner.h"
 #include "core/text.h"
@@ -299,7 +300,7 @@ void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatur
 bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
                         HideWindowsOwn scope, const WindowsSigners& table) {
   if (scope == HideWindowsOwn::Off) return false;
-  if (scope == HideWindowsOwn::LaterGroups && entry.Group < group::Services) return false;
+  if (scope == HideWindowsOwn::LaterGroups && !DefaultFilterCovers(entry.Group)) return false;
   if (!IsWindowsOwn(info, table) || !program.inWindowsFolder || !program.wholeCommand || !program.signedNames) {
     return false;
   }

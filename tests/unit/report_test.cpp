@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/groups.h"
 #include "core/language.h"
 #include "core/ui/report_model.h"
 #include "tests/fakes/fake_platform.h"
