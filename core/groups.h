@@ -8,6 +8,7 @@
 // language files (the next line at their end, stated in the row).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -141,6 +142,14 @@ inline constexpr GroupInfo kGroups[] = {
 // Not std::size: the count is read where the scan functions are not linked (the e2e tests).
 inline constexpr int kGroupCount = static_cast<int>(sizeof(group_table::kGroups) / sizeof(GroupInfo));
 
+// The name lines alone, in group order, for code that reads the table's
+// numbers without linking its scan functions (the e2e tests).
+inline constexpr std::array<size_t, kGroupCount> kGroupNameLines = [] {
+  std::array<size_t, kGroupCount> lines{};
+  for (int i = 0; i < kGroupCount; ++i) lines[static_cast<size_t>(i)] = group_table::kGroups[i].nameLine;
+  return lines;
+}();
+
 // The row of group `number`, 0 <= number < kGroupCount.
 constexpr const GroupInfo& Group(int number) { return group_table::kGroups[number]; }
 // The language line that names a group, 0 <= number < kGroupCount.
@@ -168,6 +177,22 @@ constexpr bool GroupNameLinesAreDistinct() {
 static_assert(GroupNameLinesAreDistinct(), "group_table::kGroups: two groups share a name line");
 // That no group's name line is a line of another text is checked against the
 // language lines in core/group_name_lines.cpp.
+
+// The default scope of the Windows-own filter is every group from its first
+// on, as kv6's option and kvscan's usage describe it ("from group 13 on").
+constexpr int FirstGroupOfDefaultFilter() {
+  for (int i = 0; i < kGroupCount; ++i) {
+    if (group_table::kGroups[i].filter == DefaultFilter::HidesWindowsOwn) return i;
+  }
+  return kGroupCount;
+}
+constexpr bool DefaultFilterCoversTheRest() {
+  for (int i = FirstGroupOfDefaultFilter(); i < kGroupCount; ++i) {
+    if (group_table::kGroups[i].filter != DefaultFilter::HidesWindowsOwn) return false;
+  }
+  return true;
+}
+static_assert(DefaultFilterCoversTheRest(), "group_table::kGroups: a later group is left out of the default filter");
 
 // Whether kv6's default scope of the Windows-own filter covers an entry of
 // `number`. A number that no group has (a record of a later version) counts

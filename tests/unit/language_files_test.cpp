@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/groups.h"
+
 namespace kv {
 namespace {
 
@@ -126,6 +128,24 @@ TEST(ShippedLanguageFiles, HoldEveryLineAndPlaceholderTheProgramsRead) {
       const auto row = file.templates->find(index);
       const int expected = row == file.templates->end() ? 0 : row->second;
       EXPECT_EQ(CountPlaceholders(lang.At(index)), expected);
+    }
+  }
+}
+
+// The group selector and the report's contents show these lines side by side.
+TEST(ShippedLanguageFiles, NameEveryGroupOfTheTableEachByItsOwnText) {
+  for (const ShippedFile& file : kShippedFiles) {
+    if (file.templates != &kMainTemplates) continue;
+    SCOPED_TRACE(file.path);
+    const LanguageStrings lang = LanguageStrings::FromText(Load(file));
+    std::map<std::string, int> groupOfName;
+    for (const GroupInfo& group : group_table::kGroups) {
+      SCOPED_TRACE("group " + std::to_string(group.number) + ", line " + std::to_string(group.nameLine));
+      ASSERT_LT(group.nameLine, lang.Count());
+      const std::string& name = lang.At(group.nameLine);
+      EXPECT_FALSE(name.empty());
+      const auto [at, fresh] = groupOfName.emplace(name, group.number);
+      EXPECT_TRUE(fresh) << "also the name of group " << at->second;
     }
   }
 }
