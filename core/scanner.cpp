@@ -195,6 +195,7 @@ void ScanAutostart(const Platform& platform, AutostartPaths& paths, AutostartTab
   for (const GroupInfo& group : group_table::kGroups) {
     if (!machine && group.pass == ScanPass::MachineOnly) continue;
     try {
+      scan.BeginGroup(group.number);
       group.scan(scan);
     } catch (const LanguageIndexError&) {
       if (!languageError) languageError = std::current_exception();

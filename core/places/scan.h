@@ -62,6 +62,10 @@ class Scan {
   const AutostartPaths& Paths() const { return paths_; }
   // The texts for captions that come from the language file; nullptr: they stay empty.
   const LanguageStrings* Language() const { return language_; }
+  // The number of the group whose scan function runs (its row of core/groups.h):
+  // a group's scan file need not state its number a second time.
+  uint8_t Group() const { return group_; }
+  void BeginGroup(uint8_t number) { group_ = number; }
   // The entry being built; Add() appends it and zeroes it for the next.
   TAutostartEntry& Entry() { return entry_; }
 
@@ -73,6 +77,7 @@ class Scan {
   IChecksumSource* checksumSource_;
   ScanPlaces places_;
   const LanguageStrings* language_;
+  uint8_t group_ = 0;
   // Tasks often share one program: each file is read once per scan.
   std::map<std::string, uint32_t> checksums_;
   // Each list once read: empty when it could not be.
