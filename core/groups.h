@@ -150,6 +150,13 @@ inline constexpr std::array<size_t, kGroupCount> kGroupNameLines = [] {
   return lines;
 }();
 
+// How many lines a language file needs to name every group.
+inline constexpr size_t kLinesForGroupNames = [] {
+  size_t count = 0;
+  for (const size_t line : kGroupNameLines) count = line + 1 > count ? line + 1 : count;
+  return count;
+}();
+
 // The row of group `number`, 0 <= number < kGroupCount.
 constexpr const GroupInfo& Group(int number) { return group_table::kGroups[number]; }
 // The language line that names a group, 0 <= number < kGroupCount.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/groups.h"
@@ -13,7 +14,7 @@ namespace kv {
 namespace {
 
 LanguageStrings Language() {
-  std::vector<std::string> lines(282, "-");
+  std::vector<std::string> lines(std::max<size_t>(282, kLinesForGroupNames), "-");
   for (int g = 0; g < kGroupCount; ++g) lines[GroupNameLine(g)] = "Group" + std::to_string(g);
   lines[182] = "Task";
   lines[183] = "Service";
