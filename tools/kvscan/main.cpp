@@ -157,6 +157,8 @@ struct Options {
   bool rawText = false;
 };
 
+constexpr std::string_view kOneMode = "only one of --write, --dump, --save-baseline, --compare, --groups";
+
 // kExitOk, or the status of a usage error already reported.
 int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
   bool formatGiven = false;
@@ -165,7 +167,7 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
     const std::string name = kv::win::AnsiToUtf8(kv::win::Narrow(option));
     const auto takeFile = [&](Options::Mode mode) {
       if (options.mode != Options::Mode::Scan)
-        return UsageError("only one of --write, --dump, --save-baseline, --compare, --groups");
+        return UsageError(kOneMode);
       if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(name + " needs a FILE");
       options.mode = mode;
       options.file = kv::win::Narrow(args[++i]);
@@ -185,7 +187,7 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
       status = takeFile(Options::Mode::Compare);
     } else if (option == L"--groups") {
       if (options.mode != Options::Mode::Scan)
-        return UsageError("only one of --write, --dump, --save-baseline, --compare, --groups");
+        return UsageError(kOneMode);
       options.mode = Options::Mode::Groups;
     } else if (option == L"--all-users") {
       options.allUsers = true;
