@@ -133,18 +133,9 @@ constexpr uint8_t OfficeAddins = 32;
 constexpr uint8_t Shortcuts = 33;
 constexpr uint8_t ScriptsAndSettings = 34;
 }  // namespace group
-constexpr int kGroupCount = 35;
+// How many groups there are, their name lines and everything else about
+// each: the table of groups, core/groups.h.
 
-// The language line that names a group: lines 0 to 8 name the first nine;
-// the names of the others were appended at the end of the file, the later
-// groups (9 to 13) from line 172 and the rest from line 189.
-constexpr size_t kLaterGroupNamesLine = 172;
-constexpr size_t kModernGroupNamesLine = 189;
-constexpr size_t GroupNameLine(int groupNumber) {
-  if (groupNumber <= group::ExplorerInRoot) return static_cast<size_t>(groupNumber);
-  if (groupNumber <= group::Services) return kLaterGroupNamesLine + static_cast<size_t>(groupNumber - 9);
-  return kModernGroupNamesLine + static_cast<size_t>(groupNumber - group::ServiceDlls);
-}
 // Table indexes are 16 bits wide wherever they are stored.
 constexpr size_t kMaxEntries = 65536;
 

@@ -1,5 +1,7 @@
 #include "core/entry_json.h"
 
+#include "core/groups.h"
+#include "core/language.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -95,6 +97,20 @@ std::vector<std::string_view> ListedFieldNames() {
   static TextToUtf8 const same = [](std::string_view t) { return std::string(t); };
   std::vector<std::string_view> names;
   for (const EntryField& field : ListedFields(ListedEntry{}, same)) names.push_back(field.name);
+  return names;
+}
+
+EntryFields GroupFields(const GroupInfo& group, const LanguageStrings* language, TextToUtf8 toUtf8) {
+  EntryFields f;
+  Number(f, "Group", group.number);
+  Text(f, "Name", language ? toUtf8(language->At(group.nameLine)) : std::string());
+  return f;
+}
+
+std::vector<std::string_view> GroupFieldNames() {
+  static TextToUtf8 const same = [](std::string_view t) { return std::string(t); };
+  std::vector<std::string_view> names;
+  for (const EntryField& field : GroupFields(Group(0), nullptr, same)) names.push_back(field.name);
   return names;
 }
 

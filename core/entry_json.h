@@ -13,6 +13,9 @@
 
 namespace kv {
 
+struct GroupInfo;
+class LanguageStrings;
+
 // Turns a record's ANSI text into UTF-8 (the platform knows the code page).
 using TextToUtf8 = std::string (*)(std::string_view ansi);
 
@@ -40,6 +43,14 @@ EntryFields ListedFields(const ListedEntry& entry, TextToUtf8 toUtf8);
 
 // The names of ListedFields, in order (a CSV header).
 std::vector<std::string_view> ListedFieldNames();
+
+// A group of the table (core/groups.h) for `kvscan --groups`: Group, the
+// number its entries carry, and Name, its name line of `language` (empty
+// without one). Throws LanguageIndexError when the language lacks that line.
+EntryFields GroupFields(const GroupInfo& group, const LanguageStrings* language, TextToUtf8 toUtf8);
+
+// The names of GroupFields, in order (a CSV header).
+std::vector<std::string_view> GroupFieldNames();
 
 // {"name":value,...} on one line.
 std::string FieldsToJson(const EntryFields& fields);

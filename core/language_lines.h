@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/entry.h"
+#include "core/groups.h"
 
 namespace kv {
 
@@ -536,9 +537,8 @@ inline constexpr LanguageLine kKv6Texts[] = {
     {ui::kInfoSystemBoxLine, "information: system box", 0},
 };
 
-// The group names: line GroupNameLine(g) names group g. They are generated
-// from the group numbers, so that one table of groups can hand in its own
-// name lines here instead.
+// The group names: the table of groups (core/groups.h) states each group's
+// line, so the check below also keeps a new group off every other text's line.
 constexpr std::array<LanguageLine, kGroupCount> GroupNameRows() {
   std::array<LanguageLine, kGroupCount> rows{};
   for (int g = 0; g < kGroupCount; ++g) rows[static_cast<size_t>(g)] = {GroupNameLine(g), "group name", 0};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/groups.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-// The text lines of a start-up file (group::StartupFiles), each followed by
+// The text lines of a start-up file (ReportChapter::FileLines), each followed by
 // <br>; line 61 for a file without lines (or one that can no longer be read).
 std::string FileContentCell(IFileSystem& files, std::string_view path, const LanguageStrings& language) {
   std::string bytes;
@@ -45,41 +46,38 @@ std::string TwoCellRow(const std::string& a, const std::string& b) {
   return "<tr><td valign=\"top\" nowrap>" + a + "</td><td nowrap>" + b + "</td></tr>";
 }
 
-// The chapters of registry values: root key, key, name and value.
-bool IsRegistryChapter(int group) {
-  return group <= group::IcqAgent || group == group::PolicyRunKeys || group == group::Logon ||
-         group == group::Hijacks;
-}
-
-std::string HeadingLine(int group, const LanguageStrings& language) {
-  if (IsRegistryChapter(group)) return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
-  if (group == group::StartupFolders) {
-    return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
-  }
-  if (group == group::IniFiles) return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
-  if (group == group::StartupFiles) return Heading(language, {kReportFileLine, kReportValueLine});
-  if (group == group::Tasks) return Heading(language, {kReportTaskLine, kReportCommandLine});
-  if (group == group::Services) {
-    return Heading(language, {kReportServiceLine, kReportDisplayNameLine, kReportCommandLine});
+std::string HeadingLine(ReportChapter chapter, const LanguageStrings& language) {
+  switch (chapter) {
+    case ReportChapter::RegistryValues:
+      return Heading(language, {kReportRootKeyLine, kReportKeyLine, kReportNameLine, kReportValueLine});
+    case ReportChapter::StartupFolder:
+      return Heading(language, {kReportFolderLine, kReportFileLine, kReportCommandLine});
+    case ReportChapter::IniValues: return Heading(language, {kReportFileLine, kReportNameLine, kReportValueLine});
+    case ReportChapter::FileLines: return Heading(language, {kReportFileLine, kReportValueLine});
+    case ReportChapter::Tasks: return Heading(language, {kReportTaskLine, kReportCommandLine});
+    case ReportChapter::Services:
+      return Heading(language, {kReportServiceLine, kReportDisplayNameLine, kReportCommandLine});
+    case ReportChapter::Files: break;
   }
   return "<td>" + language.At(kReportFolderLine) + "</td><td>&nbsp;</td></tr>";
 }
 
-std::string EntryLine(const TAutostartEntry& e, const LanguageStrings& language, IFileSystem& files) {
+std::string EntryLine(ReportChapter chapter, const TAutostartEntry& e, const LanguageStrings& language,
+                      IFileSystem& files) {
   const auto esc = [](const ShortString& s) { return HtmlEscape(s.View()); };
-  if (IsRegistryChapter(e.Group)) {
-    return FourCellRow(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName),
-                       esc(e.Value));
+  switch (chapter) {
+    case ReportChapter::RegistryValues:
+      return FourCellRow(HtmlEscape(RootKeyName(e.RootOrSection.View())), esc(e.KeyPath), esc(e.ValueName),
+                         esc(e.Value));
+    case ReportChapter::StartupFolder:
+      return ThreeCellRow(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
+    case ReportChapter::IniValues: return ThreeCellRow(esc(e.FileName), esc(e.ValueName), esc(e.Value));
+    case ReportChapter::FileLines:
+      return TwoCellRow(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
+    case ReportChapter::Tasks: return TwoCellRow(esc(e.Caption), esc(e.Detail));
+    case ReportChapter::Services: return ThreeCellRow(esc(e.ValueName), esc(e.Caption), esc(e.Detail));
+    case ReportChapter::Files: break;
   }
-  if (e.Group == group::StartupFolders) {
-    return ThreeCellRow(HtmlEscape(FolderOf(e.FileName.View())), esc(e.Caption), esc(e.Detail));
-  }
-  if (e.Group == group::IniFiles) return ThreeCellRow(esc(e.FileName), esc(e.ValueName), esc(e.Value));
-  if (e.Group == group::StartupFiles) {
-    return TwoCellRow(esc(e.FileName), FileContentCell(files, e.FileName.View(), language));
-  }
-  if (e.Group == group::Tasks) return TwoCellRow(esc(e.Caption), esc(e.Detail));
-  if (e.Group == group::Services) return ThreeCellRow(esc(e.ValueName), esc(e.Caption), esc(e.Detail));
   return TwoCellRow(esc(e.FileName), esc(e.Caption));
 }
 
@@ -104,9 +102,9 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
                         IFileSystem& files, const ReportFileFacts& fileLines) {
   std::string contents = "<b>" + language.At(kReportContentsLine) +
                          "</b><div style=\"margin-left:50px;font-size:10px\">";
-  for (int g = 0; g < kGroupCount; ++g) {
-    contents += "<a href=\"#chapter" + std::to_string(g) + "\">" + language.At(GroupNameLine(g)) + "</a>";
-    if (g + 1 < kGroupCount) contents += "<br>";
+  for (const GroupInfo& group : group_table::kGroups) {
+    if (group.number > 0) contents += "<br>";
+    contents += "<a href=\"#chapter" + std::to_string(group.number) + "\">" + language.At(group.nameLine) + "</a>";
   }
   contents += "</div>";
 
@@ -124,15 +122,15 @@ std::string BuildReport(const AutostartTable& entries, const LanguageStrings& la
   line(contents + "<hr>");
   const std::string toTop =
       "<div align=\"right\" style=\"font-size:12px\"><a href=\"#top\">" + language.At(kReportTopLine) + "</a></div>";
-  for (int g = 0; g < kGroupCount; ++g) {
-    line("<a name=\"chapter" + std::to_string(g) + "\">&nbsp;</a>");
-    line("<h1>" + language.At(GroupNameLine(g)) + "</h1>");
+  for (const GroupInfo& group : group_table::kGroups) {
+    line("<a name=\"chapter" + std::to_string(group.number) + "\">&nbsp;</a>");
+    line("<h1>" + language.At(group.nameLine) + "</h1>");
     line("<table style=\"margin-left:30px\" border=\"1\" cellpadding=\"5\" cellspacing=\"0\" width=\"90%\">\t"
          "<tr style=\"font-weight:bold\" bgcolor=\"#f0f0f0\">");
-    line(HeadingLine(g, language));
+    line(HeadingLine(group.chapter, language));
     for (const TAutostartEntry& e : entries) {
-      if (e.Group != g) continue;
-      line(EntryLine(e, language, files));
+      if (e.Group != group.number) continue;
+      line(EntryLine(group.chapter, e, language, files));
       if (fileLines) {
         const ReportFileLines facts = fileLines(e);
         std::string cell = HtmlEscape(facts.signature);

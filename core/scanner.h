@@ -26,7 +26,8 @@ struct AutostartPaths {
 // Sets WindowsDir and SystemDir from the system, with a trailing backslash.
 void ReadSystemDirs(ISystem& system, AutostartPaths& paths);
 
-// Empties `entries` and refills it with groups 0 to 34 in their fixed order.
+// Empties `entries` and refills it with every group of the table of groups
+// (core/groups.h), in group order.
 // Every entry is active except those Windows keeps switched off where they
 // are: a disabled task, and a Run value or startup-folder file switched off on
 // Task Manager's startup page. `language` gives the caption of the group 8

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/entry_json.h"
+#include "core/groups.h"
 #include "core/paths.h"
 #include "core/scanner.h"
 #include "core/text.h"
@@ -285,7 +286,7 @@ void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatur
 bool HiddenAsWindowsOwn(const TAutostartEntry& entry, const EntryProgram& program, const SignatureInfo& info,
                         HideWindowsOwn scope, const WindowsSigners& table) {
   if (scope == HideWindowsOwn::Off) return false;
-  if (scope == HideWindowsOwn::DefaultScope && entry.Group < group::Services) return false;
+  if (scope == HideWindowsOwn::DefaultScope && !DefaultFilterCovers(entry.Group)) return false;
   if (!IsWindowsOwn(info, table) || !program.inWindowsFolder || !program.wholeCommand || !program.signedNames) {
     return false;
   }

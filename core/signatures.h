@@ -116,7 +116,7 @@ void ReadSignedNames(EntryProgram& program, const SignatureInfo& info, ISignatur
 
 enum class HideWindowsOwn : uint8_t {
   Off = 0,           // show every entry
-  DefaultScope = 1,  // hide from group::Services on (the default of kv6)
+  DefaultScope = 1,  // hide in the groups DefaultFilter::HidesWindowsOwn names (core/groups.h), the default of kv6
   AllGroups = 2,
 };
 // Whether the entry is hidden: its group is within the scope, and its program

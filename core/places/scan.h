@@ -1,11 +1,10 @@
-// The scanner's working state, shared by core/scanner.cpp (groups 0 to 13)
-// and the place files of the groups after them (core/places/*.cpp).
+// The scanner's working state, shared by the place files of every group
+// (core/places/*.cpp; the table of groups, core/groups.h, names them).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +14,6 @@
 #include "core/scanner.h"
 
 namespace kv {
-
-class SwitchedOffNames;
 
 namespace places {
 
@@ -39,52 +36,23 @@ std::string Wow64Twin(std::string_view path);
 class Scan {
  public:
   Scan(const Platform& platform, const AutostartPaths& paths, AutostartTable& entries,
-       IChecksumSource* checksums = nullptr, ScanPlaces places = ScanPlaces::All)
+       IChecksumSource* checksums = nullptr, ScanPlaces places = ScanPlaces::All,
+       const LanguageStrings* language = nullptr)
       : platform_(platform), paths_(paths), entries_(entries), entry_(ZeroEntry()), checksumSource_(checksums),
-        places_(places) {}
+        places_(places), language_(language) {}
 
-  void RunKeys();
-  void OpenCommands();
-  void ActiveSetup();
-  void VxdDrivers();
-  void IcqAgent();
-  void StartupFolders();
-  void IniFiles();
-  void StartupFiles();
-  void ExplorerInRoot(const LanguageStrings* language);
-  void PolicyRunKeys();
-  void LogonValues();
-  void Hijacks();
-  void ScheduledTasks();
-  void Services();
-
-  // What the place files (core/places/*.cpp) build their entries with.
-  // Values of one key, each as a registry entry of `group`.
-  void AddKeyValues(IRegistryKey& key, uint32_t root, std::string_view keyPath, uint8_t group, bool warn,
-                    const SwitchedOffNames* switchedOff = nullptr);
-  void AddRunKey(uint32_t root, std::string_view path, uint8_t group, const SwitchedOffNames* switchedOff);
-  // The values `names` of one key (those it has), in that order.
-  void AddNamedValues(uint32_t root, std::string_view keyPath, std::span<const std::string_view> names,
-                      uint8_t group);
+  // What the place files build their entries with.
   // The program file of a command as the system would find it, for its checksum.
   std::string ProgramFile(std::string_view command);
   uint32_t ChecksumOnce(const std::string& path);
   // A file's CRC-32 (FileCrc32), through the scan's checksum source when it has one.
   uint32_t FileChecksum(const std::string& path);
-  // The subkeys of `basePath` that hold `valueName` and whose names `keep` takes (groups 2, 3 and 11).
-  static bool KeepAll(const std::string&) { return true; }
-  template <typename Fill, typename Keep = bool (*)(const std::string&)>
-  void SubkeysWithValue(std::string_view basePath, std::string_view valueName, Fill fill, Keep keep = KeepAll);
-  void AddStartupFolder(uint32_t root, const std::string& folder);
   // The service manager's and the Task Scheduler's lists, read once per scan
   // for every group that needs them; nullptr when they cannot be read.
   const std::vector<ServiceConfig>* ServiceList();
   const std::vector<ScheduledTask>* TaskList();
   // The running Windows' build number (places::WindowsBuild), read once per scan.
   uint32_t WindowsBuildOnce();
-  void AddIniValue(const std::string& file, std::string_view section, std::string_view key,
-                   std::string_view caption, bool warn);
-  void AddFile(const std::string& path, std::string_view caption, uint8_t group);
   void Add(bool active = true) { AddEntry(entries_, entry_, active); }
 
   const Platform& Machine() const { return platform_; }
@@ -92,6 +60,12 @@ class Scan {
   // (a file of the Windows or program folders) is read in the machine's pass only.
   bool MachinePlaces() const { return places_ == ScanPlaces::All; }
   const AutostartPaths& Paths() const { return paths_; }
+  // The texts for captions that come from the language file; nullptr: they stay empty.
+  const LanguageStrings* Language() const { return language_; }
+  // The number of the group whose scan function runs (its row of core/groups.h):
+  // a group's scan file need not state its number a second time.
+  uint8_t Group() const { return group_; }
+  void BeginGroup(uint8_t number) { group_ = number; }
   // The entry being built; Add() appends it and zeroes it for the next.
   TAutostartEntry& Entry() { return entry_; }
 
@@ -102,6 +76,8 @@ class Scan {
   TAutostartEntry entry_;
   IChecksumSource* checksumSource_;
   ScanPlaces places_;
+  const LanguageStrings* language_;
+  uint8_t group_ = 0;
   // Tasks often share one program: each file is read once per scan.
   std::map<std::string, uint32_t> checksums_;
   // Each list once read: empty when it could not be.

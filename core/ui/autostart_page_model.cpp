@@ -1,5 +1,6 @@
 #include "core/ui/autostart_page_model.h"
 
+#include "core/groups.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/ui/prompts.h"
@@ -29,7 +30,7 @@ std::string EntryListCaption(const LanguageStrings& language, size_t rowCount) {
 
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language) {
   std::vector<std::string> items;
-  for (int group = 0; group < kGroupCount; ++group) items.push_back(language.At(GroupNameLine(group)));
+  for (const GroupInfo& group : group_table::kGroups) items.push_back(language.At(group.nameLine));
   return items;
 }
 

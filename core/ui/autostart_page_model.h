@@ -46,8 +46,7 @@ EntryListFill FillEntryList(const AutostartTable& table, int group,
 // The caption of ASListBox after a fill: line 25 with the row count.
 std::string EntryListCaption(const LanguageStrings& language, size_t rowCount);
 
-// Group selector items: the name of each group in group order (lines 0..8,
-// then the names appended for the groups after them).
+// Group selector items: the name of each group of the table (core/groups.h), in group order.
 std::vector<std::string> GroupSelectorItems(const LanguageStrings& language);
 
 // What the guard is told of. The form implements it.

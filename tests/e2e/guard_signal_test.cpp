@@ -23,7 +23,7 @@ constexpr wchar_t kSettingsKey[] = L"Software\\Kelvane\\6";
 constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr wchar_t kPlanted[] = L"KvE2ESignalPlanted";
 constexpr wchar_t kSwapped[] = L"kve2e_swapped.exe";
-// Under Wine on a shared two-core machine a round of all 35 groups takes one to
+// Under Wine on a shared two-core machine a round of all groups (35 of them) takes one to
 // three seconds, and a signal that comes during a round waits for it and
 // takes the next: two rounds. The five-second backstop alone would need up to
 // eight; the value living one second below is what only a signal can catch.
@@ -68,7 +68,7 @@ class GuardSignalTest : public ::testing::Test {
 
   // Starts the guard and waits for its first snapshot; the watches are armed
   // right after it, which under Wine takes some seconds for the keys and
-  // folders of all 35 groups.
+  // folders of all groups.
   void StartGuard() {
     guard_ = Process::Start(folder_->File(L"kvguard.exe"), L"", folder_->Path());
     ASSERT_TRUE(guard_) << "cannot start kvguard.exe";

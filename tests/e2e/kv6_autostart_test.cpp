@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/groups.h"
 #include "main/control_ids.h"
 #include "tests/e2e/harness.h"
 
@@ -137,7 +138,7 @@ TEST_F(Kv6AutostartTest, NewRunValueShowsTheQuestionMarkAndRecordAllTheSmilingFa
   // One record per entry of the table, of every group.
   HWND combo = FindControl(window_, kIdSelectASGroupCombo);
   size_t entries = 0;
-  for (int group = 0; group < 35; ++group) {
+  for (int group = 0; group < kGroupCount; ++group) {
     ASSERT_TRUE(SelectComboItem(combo, group));
     ASSERT_TRUE(WaitForQueueHandled(window_));
     const auto rows = ListViewRows(list_);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "core/groups.h"
 #include "main/control_ids.h"
 #include "tests/e2e/harness.h"
 
@@ -109,12 +110,12 @@ TEST_F(Kv6Test, ShowsGroupZeroWithThePlantedRunValueAndTheLanguagesGroupNames) {
 
   const auto lines = ReadLines(folder_->File(L"kv6.lng"), 1252);
   ASSERT_TRUE(lines);
-  // Lines 0 to 8 name the first nine groups, lines 172 to 176 the next five,
-  // lines 189 to 209 the machine's and the user's plug-in places.
-  ASSERT_GE(lines->size(), 210u);
-  std::vector<std::wstring> groupNames(lines->begin(), lines->begin() + 9);
-  groupNames.insert(groupNames.end(), lines->begin() + 172, lines->begin() + 177);
-  groupNames.insert(groupNames.end(), lines->begin() + 189, lines->begin() + 210);
+  // Each group's name line, as the table of groups states it.
+  std::vector<std::wstring> groupNames;
+  for (const size_t line : kGroupNameLines) {
+    ASSERT_LT(line, lines->size());
+    groupNames.push_back((*lines)[line]);
+  }
   HWND combo = Control(kIdSelectASGroupCombo);
   ASSERT_TRUE(combo) << "no SelectASGroupCombo";
   EXPECT_EQ(ClassName(combo), L"ComboBox");

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Renders the report.html that kv6 wrote (kept by e2e.kv6_dialogs_test) in
 headless Chromium: a screenshot as artefact, and a check that each link of the
-contents brings its chapter's anchor into view. Every Chromium run is bounded
-in time. Exit 77 (skipped) when Chromium or the report is missing."""
+contents brings its chapter's anchor into view, for each group that
+`kvscan --groups` lists. Every Chromium run is bounded in time. Exit 77
+(skipped) when Chromium or the report is missing.
+
+Usage: render_report.py REPORT ARTIFACTS WINE_RUN PREFIX KVSCAN_EXE"""
 import os
 import re
 import shutil
@@ -43,8 +46,20 @@ def run(chromium, args, timeout=60):
     return subprocess.run([chromium] + FLAGS + args, capture_output=True, timeout=timeout)
 
 
+def group_count(wine_run, prefix, kvscan):
+    """How many groups the programs have, as kvscan lists them (one JSON line each)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        # Files, not pipes: Wine's helper processes would hold a pipe open.
+        status = subprocess.call([wine_run, prefix, kvscan, "--groups"], stdout=out, stderr=err, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        if status != 0:
+            raise RuntimeError("kvscan --groups failed: " + err.read().decode("utf-8", "replace"))
+        return len([line for line in out.read().split(b"\n") if line.startswith(b'{"Group":')])
+
+
 def main():
-    report, artifacts = sys.argv[1], sys.argv[2]
+    report, artifacts, wine_run, prefix, kvscan = sys.argv[1:6]
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
         print("chromium is not installed (scripts/install-deps)")
@@ -77,7 +92,8 @@ def main():
         return 1
     lines = result.group(1).strip().splitlines()
     print("\n".join(lines))
-    expected = ["links 35"] + ["chapter%d reached" % g for g in range(35)]
+    groups = group_count(wine_run, prefix, kvscan)
+    expected = ["links %d" % groups] + ["chapter%d reached" % g for g in range(groups)]
     return 0 if lines == expected else 1
 
 

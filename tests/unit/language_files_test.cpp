@@ -16,6 +16,7 @@
 
 #include "core/language_lines.h"
 #include "core/ui/main_form_model.h"
+#include "core/groups.h"
 
 namespace kv {
 namespace {
@@ -150,6 +151,24 @@ TEST(LanguageLines, EveryNamedLineHasItsRow) {
     EXPECT_TRUE((updater ? update : kv6).count(line)) << (*it)[1] << " = " << line << " has no row";
   }
   EXPECT_GT(named, 0) << "no constant found: the pattern no longer matches the header";
+}
+
+// The group selector and the report's contents show these lines side by side.
+TEST(ShippedLanguageFiles, NameEveryGroupOfTheTableEachByItsOwnText) {
+  for (const ShippedFile& file : kShippedFiles) {
+    if (file.lines.data() != language_lines::kKv6.data()) continue;
+    SCOPED_TRACE(file.path);
+    const LanguageStrings lang = LanguageStrings::FromText(Load(file));
+    std::map<std::string, int> groupOfName;
+    for (const GroupInfo& group : group_table::kGroups) {
+      SCOPED_TRACE("group " + std::to_string(group.number) + ", line " + std::to_string(group.nameLine));
+      ASSERT_LT(group.nameLine, lang.Count());
+      const std::string& name = lang.At(group.nameLine);
+      EXPECT_FALSE(name.empty());
+      const auto [at, fresh] = groupOfName.emplace(name, group.number);
+      EXPECT_TRUE(fresh) << "also the name of group " << at->second;
+    }
+  }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/groups.h"
 #include "core/language.h"
 
 namespace kv::ui {
@@ -155,7 +157,7 @@ struct ScriptedStart : IFormStartSteps {
   std::vector<std::string> errors;
   bool languageFileThere = true;
   LanguageStrings language;
-  LanguageStrings fileContents = NumberedLanguage(282);
+  LanguageStrings fileContents = NumberedLanguage(std::max<size_t>(282, kLinesForGroupNames));
   std::string failAt;
   std::string refuseAt;  // a data-file step that reports it cannot read its file
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "core/groups.h"
 #include "core/language.h"
 #include "core/ui/report_model.h"
 #include "tests/fakes/fake_platform.h"

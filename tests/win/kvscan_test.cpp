@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/groups.h"
 #include "kvscan_output.h"
 #include "win32/strconv.h"
 #include "win_test_support.h"
@@ -207,6 +208,50 @@ TEST(Kvscan, ExplorerInTheRootTakesItsCaptionFromKv6LngBesideTheProgram) {
   run = RunProcess(exe, {}, install.Path());
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_EQ(group8Captions(run.out), std::vector<std::string>{"Explorer im Stammverzeichnis \xc3\xbc"});
+}
+
+TEST(Kvscan, GroupsListsEachGroupOfTheTableWithItsNameFromKv6Lng) {
+  TempFolder install;
+  const std::string exe = install / "kvscan.exe";
+  ASSERT_TRUE(CopyFileW(Widen(KvscanPath()).c_str(), Widen(exe).c_str(), TRUE));
+  const auto groupsOf = [](const std::string& out) {
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (const JsonObject& object : ParseAll(out)) groups.emplace_back(Field(object, "Group"), Field(object, "Name"));
+    return groups;
+  };
+  std::vector<std::pair<std::string, std::string>> unnamed, named;
+  for (const GroupInfo& group : group_table::kGroups) {
+    unnamed.emplace_back(std::to_string(group.number), "");
+    named.emplace_back(std::to_string(group.number), "line " + std::to_string(group.nameLine));
+  }
+
+  ProcessResult run = RunProcess(exe, {"--groups"}, install.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(groupsOf(run.out), unnamed) << "no kv6.lng: no names";
+
+  std::string language;
+  for (size_t i = 0; i < kGroupNameLines.back(); ++i) language += "line " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(WriteBytes(install / "kv6.lng", language));  // one line short of the last group's name
+  run = RunProcess(exe, {"--groups"}, install.Path());
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("too short"), std::string::npos) << run.err;
+
+  language += "line " + std::to_string(kGroupNameLines.back()) + "\r\n";
+  ASSERT_TRUE(WriteBytes(install / "kv6.lng", language));
+  run = RunProcess(exe, {"--groups"}, install.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(groupsOf(run.out), named);
+
+  run = RunProcess(exe, {"--groups", "--format", "csv"}, install.Path());
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "Group,Name\r\n");
+  EXPECT_EQ(run.out.find("0,line 0\r\n"), 12u);
+
+  for (const char* other : {"--all-users", "--hash", "--signatures"}) {
+    run = RunProcess(exe, {"--groups", other}, install.Path());
+    EXPECT_EQ(run.exitCode, 2u) << other;
+  }
 }
 
 }  // namespace

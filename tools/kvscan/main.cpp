@@ -13,6 +13,7 @@
 #include "core/entry.h"
 #include "core/entry_json.h"
 #include "core/file_hash.h"
+#include "core/groups.h"
 #include "core/guard_protocol.h"
 #include "core/language.h"
 #include "core/paths.h"
@@ -46,6 +47,7 @@ constexpr std::string_view kUsage =
     "              [--format json|csv] [--bom] [--raw-text]\n"
     "              [--save-baseline FILE | --compare FILE]\n"
     "       kvscan --write FILE | --dump FILE [--format json|csv] [--bom] [--raw-text]\n"
+    "       kvscan --groups [--format json|csv] [--bom] [--raw-text]\n"
     "       kvscan --help\n"
     "\n"
     "  (no option)          scan the autostart locations of this machine and print the entries\n"
@@ -62,7 +64,7 @@ constexpr std::string_view kUsage =
     "  --hide-windows-own[=all]  verify, and leave out the entries whose program is signed\n"
     "                       by Windows itself, lies in the Windows folder and runs alone\n"
     "                       (never rundll32, script hosts, shells and the like, also renamed,\n"
-    "                       nor arguments that name a file): from group 13 on, or in all groups\n"
+    "                       nor arguments that name a file): from group %s on, or in all groups\n"
     "  --format json|csv    JSON lines (the default) or CSV (RFC 4180, a header line); in\n"
     "                       CSV a text that begins with = + - @, a tab or CR gets a leading '\n"
     "                       so that no spreadsheet runs it as a formula\n"
@@ -74,6 +76,8 @@ constexpr std::string_view kUsage =
     "                       each field that changed\n"
     "  --write FILE         scan and store the entries as a record file (1800 bytes per entry)\n"
     "  --dump FILE          print the entries of a record file\n"
+    "  --groups             print the groups: Group (the number the entries carry) and\n"
+    "                       Name (from kv6.lng beside kvscan.exe; empty without that file)\n"
     "  --help               show this text\n"
     "\n"
     "Entries are printed one flat JSON object per line, in UTF-8, each line ended by a\n"
@@ -97,6 +101,9 @@ constexpr std::string_view kUsage =
     "read or written, 2 bad arguments, 3 entries differ from the baseline, 4 a user's\n"
     "profile could not be read (the rest is listed), 5 both 3 and 4 (the statuses are\n"
     "numbers, not bits).\n";
+
+// The usage with its group numbers from the table of groups.
+std::string UsageText() { return kv::FormatTemplate(kUsage, {std::to_string(kv::FirstGroupOfDefaultFilter())}); }
 
 // Raw bytes to a standard handle: no text-mode translation touches the UTF-8.
 bool WriteAll(DWORD which, std::string_view bytes) {
@@ -139,7 +146,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 
 struct Options {
-  enum class Mode { Scan, Write, Dump, SaveBaseline, Compare } mode = Mode::Scan;
+  enum class Mode { Scan, Write, Dump, SaveBaseline, Compare, Groups } mode = Mode::Scan;
   std::string file;
   bool allUsers = false;
   bool hash = false;
@@ -150,6 +157,8 @@ struct Options {
   bool rawText = false;
 };
 
+constexpr std::string_view kOneMode = "only one of --write, --dump, --save-baseline, --compare, --groups";
+
 // kExitOk, or the status of a usage error already reported.
 int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
   bool formatGiven = false;
@@ -157,7 +166,8 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
     const std::wstring& option = args[i];
     const std::string name = kv::win::AnsiToUtf8(kv::win::Narrow(option));
     const auto takeFile = [&](Options::Mode mode) {
-      if (options.mode != Options::Mode::Scan) return UsageError("only one of --write, --dump, --save-baseline, --compare");
+      if (options.mode != Options::Mode::Scan)
+        return UsageError(kOneMode);
       if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(name + " needs a FILE");
       options.mode = mode;
       options.file = kv::win::Narrow(args[++i]);
@@ -175,6 +185,10 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
       status = takeFile(Options::Mode::SaveBaseline);
     } else if (option == L"--compare") {
       status = takeFile(Options::Mode::Compare);
+    } else if (option == L"--groups") {
+      if (options.mode != Options::Mode::Scan)
+        return UsageError(kOneMode);
+      options.mode = Options::Mode::Groups;
     } else if (option == L"--all-users") {
       options.allUsers = true;
     } else if (option == L"--hash") {
@@ -208,10 +222,37 @@ int ParseArguments(const std::vector<std::wstring>& args, Options& options) {
     return UsageError("--write stores records only; --all-users, --hash and --format do not apply");
   if (options.mode == Mode::Dump && (options.allUsers || options.hash))
     return UsageError("--dump prints a record file; --all-users and --hash do not apply");
+  if (options.mode == Mode::Groups && (options.allUsers || options.hash || options.verify))
+    return UsageError("--groups lists the groups; --all-users, --hash and --signatures do not apply");
   if (options.mode == Mode::SaveBaseline && formatGiven) return UsageError("--save-baseline prints nothing");
   if (options.verify && options.mode != Mode::Scan && options.mode != Mode::Dump)
     return UsageError("--signatures and --hide-windows-own apply to a listing");
   return kExitOk;
+}
+
+// kv6.lng beside kvscan.exe, when it is there: its texts name the groups and
+// the c:\explorer.exe entry. Status is kExitOk or a reported failure.
+struct Language {
+  std::string path;
+  kv::LanguageStrings strings;
+  bool present = false;
+  const kv::LanguageStrings* Get() const { return present ? &strings : nullptr; }
+};
+int ReadLanguage(const kv::Platform& platform, Language& language) {
+  language.path = std::string(kv::FolderOf(platform.system.ModuleFileName())) + kv::kLanguageFile;
+  language.present = platform.files.FileExists(language.path);
+  if (!language.present) return kExitOk;
+  std::string bytes;
+  if (!platform.files.ReadWhole(language.path, bytes))
+    return Fail(kExitFailed, "cannot read " + ForMessage(language.path));
+  language.strings = kv::LanguageStrings::FromText(bytes);
+  return kExitOk;
+}
+
+int LanguageTooShort(const Language& language, const kv::LanguageIndexError& e) {
+  return Fail(kExitFailed, ForMessage(language.path) + " is too short: it has " +
+                               std::to_string(language.strings.Count()) + " lines, line " + std::to_string(e.index()) +
+                               " (counted from 0) is needed");
 }
 
 // Scans with the platform's real machine; status is kExitOk or a reported failure.
@@ -219,22 +260,15 @@ int Scan(const kv::Platform& platform, const Options& options, std::vector<kv::L
          std::vector<std::string>& failures) {
   kv::AutostartPaths paths;
   paths.AppPath = kv::FolderOf(platform.system.ModuleFileName());
-  const std::string languagePath = paths.AppPath + kv::kLanguageFile;
-  kv::LanguageStrings language;
-  const bool haveLanguage = platform.files.FileExists(languagePath);
-  if (haveLanguage) {
-    std::string bytes;
-    if (!platform.files.ReadWhole(languagePath, bytes))
-      return Fail(kExitFailed, "cannot read " + ForMessage(languagePath));
-    language = kv::LanguageStrings::FromText(bytes);
-  }
+  Language language;
+  if (const int status = ReadLanguage(platform, language); status != kExitOk) return status;
   try {
     if (options.allUsers) {
       kv::win::Win32UserHives hives;
       kv::AllUsersScan result;
       g_hivesInUse = true;
       try {
-        kv::ScanAllUsers(platform, hives, paths, haveLanguage ? &language : nullptr, result);
+        kv::ScanAllUsers(platform, hives, paths, language.Get(), result);
       } catch (...) {
         g_hivesInUse = false;
         throw;
@@ -244,12 +278,11 @@ int Scan(const kv::Platform& platform, const Options& options, std::vector<kv::L
       failures = std::move(result.failures);
     } else {
       kv::AutostartTable entries;
-      kv::ScanAutostart(platform, paths, entries, haveLanguage ? &language : nullptr);
+      kv::ScanAutostart(platform, paths, entries, language.Get());
       listed = kv::ListEntries(entries, paths, platform.system);
     }
   } catch (const kv::LanguageIndexError& e) {
-    return Fail(kExitFailed, ForMessage(languagePath) + " is too short: it has " + std::to_string(language.Count()) +
-                                 " lines, line " + std::to_string(e.index()) + " (counted from 0) is needed");
+    return LanguageTooShort(language, e);
   }
   return kExitOk;
 }
@@ -310,6 +343,22 @@ std::string Render(const std::vector<kv::EntryFields>& rows, const std::vector<s
     }
   }
   return text;
+}
+
+// --groups: every group of the table, in group order.
+int ListGroups(const kv::Platform& platform, const Options& options) {
+  Language language;
+  if (const int status = ReadLanguage(platform, language); status != kExitOk) return status;
+  std::vector<kv::EntryFields> rows;
+  try {
+    for (const kv::GroupInfo& group : kv::group_table::kGroups)
+      rows.push_back(kv::GroupFields(group, language.Get(), kv::win::AnsiToUtf8));
+  } catch (const kv::LanguageIndexError& e) {
+    return LanguageTooShort(language, e);
+  }
+  if (!WriteAll(STD_OUTPUT_HANDLE, Render(rows, kv::GroupFieldNames(), options)))
+    return Fail(kExitFailed, "cannot write to standard output");
+  return kExitOk;
 }
 
 // Every mode that scans: the scan, each profile that could not be read said
@@ -406,13 +455,15 @@ int CompareWithBaselineFile(const kv::Platform& platform, const Options& options
 int Run(const std::vector<std::wstring>& args) {
   Options options;
   if (const int status = ParseArguments(args, options); status != kExitOk) {
-    if (status == -1) return WriteAll(STD_OUTPUT_HANDLE, kUsage) ? kExitOk : kExitFailed;
+    if (status == -1) return WriteAll(STD_OUTPUT_HANDLE, UsageText()) ? kExitOk : kExitFailed;
     return status;
   }
   kv::win::ComScope com;  // shell links in the startup folders are resolved through COM
   kv::win::Win32Platform machine;
   const kv::Platform platform = machine.Get();
   switch (options.mode) {
+    case Options::Mode::Groups:
+      return ListGroups(platform, options);
     case Options::Mode::Scan:
       return PrintScan(platform, options);
     case Options::Mode::Dump:
