@@ -98,7 +98,7 @@ constexpr std::string_view kUsageAfterKinds =
     "numbers, not bits).\n";
 
 std::string Usage() {
-  return std::string(kUsageBeforeKinds) + KindListText("Kind:", 72) + std::string(kUsageAfterKinds);
+  return std::string(kUsageBeforeKinds) + kv::KindListText("Kind:", 72) + std::string(kUsageAfterKinds);
 }
 
 // Raw bytes to a standard handle: no text-mode translation touches the UTF-8.
