@@ -104,9 +104,9 @@ bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const
   return writeBack && writeBack(context.platform, e, exact);
 }
 
-bool WindowsMayNeedToStart(const TAutostartEntry& e) {
-  const auto needed = KindOpsOf(e.Kind).mayBeNeededToStart;
-  return needed && needed(e);
+size_t OffWarning(const AutostartPaths& paths, const TAutostartEntry& e) {
+  const auto warning = KindOpsOf(e.Kind).offWarning;
+  return warning ? warning(paths, e) : 0;
 }
 
 bool IsCurrentUserValue(const TAutostartEntry& e) {
@@ -452,24 +452,18 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   }
 
   if (!active) {
-    if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
-        !context.prompts.WarnOkCancel(context.language.At(entry_lines::kShellLineWarning))) {
-      return SetActiveResult::Cancelled;
-    }
-    // An LSA package, a boot program or a boot or system driver may be what
-    // Windows needs to start and log on, and so to reactivate it.
-    if (WindowsMayNeedToStart(e) &&
-        !context.prompts.WarnOkCancel(context.language.At(entry_lines::kListItemWarning))) {
+    // System.ini's shell line; an LSA package, a boot program or a boot or
+    // system driver may be what Windows needs to start and log on, and so to
+    // reactivate it.
+    if (const size_t warning = OffWarning(context.paths, e);
+        warning != 0 && !context.prompts.WarnOkCancel(context.language.At(warning))) {
       return SetActiveResult::Cancelled;
     }
     InactiveDetails details;
     details.exact = ReadExactTexts(context.platform, e);
     if (IsCurrentUserValue(e)) details.userSid = context.platform.system.UserSid();
     // A file is copied into inactive\ first: the record names its own copy.
-    if (e.Kind == kFile &&
-        !StoreInactiveCopy(context.platform, appPath, e.FileName.View(), context.random, details.storedName)) {
-      return SetActiveResult::Failed;
-    }
+    if (kind.storeCopy && !kind.storeCopy(context, e, details.storedName)) return SetActiveResult::Failed;
     const auto takeBack = [&]() {
       table[index].Active = 1;
       inactive.DropDetails(index);
@@ -495,17 +489,9 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   }
   const ExactTexts* exact = details && details->exact ? &*details->exact : nullptr;
   std::string storedName;
-  if (e.Kind == kFile) {
-    if (files.FileExists(e.FileName.View()) &&
-        !context.prompts.Confirm(FormatTemplate(context.language.At(entry_lines::kAskReplaceFile),
-                                                {e.FileName.View()}))) {
-      return SetActiveResult::Cancelled;
-    }
-    MoveInactiveOptions options;
-    if (exact) options.exactHomePath = exact->path;
-    if (details) options.storedName = details->storedName;
-    if (!PutInactiveCopyBack(context.platform, appPath, e.FileName.View(), options, storedName)) {
-      return SetActiveResult::Failed;
+  if (kind.putCopyBack) {
+    if (const SetActiveResult back = kind.putCopyBack(context, e, details, storedName); back != SetActiveResult::Done) {
+      return back;
     }
   } else if (!WriteBack(context, e, exact)) {
     return SetActiveResult::Failed;

@@ -1,8 +1,8 @@
 // Kind 2: a file of its own (FileName; a link's target in Detail). Switched
-// off, it is moved into inactive\ and bookkept in isf.dat (core/entry_ops.h),
-// which SetEntryActive does for this kind.
+// off, it is moved into inactive\ and bookkept in isf.dat (core/entry_ops.h).
 #include "core/kinds/kind_ops.h"
 #include "core/language.h"
+#include "core/scanner.h"
 #include "core/ui/prompts.h"
 
 namespace kv::kinds {
@@ -39,6 +39,26 @@ bool TakeOut(const Platform& platform, const TAutostartEntry& e, const ExactText
   return RemoveHomeFile(platform.files, e.FileName.View());
 }
 
+bool StoreCopy(const EntryStateContext& context, const TAutostartEntry& e, std::string& storedName) {
+  return StoreInactiveCopy(context.platform, context.paths.AppPath, e.FileName.View(), context.random, storedName);
+}
+
+// A file put at its home path again meanwhile is replaced only when the user says so.
+SetActiveResult PutCopyBack(const EntryStateContext& context, const TAutostartEntry& e, const InactiveDetails* details,
+                            std::string& storedName) {
+  if (context.platform.files.FileExists(e.FileName.View()) &&
+      !context.prompts.Confirm(
+          FormatTemplate(context.language.At(entry_lines::kAskReplaceFile), {e.FileName.View()}))) {
+    return SetActiveResult::Cancelled;
+  }
+  MoveInactiveOptions options;
+  if (details && details->exact) options.exactHomePath = details->exact->path;
+  if (details) options.storedName = details->storedName;
+  return PutInactiveCopyBack(context.platform, context.paths.AppPath, e.FileName.View(), options, storedName)
+             ? SetActiveResult::Done
+             : SetActiveResult::Failed;
+}
+
 bool CanRestore(const Platform& platform, std::string_view appPath, const TAutostartEntry& e, const ExactValue*) {
   return CopyOfForm(platform, appPath, e).has_value();
 }
@@ -52,12 +72,13 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) { return S
 
 }  // namespace
 
-// Written back from its copy in inactive\ (PutInactiveCopyBack), not by writeBack.
 extern const KindOps kFileOps{
     .name = "file",
     .deleteEntry = Delete,
     .readExact = ReadExact,
     .takeOut = TakeOut,
+    .storeCopy = StoreCopy,
+    .putCopyBack = PutCopyBack,
     .canRestore = CanRestore,
     .restore = Restore,
     .sameLocation = SameLocation,

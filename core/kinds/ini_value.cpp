@@ -70,6 +70,11 @@ bool WriteBack(const Platform& platform, const TAutostartEntry& e, const ExactTe
   });
 }
 
+// Without its shell, Windows starts no desktop.
+size_t OffWarning(const AutostartPaths& paths, const TAutostartEntry& e) {
+  return IsSystemIniShellLine(e, paths.WindowsDir) ? entry_lines::kShellLineWarning : 0;
+}
+
 bool CanRestore(const Platform&, std::string_view, const TAutostartEntry& e, const ExactValue*) {
   return !MayBeLossy(e.FileName) && !MayBeLossy(e.RootOrSection) && !MayBeLossy(e.ValueName) &&
          !MayBeLossy(e.Value);
@@ -91,6 +96,7 @@ bool Restore(const Platform& platform, std::string_view, const TAutostartEntry& 
 extern const KindOps kIniValueOps{
     .name = "ini key",
     .deleteEntry = Delete,
+    .offWarning = OffWarning,
     .readExact = ReadExact,
     .takeOut = TakeOut,
     .writeBack = WriteBack,

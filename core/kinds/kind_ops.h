@@ -56,19 +56,26 @@ struct KindOps {
   size_t refusedLine = 0;  // CheckMark::Refused: the line the page shows
   // Switched as a whole: every entry of the kind with the same KeyPath follows (a task's programs).
   bool switchesAsWhole = false;
-  // Asked before it is switched off: it may be what Windows needs to start
-  // and log on, and so to switch it on again. nullptr: never.
-  bool (*mayBeNeededToStart)(const TAutostartEntry& entry) = nullptr;
+  // The warning (OK / Cancel) before it is switched off, or 0: system.ini's
+  // shell line, or what Windows may need to start and log on, and so to
+  // switch it on again. nullptr: none.
+  size_t (*offWarning)(const AutostartPaths& paths, const TAutostartEntry& entry) = nullptr;
   // A value of the current user's HKEY_CURRENT_USER: it goes back only for the
   // user who switched it off. nullptr: never.
   bool (*ofCurrentUser)(const TAutostartEntry& entry) = nullptr;
   // The entry's texts as the system holds them, kept in the inactive list.
   std::optional<ExactTexts> (*readExact)(const Platform& platform, const TAutostartEntry& entry) = nullptr;
   // Taken out of its place and written back there (exact: what readExact kept).
-  // nullptr: false. A file's own copy in inactive\ is the file kind's
-  // (SetEntryActive stores it and puts it back, core/entry_ops.h).
+  // nullptr: false.
   bool (*takeOut)(const Platform& platform, const TAutostartEntry& entry, const ExactTexts* exact) = nullptr;
   bool (*writeBack)(const Platform& platform, const TAutostartEntry& entry, const ExactTexts* exact) = nullptr;
+  // A kind kept as a copy of its own in inactive\ (a file, bookkept in
+  // isf.dat): the copy is made before the list is written (storedName: its
+  // name), and put back in place of writeBack (Done, Cancelled or Failed;
+  // storedName: the copy used, dropped once the list is written).
+  bool (*storeCopy)(const EntryStateContext& context, const TAutostartEntry& entry, std::string& storedName) = nullptr;
+  SetActiveResult (*putCopyBack)(const EntryStateContext& context, const TAutostartEntry& entry,
+                                 const InactiveDetails* details, std::string& storedName) = nullptr;
   // CheckMark::InPlace; nullptr: the switch of Task Manager's startup page
   // (core/startup_approved.h), which only switches on.
   bool (*switchInPlace)(const Platform& platform, const TAutostartEntry& entry, bool on) = nullptr;

@@ -19,7 +19,9 @@ DeleteResult Delete(const DeleteContext& context, const TAutostartEntry& e, bool
 }
 
 // An LSA package or a boot program the scan marked may be what Windows needs to start.
-bool MayBeNeededToStart(const TAutostartEntry& e) { return e.WarnOnDelete == 1; }
+size_t OffWarning(const AutostartPaths&, const TAutostartEntry& e) {
+  return e.WarnOnDelete == 1 ? entry_lines::kListItemWarning : 0;
+}
 
 // The whole list as it was, so that the item goes back where it stood.
 std::optional<ExactTexts> ReadExact(const Platform& platform, const TAutostartEntry& e) {
@@ -69,7 +71,7 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
 extern const KindOps kListItemOps{
     .name = "one item of a list value",
     .deleteEntry = Delete,
-    .mayBeNeededToStart = MayBeNeededToStart,
+    .offWarning = OffWarning,
     .readExact = ReadExact,
     .takeOut = TakeOut,
     .writeBack = WriteBack,

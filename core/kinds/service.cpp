@@ -17,10 +17,12 @@ DeleteResult Delete(const DeleteContext& context, const TAutostartEntry& e, bool
 }
 
 // A boot or system driver may be what Windows needs to start.
-bool MayBeNeededToStart(const TAutostartEntry& e) {
+size_t OffWarning(const AutostartPaths&, const TAutostartEntry& e) {
   uint32_t startType = service_start::Manual;
   return e.Group == group::Drivers && ParseStartType(e.RootOrSection.View(), startType) &&
-         startType <= service_start::System;
+                 startType <= service_start::System
+             ? entry_lines::kListItemWarning
+             : 0;
 }
 
 bool TakeOut(const Platform& platform, const TAutostartEntry& e, const ExactTexts*) {
@@ -52,7 +54,7 @@ bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
 extern const KindOps kServiceOps{
     .name = "service",
     .deleteEntry = Delete,
-    .mayBeNeededToStart = MayBeNeededToStart,
+    .offWarning = OffWarning,
     .takeOut = TakeOut,
     .writeBack = WriteBack,
     .canRestore = CanRestore,
