@@ -98,7 +98,7 @@ bool SwitchInPlace(const Platform& platform, const TAutostartEntry& e, bool on) 
   return place && SwitchOn(platform.registry, *place);
 }
 
-// Files come back through PutInactiveCopyBack.
+// A file comes back through its own copy (the kind's putCopyBack).
 bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const ExactTexts* exact) {
   const auto writeBack = KindOpsOf(e.Kind).writeBack;
   return writeBack && writeBack(context.platform, e, exact);
