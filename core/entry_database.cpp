@@ -6,6 +6,7 @@
 
 #include "core/crc32.h"
 #include "core/crypto.h"
+#include "core/kinds/kind_ops.h"
 #include "core/language.h"
 #include "core/list_items.h"
 #include "core/platform.h"
@@ -17,15 +18,11 @@
 namespace kv {
 namespace {
 
-bool SameText(const ShortString& a, const ShortString& b) { return a.View() == b.View(); }
-
 std::string DatabasePath(std::string_view appPath) { return std::string(appPath) + "asedb.dat"; }
 
 // ---- the exact texts file ----
 
 constexpr char kExactHeader[] = "Kelvane 6 exact texts 1";
-// The system's number of a plain string value (REG_SZ).
-constexpr uint32_t kPlainStringType = 1;
 
 std::string Escape(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -79,155 +76,42 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
   }
 }
 
-// ---- the entry in its location ----
-
-std::optional<RootKey> EntryRoot(const TAutostartEntry& e) {
-  RootKey root{};
-  if (!ParseRootKey(e.RootOrSection.View(), root)) return std::nullopt;
-  return root;
-}
-
-std::unique_ptr<IRegistryKey> OpenEntryKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
-  const auto root = EntryRoot(e);
-  return root ? platform.registry.Open(*root, e.KeyPath.View(), access) : nullptr;
-}
-
-std::unique_ptr<IExactKey> OpenExactEntryKey(const Platform& platform, const TAutostartEntry& e, RegAccess access) {
-  const auto root = EntryRoot(e);
-  return root ? platform.exact.OpenKey(*root, e.KeyPath.View(), access) : nullptr;
-}
+// ---- the entry in its location, as its kind does it (core/kinds/) ----
 
 std::optional<ExactTexts> ReadExactTexts(const Platform& platform, const TAutostartEntry& e) {
-  ExactTexts texts;
-  switch (e.Kind) {
-    case kRegistryValue: {
-      auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
-      if (!key || !key->Read(e.ValueName.View(), texts.name, texts.data)) return std::nullopt;
-      // A value that is no plain string (an expandable path, a number) is kept
-      // as stored, so it comes back with its type.
-      RawRegValue raw;
-      if (key->ReadRaw(e.ValueName.View(), raw) && raw.type != kPlainStringType) {
-        texts.type = raw.type;
-        texts.data = std::move(raw.bytes);
-      }
-      return texts;
-    }
-    case kListItem: {
-      // The whole list as it was, so that the item goes back where it stood.
-      auto key = OpenExactEntryKey(platform, e, RegAccess::ReadOnly);
-      RawRegValue raw;
-      if (!key || !key->ReadRaw(e.ValueName.View(), raw)) return std::nullopt;
-      texts.name = std::move(raw.nameUtf8);
-      texts.data = std::move(raw.bytes);
-      texts.type = raw.type;
-      return texts;
-    }
-    case kIniValue:
-      if (!platform.exact.ReadProfileValue(e.FileName.View(), e.RootOrSection.View(), e.ValueName.View(),
-                                           texts.data)) {
-        return std::nullopt;
-      }
-      return texts;
-    case kFile:
-      if (!platform.exact.RealPath(e.FileName.View(), texts.path)) return std::nullopt;
-      return texts;
-    default:
-      return std::nullopt;
-  }
+  const auto read = KindOpsOf(e.Kind).readExact;
+  return read ? read(platform, e) : std::nullopt;
 }
 
 bool RemoveFromLocation(const EntryStateContext& context, const TAutostartEntry& e, const ExactTexts* exact) {
-  const Platform& platform = context.platform;
-  switch (e.Kind) {
-    case kRegistryValue: {
-      if (exact) {
-        auto key = OpenExactEntryKey(platform, e, RegAccess::ReadWrite);
-        return key && key->DeleteValue(exact->name);
-      }
-      auto key = OpenEntryKey(platform, e, RegAccess::ReadWrite);
-      return key && key->DeleteValue(e.ValueName.View());
-    }
-    case kIniValue: {
-      const std::string file = e.FileName.Str();
-      return WithIniWritable(platform.files, file, [&]() {
-        platform.profiles.DeleteKey(file, e.RootOrSection.View(), e.ValueName.View());
-        platform.profiles.Flush(file);
-        return !platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
-      });
-    }
-    case kFile:
-      return RemoveHomeFile(platform.files, e.FileName.View());
-    case kService:
-      return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
-    case kListItem:
-      return RemoveListItem(platform, e);
-    default:
-      return false;
-  }
+  const auto takeOut = KindOpsOf(e.Kind).takeOut;
+  return takeOut && takeOut(context.platform, e, exact);
 }
 
-// A task is enabled or disabled where it is registered; a Run value or file
-// that Task Manager switched off is switched on there.
+// A task is enabled or disabled where it is registered, a BITS job suspended
+// and resumed; a Run value or file that Task Manager switched off is switched
+// on there.
 bool SwitchInPlace(const Platform& platform, const TAutostartEntry& e, bool on) {
-  if (e.Kind == kTask) return platform.tasks.SetEnabled(e.KeyPath.View(), on);
-  // A BITS job is suspended and resumed: suspended, it never reaches its notify command.
-  if (e.Kind == kBitsJob) return on ? platform.bits.Resume(e.KeyPath.View()) : platform.bits.Suspend(e.KeyPath.View());
+  if (const auto own = KindOpsOf(e.Kind).switchInPlace) return own(platform, e, on);
   if (!on) return false;
   const auto place = SwitchPlaceOf(e, UserStartupFolder(platform.registry, platform.system));
   return place && SwitchOn(platform.registry, *place);
 }
 
+// A file comes back through its own copy (the kind's putCopyBack).
 bool WriteBack(const EntryStateContext& context, const TAutostartEntry& e, const ExactTexts* exact) {
-  const Platform& platform = context.platform;
-  switch (e.Kind) {
-    case kRegistryValue: {
-      if (exact) {
-        auto key = OpenExactEntryKey(platform, e, RegAccess::Create);
-        if (exact->type) return key && key->WriteRaw(exact->name, *exact->type, exact->data);
-        return key && key->WriteString(exact->name, exact->data);
-      }
-      auto key = OpenEntryKey(platform, e, RegAccess::Create);
-      if (!key) return false;
-      key->WriteString(e.ValueName.View(), e.Value.View());
-      return key->HasValue(e.ValueName.View());
-    }
-    case kIniValue: {
-      const std::string file = e.FileName.Str();
-      return WithIniWritable(platform.files, file, [&]() {
-        if (exact) {
-          platform.exact.WriteProfileValue(file, e.RootOrSection.View(), e.ValueName.View(), exact->data);
-        } else {
-          platform.profiles.WriteString(file, e.RootOrSection.View(), e.ValueName.View(), e.Value.View());
-        }
-        platform.profiles.Flush(file);
-        return platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
-      });
-    }
-    case kService: {
-      uint32_t startType = 0;
-      return ParseStartType(e.RootOrSection.View(), startType) &&
-             platform.services.SetStartType(e.ValueName.View(), startType);
-    }
-    case kListItem: {
-      if (!exact || !exact->type) return PutListItemBack(platform, e, nullptr);
-      const ExactValue old{exact->name, *exact->type, exact->data};
-      return PutListItemBack(platform, e, &old);
-    }
-    default:  // files come back through PutInactiveCopyBack
-      return false;
-  }
+  const auto writeBack = KindOpsOf(e.Kind).writeBack;
+  return writeBack && writeBack(context.platform, e, exact);
 }
 
-bool WindowsMayNeedToStart(const TAutostartEntry& e) {
-  if (e.Kind == kListItem) return e.WarnOnDelete == 1;
-  uint32_t startType = service_start::Manual;
-  return e.Kind == kService && e.Group == group::Drivers && ParseStartType(e.RootOrSection.View(), startType) &&
-         startType <= service_start::System;
+size_t OffWarning(const AutostartPaths& paths, const TAutostartEntry& e) {
+  const auto warning = KindOpsOf(e.Kind).offWarning;
+  return warning ? warning(paths, e) : 0;
 }
 
 bool IsCurrentUserValue(const TAutostartEntry& e) {
-  RootKey root{};
-  return e.Kind == kRegistryValue && ParseRootKey(e.RootOrSection.View(), root) && root == RootKey::CurrentUser;
+  const auto ofUser = KindOpsOf(e.Kind).ofCurrentUser;
+  return ofUser && ofUser(e);
 }
 
 }  // namespace
@@ -501,7 +385,7 @@ bool InactiveList::Save(IFileSystem& files, std::string_view appPath, const Auto
   Sidecar sidecar;
   for (size_t i = 0; i < table.size(); ++i) {
     const TAutostartEntry& e = table[i];
-    if (e.Active != 0 || SwitchedOffInPlace(i) || e.Kind == kTask || e.Kind == kBitsJob) continue;
+    if (e.Active != 0 || SwitchedOffInPlace(i) || KindOpsOf(e.Kind).check == CheckMark::InPlace) continue;
     records.push_back(e);
     const auto found = details_.find(i);
     if (found == details_.end() || found->second.Empty()) continue;
@@ -529,6 +413,12 @@ void InactiveList::SetDetails(size_t index, InactiveDetails details) { details_[
 
 // ---- the check mark ----
 
+size_t CheckRefusedLine(const TAutostartEntry& e) {
+  const KindOps& kind = KindOpsOf(e.Kind);
+  if (kind.check == CheckMark::Refused) return kind.refusedLine;
+  return IsWinsockCatalogEntry(e) ? entry_lines::kWinsockRefused : entry_lines::kLogonValueRefused;
+}
+
 SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable& table, InactiveList& inactive,
                                size_t index, bool active) {
   // Rewriting aseinactive.dat from a table that lacks its records would lose them.
@@ -537,17 +427,17 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   const std::string& appPath = context.paths.AppPath;
   const TAutostartEntry e = table[index];
   if ((e.Active != 0) == active) return SetActiveResult::Done;
+  // Rules of two groups, whatever the kind (CheckRefusedLine says which).
   if (IsLogonRequiredValue(e) || IsWinsockCatalogEntry(e)) return SetActiveResult::Refused;
-  // A binding's objects cannot be written back as they were; the caller shows line 218.
-  if (e.Kind == kWmiBinding) return SetActiveResult::Refused;
-  // A hidden task has no switch the scheduler would honour (the page says so first).
-  if (e.Kind == kHiddenTask || e.Kind == kTaskFile) return SetActiveResult::Failed;
+  const KindOps& kind = KindOpsOf(e.Kind);
+  if (kind.check == CheckMark::Refused) return SetActiveResult::Refused;
+  if (kind.check == CheckMark::Impossible) return SetActiveResult::Failed;
 
-  if (inactive.SwitchedOffInPlace(index) || e.Kind == kTask || e.Kind == kBitsJob) {
+  if (inactive.SwitchedOffInPlace(index) || kind.check == CheckMark::InPlace) {
     if (!SwitchInPlace(context.platform, e, active)) return SetActiveResult::Failed;
     // A task is switched as a whole: every program of it follows.
     for (size_t i = 0; i < table.size(); ++i) {
-      const bool sameTask = e.Kind == kTask && table[i].Kind == kTask &&
+      const bool sameTask = kind.switchesAsWhole && table[i].Kind == e.Kind &&
                             EqualsNoCaseAscii(table[i].KeyPath.View(), e.KeyPath.View());
       if (i != index && !sameTask) continue;
       table[i].Active = active ? 1 : 0;
@@ -557,24 +447,18 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   }
 
   if (!active) {
-    if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
-        !context.prompts.WarnOkCancel(context.language.At(entry_lines::kShellLineWarning))) {
-      return SetActiveResult::Cancelled;
-    }
-    // An LSA package, a boot program or a boot or system driver may be what
-    // Windows needs to start and log on, and so to reactivate it.
-    if (WindowsMayNeedToStart(e) &&
-        !context.prompts.WarnOkCancel(context.language.At(entry_lines::kListItemWarning))) {
+    // System.ini's shell line; an LSA package, a boot program or a boot or
+    // system driver may be what Windows needs to start and log on, and so to
+    // reactivate it.
+    if (const size_t warning = OffWarning(context.paths, e);
+        warning != 0 && !context.prompts.WarnOkCancel(context.language.At(warning))) {
       return SetActiveResult::Cancelled;
     }
     InactiveDetails details;
     details.exact = ReadExactTexts(context.platform, e);
     if (IsCurrentUserValue(e)) details.userSid = context.platform.system.UserSid();
     // A file is copied into inactive\ first: the record names its own copy.
-    if (e.Kind == kFile &&
-        !StoreInactiveCopy(context.platform, appPath, e.FileName.View(), context.random, details.storedName)) {
-      return SetActiveResult::Failed;
-    }
+    if (kind.storeCopy && !kind.storeCopy(context, e, details.storedName)) return SetActiveResult::Failed;
     const auto takeBack = [&]() {
       table[index].Active = 1;
       inactive.DropDetails(index);
@@ -600,17 +484,9 @@ SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable&
   }
   const ExactTexts* exact = details && details->exact ? &*details->exact : nullptr;
   std::string storedName;
-  if (e.Kind == kFile) {
-    if (files.FileExists(e.FileName.View()) &&
-        !context.prompts.Confirm(FormatTemplate(context.language.At(entry_lines::kAskReplaceFile),
-                                                {e.FileName.View()}))) {
-      return SetActiveResult::Cancelled;
-    }
-    MoveInactiveOptions options;
-    if (exact) options.exactHomePath = exact->path;
-    if (details) options.storedName = details->storedName;
-    if (!PutInactiveCopyBack(context.platform, appPath, e.FileName.View(), options, storedName)) {
-      return SetActiveResult::Failed;
+  if (kind.putCopyBack) {
+    if (const SetActiveResult back = kind.putCopyBack(context, e, details, storedName); back != SetActiveResult::Done) {
+      return back;
     }
   } else if (!WriteBack(context, e, exact)) {
     return SetActiveResult::Failed;

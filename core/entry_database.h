@@ -181,5 +181,8 @@ enum class SetActiveResult {
 // that Task Manager switched off switches it on there.
 SetActiveResult SetEntryActive(const EntryStateContext& context, AutostartTable& table, InactiveList& inactive,
                                size_t index, bool active);
+// The line that says why SetEntryActive refused the entry: its kind's
+// (core/kinds/), Winsock's catalog (226) or Winlogon's Shell and Userinit (177).
+size_t CheckRefusedLine(const TAutostartEntry& entry);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include "core/groups.h"
 #include "core/language.h"
+#include "core/kinds/kind_ops.h"
 #include "core/platform.h"
 
 namespace kv {
@@ -75,7 +76,7 @@ EntryFields ListedFields(const ListedEntry& entry, TextToUtf8 toUtf8) {
   Text(f, "user.id", toUtf8(entry.userSid));
   Text(f, "user.name", toUtf8(entry.userName));
   // Elastic Common Schema names, which collection engines map directly.
-  const std::string hive = r.Kind == kIniValue ? std::string() : RegistryHive(entry);
+  const std::string hive = KindOpsOf(r.Kind).rootIsSection ? std::string() : RegistryHive(entry);
   std::string key, path;
   if (!hive.empty()) {
     std::string_view keyPath = r.KeyPath.View();

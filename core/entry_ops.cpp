@@ -7,10 +7,10 @@
 
 #include "core/crc32.h"
 #include "core/crypto.h"
+#include "core/kinds/kind_ops.h"
 #include "core/language.h"
 #include "core/list_items.h"
 #include "core/paths.h"
-#include "core/places/task_cache.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/scanner.h"
@@ -130,146 +130,19 @@ bool ParseSigned(std::string_view text, int64_t& number) {
 
 }  // namespace
 
-bool IsSystemIniShellLine(const TAutostartEntry& entry, std::string_view windowsDir) {
-  return entry.Kind == kIniValue && AsciiLower(entry.ValueName.View()) == "shell" &&
-         AsciiLower(entry.RootOrSection.View()) == "boot" &&
-         AsciiLower(entry.FileName.View()) == AsciiLower(std::string(windowsDir) + "system.ini") &&
-         AsciiLower(entry.Value.View()).find("explorer.exe") != std::string::npos;
-}
-
-bool IsListedOnlyExtension(const TAutostartEntry& entry) {
-  return entry.Kind == kBrowserExtension || entry.Kind == kPolicyFileExtension;
-}
-
-std::string ExtensionRefusal(const LanguageStrings& language, const TAutostartEntry& entry) {
-  if (entry.Kind == kPolicyFileExtension) {
-    return FormatTemplate(language.At(entry_lines::kExtensionInPolicyFile), {entry.FileName.View()});
-  }
-  return FormatTemplate(language.At(entry_lines::kExtensionInBrowser), {entry.Caption.View()});
-}
-
 bool ParseStartType(std::string_view text, uint32_t& startType) {
   if (text.size() != 1 || text[0] < '0' || text[0] > '4') return false;
   startType = static_cast<uint32_t>(text[0] - '0');
   return true;
 }
 
-bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool silent) {
-  const Platform& platform = context.platform;
-  const LanguageStrings& language = context.language;
-  ui::IPrompts& prompts = context.prompts;
-  if (IsLogonRequiredValue(e)) {
-    if (silent) return false;
-    prompts.Inform(language.At(entry_lines::kLogonValueRefused));
-    return true;
-  }
-  if (IsWinsockCatalogEntry(e)) {
-    if (silent) return false;
-    prompts.Inform(language.At(entry_lines::kWinsockRefused));
-    return true;
-  }
-  switch (e.Kind) {
-    case kListItem: {
-      const auto texts = {e.Value.View(), e.ValueName.View(), e.KeyPath.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskRemoveListItem), texts))) {
-        return true;
-      }
-      if (RemoveListItem(platform, e)) return true;
-      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kListItemNotRemoved), texts));
-      return false;
-    }
-    case kTask: {
-      const auto texts = {e.KeyPath.View(), e.Value.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteTask), texts))) return true;
-      if (platform.tasks.Delete(e.KeyPath.View())) return true;
-      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kTaskNotDeleted), {e.KeyPath.View()}));
-      return false;
-    }
-    case kWmiBinding: {
-      const auto texts = {e.KeyPath.View(), e.ValueName.View(), e.Value.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteWmi), texts))) return true;
-      if (platform.wmi.Delete(e.KeyPath.View(), e.RootOrSection.View(), e.ValueName.View())) return true;
-      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kWmiNotDeleted), texts));
-      return false;
-    }
-    case kBitsJob: {
-      const auto texts = {e.Caption.View(), e.Value.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskCancelBits), texts))) return true;
-      if (platform.bits.Cancel(e.KeyPath.View())) return true;
-      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kBitsNotCancelled), texts));
-      return false;
-    }
-    case kHiddenTask:
-    case kTaskFile: {
-      const auto texts = {e.KeyPath.View(), e.Value.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteHiddenTask), texts))) {
-        return true;
-      }
-      if (places::RemoveHiddenTask(platform, e)) return true;
-      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kHiddenTaskNotDeleted), {e.KeyPath.View()}));
-      return false;
-    }
-    case kService:
-      if (silent) return platform.services.SetStartType(e.ValueName.View(), service_start::Manual);
-      prompts.Inform(language.At(entry_lines::kServiceDeleteRefused));
-      return true;
-    case kBrowserExtension:
-    case kPolicyFileExtension:
-      if (silent) return false;
-      prompts.Inform(ExtensionRefusal(language, e));
-      return true;
-    case kRegistryValue: {
-      const auto texts = {e.Value.View(), e.ValueName.View(), e.KeyPath.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteRegistry), texts))) {
-        return true;
-      }
-      RootKey root{};
-      if (ParseRootKey(e.RootOrSection.View(), root)) {
-        auto key = platform.registry.Open(root, e.KeyPath.View(), RegAccess::ReadWrite);
-        if (key && key->DeleteValue(e.ValueName.View())) return true;
-      }
-      if (!silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kRegistryNotDeleted), texts));
-      return false;
-    }
-    case kIniValue: {
-      const auto texts = {e.ValueName.View(), e.RootOrSection.View(), e.FileName.View(), e.Value.View()};
-      if (!silent && !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteIni), texts))) {
-        return true;
-      }
-      if (IsSystemIniShellLine(e, context.paths.WindowsDir) &&
-          !prompts.WarnOkCancel(language.At(entry_lines::kShellLineWarning))) {
-        return true;
-      }
-      const std::string file = e.FileName.Str();
-      const bool removed = WithIniWritable(platform.files, file, [&]() {
-        platform.profiles.DeleteKey(file, e.RootOrSection.View(), e.ValueName.View());
-        platform.profiles.Flush(file);
-        return !platform.profiles.KeyExists(file, e.RootOrSection.View(), e.ValueName.View());
-      });
-      if (!removed && !silent) prompts.Inform(FormatTemplate(language.At(entry_lines::kIniStillThere), texts));
-      return removed;
-    }
-    case kFile: {
-      const std::string file = e.FileName.Str();
-      if (!silent &&
-          !prompts.Confirm(FormatTemplate(language.At(entry_lines::kAskDeleteFile), {e.FileName.View()}))) {
-        return true;
-      }
-      uint32_t attributes = 0;
-      const bool hadAttributes = platform.files.GetAttributes(file, attributes);
-      platform.files.SetAttributes(file, 0);
-      if (platform.files.Delete(file)) return true;
-      // A file that stays keeps its protection.
-      if (hadAttributes) platform.files.SetAttributes(file, attributes);
-      if (!silent) {
-        prompts.Inform(FormatTemplate(language.At(entry_lines::kFileNotDeleted1), {e.FileName.View()}) + "\r" +
-                       language.At(entry_lines::kFileNotDeleted2));
-      }
-      return false;
-    }
-    default:
-      return false;
-  }
+DeleteResult DeleteEntry(const DeleteContext& context, const TAutostartEntry& e, bool silent) {
+  // Rules of two groups, whatever the kind: Windows cannot log on without
+  // Winlogon's Shell and Userinit, nor reach the network without its catalog.
+  if (IsLogonRequiredValue(e)) return RefuseDelete(context, silent, entry_lines::kLogonValueRefused);
+  if (IsWinsockCatalogEntry(e)) return RefuseDelete(context, silent, entry_lines::kWinsockRefused);
+  const auto remove = KindOpsOf(e.Kind).deleteEntry;
+  return remove ? remove(context, e, silent) : DeleteResult::Failed;
 }
 
 bool ParseIsfLine(std::string_view line, IsfLine& parsed) {
@@ -457,12 +330,6 @@ bool WithIniWritable(IFileSystem& files, const std::string& file, const std::fun
 
 namespace {
 
-// A record text that may not be what the system held: cut at 255 bytes, or
-// holding '?' for a character the code page lacks.
-bool MayBeLossy(const ShortString& text) {
-  return text.length == sizeof text.chars || text.View().find('?') != std::string_view::npos;
-}
-
 std::string BackupCopy(std::string_view appPath, const TAutostartEntry& e) {
   return std::string(appPath) + "backup\\" + std::string(FileNameOf(e.FileName.View()));
 }
@@ -477,15 +344,14 @@ bool IsFormOf(const Platform& platform, const std::string& copy, const TAutostar
   return target == e.Detail.View() && FileCrc32(platform.files, target) == e.Checksum;
 }
 
-// The copy that holds a vanished file's form: the first copy of its name, else the one its Accept kept.
+}  // namespace
+
 std::optional<std::string> CopyOfForm(const Platform& platform, std::string_view appPath, const TAutostartEntry& e) {
   for (const std::string& copy : {BackupCopy(appPath, e), AcceptedCopyPath(appPath, e)}) {
     if (IsFormOf(platform, copy, e)) return copy;
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::string AcceptedCopyPath(std::string_view appPath, const TAutostartEntry& e) {
   // Each text with its length, so that no two forms share a key by where one text ends.
@@ -578,74 +444,15 @@ bool CanRestoreEntry(const Platform& platform, std::string_view appPath, const T
                      const ExactValue* exact) {
   // Written back from a record, a catalog entry would be a string where Winsock reads a blob.
   if (IsWinsockCatalogEntry(e)) return false;
-  switch (e.Kind) {
-    case kListItem: {
-      RootKey root{};
-      if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
-      std::string ascii;
-      return exact || (!MayBeLossy(e.Value) && AsciiToUtf16Bytes(e.Value.View(), ascii));
-    }
-    case kRegistryValue: {
-      RootKey root{};
-      if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
-      if (exact) return true;
-      return !MayBeLossy(e.ValueName) && !MayBeLossy(e.Value) && e.Value.View().find('%') == std::string_view::npos;
-    }
-    case kIniValue:
-      return !MayBeLossy(e.FileName) && !MayBeLossy(e.RootOrSection) && !MayBeLossy(e.ValueName) &&
-             !MayBeLossy(e.Value);
-    case kFile:
-      return CopyOfForm(platform, appPath, e).has_value();
-    case kService: {
-      uint32_t startType = 0;
-      return ParseStartType(e.RootOrSection.View(), startType);
-    }
-    default:
-      return false;
-  }
+  const auto canRestore = KindOpsOf(e.Kind).canRestore;
+  return canRestore && canRestore(platform, appPath, e, exact);
 }
 
 bool RestoreEntry(const Platform& platform, std::string_view appPath, const TAutostartEntry& e,
                   const ExactValue* exact) {
   if (!CanRestoreEntry(platform, appPath, e, exact)) return false;
-  switch (e.Kind) {
-    case kRegistryValue: {
-      RootKey root{};
-      if (!ParseRootKey(e.RootOrSection.View(), root)) return false;
-      // A key path that may have lost characters reaches an existing key only:
-      // created, it would be a new key under the lossy name.
-      const RegAccess access = MayBeLossy(e.KeyPath) ? RegAccess::ReadWrite : RegAccess::Create;
-      if (exact) {
-        auto key = platform.exact.OpenKey(root, e.KeyPath.View(), access);
-        return key && key->WriteRaw(exact->name, exact->type, exact->bytes);
-      }
-      auto key = platform.registry.Open(root, e.KeyPath.View(), access);
-      return key && key->WriteString(e.ValueName.View(), e.Value.View());
-    }
-    case kIniValue: {
-      const std::string file = e.FileName.Str();
-      return WithIniWritable(platform.files, file, [&]() {
-        platform.profiles.WriteString(file, e.RootOrSection.View(), e.ValueName.View(), e.Value.View());
-        platform.profiles.Flush(file);
-        std::string value;
-        return platform.profiles.ReadString(file, e.RootOrSection.View(), e.ValueName.View(), value) &&
-               value == e.Value.View();
-      });
-    }
-    case kFile: {
-      const std::optional<std::string> copy = CopyOfForm(platform, appPath, e);
-      return copy && platform.files.CopyNew(*copy, e.FileName.View());
-    }
-    case kListItem:
-      return PutListItemBack(platform, e, exact);
-    case kService: {
-      uint32_t startType = 0;
-      return ParseStartType(e.RootOrSection.View(), startType) &&
-             platform.services.SetStartType(e.ValueName.View(), startType);
-    }
-    default:
-      return false;
-  }
+  const auto restore = KindOpsOf(e.Kind).restore;
+  return restore && restore(platform, appPath, e, exact);
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,18 +33,24 @@ struct DeleteContext {
   ui::IPrompts& prompts;
 };
 
-// Removes the entry from its location. False only when the removal was tried
-// and failed; true when it was removed and when the user said no. Silent asks
-// nothing and reports nothing, except the warning before deleting system.ini's
-// shell line, which is always asked.
-// Two kinds of entry are never deleted: Winlogon's Shell and Userinit (the
-// result is false when silent; otherwise the refusal is shown and the result
-// is true, as for a no), and services (shown the same way). Silently, as the
-// guard undoes a new service, the service's automatic start is taken away.
-// A task is deleted from the Task Scheduler, a hidden task from the task
-// cache and System32\Tasks (places::RemoveHiddenTask), a WMI binding with its
-// consumer and filter; a BITS job is cancelled.
-bool DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
+// What DeleteEntry did.
+enum class DeleteResult {
+  Deleted,    // removed from its location (a service, silently: its automatic start taken away)
+  Cancelled,  // the user said no; nothing changed
+  Refused,    // never deleted; the refusal was shown unless silent
+  Failed,     // tried and failed (shown unless silent), or a kind that cannot be deleted
+};
+
+// Removes the entry from its location, as its kind does it (core/kinds/).
+// Silent asks nothing and reports nothing, except the warning before deleting
+// system.ini's shell line, which is always asked.
+// Never deleted: Winlogon's Shell and Userinit, Winsock's catalog entries,
+// services (silently, as the guard undoes a new service, the service's
+// automatic start is taken away) and the extensions of a browser or a policy
+// file. A task is deleted from the Task Scheduler, a WMI binding with its
+// consumer and filter, a BITS job is cancelled; a hidden task is deleted from
+// the task cache and System32\Tasks (places::RemoveHiddenTask).
+DeleteResult DeleteEntry(const DeleteContext& context, const TAutostartEntry& entry, bool silent);
 
 // The start type kept in a service entry (RootOrSection); false when it is not one.
 bool ParseStartType(std::string_view text, uint32_t& startType);
@@ -135,6 +142,10 @@ inline constexpr size_t kMaxAcceptedExtension = 8;  // with the dot; a longer on
 // Copies every file of the two startup folders into backup\ unless a file of
 // that name is there already. Never reports anything.
 void BackupStartupFiles(const Platform& platform, std::string_view appPath);
+
+// The copy that holds a vanished file entry's form (IsFormOf): the first copy
+// of its name in backup\, else the one its Accept kept.
+std::optional<std::string> CopyOfForm(const Platform& platform, std::string_view appPath, const TAutostartEntry& entry);
 
 // The accepted copy of a file entry's form (backup\accepted\...).
 std::string AcceptedCopyPath(std::string_view appPath, const TAutostartEntry& entry);

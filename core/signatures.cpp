@@ -4,6 +4,7 @@
 
 #include "core/entry_json.h"
 #include "core/groups.h"
+#include "core/kinds/kind_ops.h"
 #include "core/paths.h"
 #include "core/scanner.h"
 #include "core/text.h"
@@ -237,8 +238,8 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
     }
     return file;
   };
-  switch (entry.Kind) {
-    case kFile:
+  switch (KindOpsOf(entry.Kind).program) {
+    case ProgramIn::FileOrLink:
       if (HasLinkExtension(entry.FileName.View())) {
         program.file = system.ExpandEnvironment(entry.Detail.View());
         if (entry.Group == group::Shortcuts) {
@@ -253,17 +254,17 @@ EntryProgram ProgramOfEntry(const TAutostartEntry& entry, IFileSystem& files, IS
         program.file = entry.FileName.Str();
       }
       break;
-    case kIniValue:
+    case ProgramIn::IniCommand:
       program.command = entry.Value.Str();
       // FileName is the ini file; a policy script's entry keeps the script that runs in Detail.
       program.file = entry.Group == group::LogonExtensions ? entry.Detail.Str() : programOfCommand(program.command);
       break;
-    case kRegistryValue:
+    case ProgramIn::RegistryCommand:
       program.command = entry.Value.Str();
       // The places after group 13 resolve the file as the system loads it; the first groups keep none.
       program.file = entry.FileName.View().empty() ? programOfCommand(program.command) : entry.FileName.Str();
       break;
-    default:
+    case ProgramIn::FileName:
       // Tasks, services, list items and the places from group 14 on keep the resolved program in FileName.
       program.command = entry.Value.Str();
       program.file = entry.FileName.Str();

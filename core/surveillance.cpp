@@ -7,6 +7,7 @@
 
 #include "core/crc32.h"
 #include "core/entry_database.h"
+#include "core/kinds/kind_ops.h"
 #include "core/list_items.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -16,10 +17,6 @@
 namespace kv {
 
 namespace {
-
-bool SameText(const ShortString& a, const ShortString& b) {
-  return a.length == b.length && std::memcmp(a.chars, b.chars, a.length) == 0;
-}
 
 // A hash of the compared fields, eight bytes at a step; each text with its
 // length, so that "ab"+"c" and "a"+"bc" differ. Bytes behind a text's length
@@ -223,8 +220,9 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
   std::unique_ptr<IExactKey> key;
   std::string keyOf;
   for (const TAutostartEntry& e : scan) {
+    const auto keeps = KindOpsOf(e.Kind).keepsExactValue;
     RootKey root{};
-    if ((e.Kind != kRegistryValue && e.Kind != kListItem) || !ParseRootKey(e.RootOrSection.View(), root)) continue;
+    if (!keeps || !ParseRootKey(e.RootOrSection.View(), root)) continue;
     const std::string where = e.RootOrSection.Str() + "\\" + e.KeyPath.Str();
     if (!key || where != keyOf) {
       key = platform.exact.OpenKey(root, e.KeyPath.View(), RegAccess::ReadOnly);
@@ -232,18 +230,8 @@ SnapshotExtras CaptureSnapshotExtras(const Platform& platform, std::span<const T
     }
     RawRegValue raw;
     if (!key || !key->ReadRaw(e.ValueName.View(), raw)) continue;
-    // Changed since the scan: the record's own texts serve for it. A list
-    // item keeps the whole list, while it still holds the item.
-    if (e.Kind == kListItem) {
-      const std::vector<ListItem> items = SplitListValue(raw);
-      if (std::none_of(items.begin(), items.end(), [&](const ListItem& item) { return item.ansi == e.Value.View(); })) {
-        continue;
-      }
-    } else {
-      ShortString rendered{};
-      rendered.Assign(raw.rendered.text);
-      if (rendered.View() != e.Value.View()) continue;
-    }
+    // Changed since the scan: the record's own texts serve for it.
+    if (!keeps(raw, e)) continue;
     extras.values[EntryIdentity(e)] = ExactValue{std::move(raw.nameUtf8), raw.type, std::move(raw.bytes)};
   }
   return extras;
@@ -288,32 +276,14 @@ bool WriteSnapshot(IFileSystem& files, std::string_view path, std::span<const TA
   return files.WriteWhole(SnapshotExtrasPath(path), SerializeExtras(extras, bytes)) && files.WriteWhole(path, bytes);
 }
 
-bool IsTaskEntry(const TAutostartEntry& e) { return e.Kind == kTask || e.Kind == kHiddenTask || e.Kind == kTaskFile; }
+bool IsTaskEntry(const TAutostartEntry& e) { return KindOpsOf(e.Kind).isTask; }
 
 bool SameTaskPath(std::string_view a, std::string_view b) { return EqualsNoCaseAscii(a, b); }
 
 bool SameLocation(const TAutostartEntry& a, const TAutostartEntry& b) {
   if (a.Kind != b.Kind) return false;
-  // A task's or a service's program file belongs to what it runs, not to where it is.
-  // An installed extension is its profile and id: its manifest's folder changes with each update.
-  if (a.Kind == kTask || a.Kind == kService || a.Kind == kBrowserExtension || a.Kind == kHiddenTask ||
-      a.Kind == kTaskFile) {
-    return SameText(a.KeyPath, b.KeyPath) && SameText(a.ValueName, b.ValueName);
-  }
-  // A WMI binding is its filter and its consumer; a BITS job its id.
-  if (a.Kind == kWmiBinding) {
-    return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
-           SameText(a.ValueName, b.ValueName);
-  }
-  if (a.Kind == kBitsJob) return SameText(a.KeyPath, b.KeyPath);
-  // A forced extension's manifest moves with each update of it; its policy value stays.
-  const bool fileMoves = a.Kind == kRegistryValue && a.Group == group::BrowserExtensions;
-  if (!fileMoves && !SameText(a.FileName, b.FileName)) return false;
-  if (a.Kind == kFile) return true;
-  // Each item of a list is a place of its own.
-  if (a.Kind == kListItem && !SameText(a.Value, b.Value)) return false;
-  return SameText(a.RootOrSection, b.RootOrSection) && SameText(a.KeyPath, b.KeyPath) &&
-         SameText(a.ValueName, b.ValueName);
+  const auto same = KindOpsOf(a.Kind).sameLocation;
+  return same ? same(a, b) : SameFilePlace(a, b);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "core/ui/as_edit_model.h"
 
+#include "core/kinds/kind_ops.h"
 #include "core/text.h"
 
 namespace kv::ui {
@@ -37,16 +38,17 @@ ASEditResult WriteRegistryValue(const Platform& platform, const TAutostartEntry&
 
 ASEditFields EditFieldsOf(const Platform& platform, const TAutostartEntry& entry) {
   ASEditFields fields;
-  fields.keyEditEnabled = entry.Kind == kRegistryValue && entry.Group != group::OpenCommands;
+  const EditForm form = KindOpsOf(entry.Kind).edit;
+  fields.keyEditEnabled = form == EditForm::RegistryValue && entry.Group != group::OpenCommands;
   fields.key = entry.ValueName.Str();
   fields.value = entry.Value.Str();
-  if (entry.Kind == kRegistryValue) {
+  if (form == EditForm::RegistryValue) {
     RootKey root{};
     if (!ParseRootKey(entry.RootOrSection.View(), root)) return fields;
     auto opened = platform.registry.Open(root, entry.KeyPath.View(), RegAccess::ReadOnly);
     RegValue live;
     if (opened && opened->ReadValue(fields.key, live)) fields.value = live.text;
-  } else if (entry.Kind == kIniValue) {
+  } else if (form == EditForm::IniKey) {
     std::string live;
     if (platform.profiles.ReadString(entry.FileName.View(), entry.RootOrSection.View(), fields.key, live)) {
       fields.value = live;
@@ -57,10 +59,10 @@ ASEditFields EditFieldsOf(const Platform& platform, const TAutostartEntry& entry
 
 ASEditResult ASEditOk(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
                       std::string_view value) {
-  switch (entry.Kind) {
-    case kRegistryValue:
+  switch (KindOpsOf(entry.Kind).edit) {
+    case EditForm::RegistryValue:
       return WriteRegistryValue(platform, entry, key, value);
-    case kIniValue:
+    case EditForm::IniKey:
       // The file's attributes stay: a read-only ini file refuses the write.
       if (!platform.profiles.WriteString(entry.FileName.View(), entry.RootOrSection.View(), entry.ValueName.View(),
                                          value)) {

@@ -1,6 +1,7 @@
 #include "core/ui/autostart_page_model.h"
 
 #include "core/groups.h"
+#include "core/kinds/kind_ops.h"
 #include "core/language.h"
 #include "core/platform.h"
 #include "core/ui/prompts.h"
@@ -107,7 +108,7 @@ EntryButtons AutostartPageModel::Buttons(std::optional<size_t> row, bool writePr
   if (!e || writeProtect || (e->Active == 0 && !inactive_.SwitchedOffInPlace(*index))) return buttons;
   buttons.del = e->Group != group::OpenCommands;
   // Tasks and services are changed through their own managers, not as text.
-  buttons.edit = (e->Kind == kRegistryValue || e->Kind == kIniValue) && !IsWinsockCatalogEntry(*e);
+  buttons.edit = KindOpsOf(e->Kind).edit != EditForm::None && !IsWinsockCatalogEntry(*e);
   buttons.editor = e->Group == group::IniFiles || e->Group == group::StartupFiles;
   return buttons;
 }
@@ -122,25 +123,20 @@ CheckOutcome AutostartPageModel::CheckChanged(size_t row, bool checked) {
     prompts_.Inform(language_.At(autostart_lines::kGroupOneRefused));
     return CheckOutcome::Revert;
   }
-  if (IsListedOnlyExtension(e)) {
-    prompts_.Inform(ExtensionRefusal(language_, e));
-    return CheckOutcome::Revert;
-  }
-  // A hidden task cannot be switched through the scheduler, which does not list it.
-  if (e.Kind == kHiddenTask || e.Kind == kTaskFile) {
-    prompts_.Inform(language_.At(entry_lines::kHiddenTaskNotSwitchable));
+  // A kind without a switch says so (a listed-only extension, a hidden task).
+  const KindOps& kind = KindOpsOf(e.Kind);
+  if (kind.checkRefusal) {
+    prompts_.Inform(kind.checkRefusal(language_, e));
     return CheckOutcome::Revert;
   }
   const EntryStateContext context{platform_, paths_, language_, prompts_, random_};
   switch (SetEntryActive(context, entries_, inactive_, *index, checked)) {
     case SetActiveResult::Done:
-      return e.Kind == kTask ? CheckOutcome::UpdateMarks : CheckOutcome::Keep;
+      return kind.switchesAsWhole ? CheckOutcome::UpdateMarks : CheckOutcome::Keep;
     case SetActiveResult::Cancelled:
       return CheckOutcome::Revert;
     case SetActiveResult::Refused:
-      prompts_.Inform(language_.At(e.Kind == kWmiBinding      ? entry_lines::kWmiCheckRefused
-                                   : IsWinsockCatalogEntry(e) ? entry_lines::kWinsockRefused
-                                                              : entry_lines::kLogonValueRefused));
+      prompts_.Inform(language_.At(CheckRefusedLine(e)));
       return CheckOutcome::Revert;
     case SetActiveResult::OtherUser:
       prompts_.Inform(language_.At(entry_lines::kOtherUsersValue));
@@ -171,7 +167,8 @@ bool AutostartPageModel::DeleteRow(size_t row) {
   // What is refused anyway needs no warning first.
   if (!IsLogonRequiredValue(*e)) WarnIfNeeded(row);
   const DeleteContext context{platform_, paths_, language_, prompts_};
-  return DeleteEntry(context, *e, false);
+  // Refused, the refusal was shown: the list is refreshed as after a no.
+  return DeleteEntry(context, *e, false) != DeleteResult::Failed;
 }
 
 bool AutostartPageModel::RunDatabaseCommand(DatabaseCommand command, std::optional<size_t> row) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/kinds/kind_ops.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -170,8 +171,8 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
         break;
       }
     }
-    // A service's record holds its start type, not its program: a changed one stays.
-    if (old && (old->Kind == kService || !services.CanRestoreEntry(*old, exactOf(*old)))) {
+    // A service's record holds its start type, not its program: a changed one stays (core/kinds/).
+    if (old && (!KindOpsOf(old->Kind).undoesChange || !services.CanRestoreEntry(*old, exactOf(*old)))) {
       complete = false;  // the new form stays rather than nothing at all
       continue;
     }

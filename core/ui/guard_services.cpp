@@ -18,7 +18,9 @@ bool GuardServices::ReadProcesses(std::vector<ProcessRecord>& records) {
 
 bool GuardServices::DeleteEntrySilent(const TAutostartEntry& entry) {
   if (!prompts_) return false;
-  return DeleteEntry(DeleteContext{platform_, paths_, language_, *prompts_}, entry, true);
+  // The warning before system.ini's shell line is asked even so: a no leaves it, as asked.
+  const DeleteResult result = DeleteEntry(DeleteContext{platform_, paths_, language_, *prompts_}, entry, true);
+  return result == DeleteResult::Deleted || result == DeleteResult::Cancelled;
 }
 
 bool GuardServices::CanRestoreEntry(const TAutostartEntry& entry, const ExactValue* exact) {

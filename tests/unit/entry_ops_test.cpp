@@ -89,7 +89,7 @@ class EntryOpsTest : public ::testing::Test {
     fp.files.AddFolder(kCommonStartup);
   }
 
-  bool Delete(const TAutostartEntry& e, bool silent) {
+  DeleteResult Delete(const TAutostartEntry& e, bool silent) {
     const DeleteContext context{platform, paths, language, prompts};
     return DeleteEntry(context, e, silent);
   }
@@ -127,18 +127,18 @@ TEST_F(EntryOpsTest, DeleteRegistryValueAsksFirstAndReportsFailure) {
     bool valueThere;
     bool silent;
     bool answer;
-    bool expectResult;
+    DeleteResult expectResult;
     bool expectGone;
     std::vector<std::string> confirms;
     std::vector<std::string> informs;
   };
   const Case cases[] = {
-      {"cancelled", true, false, false, true, false, {"ask reg C:\\x.exe|X|" + std::string(kRun)}, {}},
-      {"confirmed", true, false, true, true, true, {"ask reg C:\\x.exe|X|" + std::string(kRun)}, {}},
-      {"missing value", false, false, true, false, false,
+      {"cancelled", true, false, false, DeleteResult::Cancelled, false, {"ask reg C:\\x.exe|X|" + std::string(kRun)}, {}},
+      {"confirmed", true, false, true, DeleteResult::Deleted, true, {"ask reg C:\\x.exe|X|" + std::string(kRun)}, {}},
+      {"missing value", false, false, true, DeleteResult::Failed, false,
        {"ask reg C:\\x.exe|X|" + std::string(kRun)}, {"reg failed C:\\x.exe|X|" + std::string(kRun)}},
-      {"silent", true, true, false, true, true, {}, {}},
-      {"silent, missing value", false, true, true, false, false, {}, {}},
+      {"silent", true, true, false, DeleteResult::Deleted, true, {}, {}},
+      {"silent, missing value", false, true, true, DeleteResult::Failed, false, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,14 +161,14 @@ TEST_F(EntryOpsTest, DeleteRegistryValueWithRootThatIsNoHandleFails) {
     SCOPED_TRACE(root);
     TAutostartEntry e = RegistryEntry(HKCU, kRun, "X", "x");
     e.RootOrSection.Assign(root);
-    EXPECT_FALSE(Delete(e, true));
+    EXPECT_EQ(Delete(e, true), DeleteResult::Failed);
   }
 }
 
 TEST_F(EntryOpsTest, DeleteLoadOfReadOnlyWinIniKeepsItReadOnly) {
   const std::string winIni = "C:\\WINDOWS\\win.ini";
   fp.files.AddFile(winIni, "[windows]\r\nload=C:\\a.exe\r\nrun=\r\n", attr::ReadOnly | attr::Archive);
-  EXPECT_TRUE(Delete(IniEntry(winIni, "windows", "load", "C:\\a.exe"), false));
+  EXPECT_EQ(Delete(IniEntry(winIni, "windows", "load", "C:\\a.exe"), false), DeleteResult::Deleted);
   EXPECT_FALSE(fp.profiles.KeyExists(winIni, "windows", "load"));
   EXPECT_TRUE(fp.profiles.KeyExists(winIni, "windows", "run"));
   EXPECT_EQ(fp.files.Find(winIni)->attributes, attr::ReadOnly | attr::Archive);
@@ -180,7 +180,7 @@ TEST_F(EntryOpsTest, IniKeyStillThereIsReported) {
   fp.files.AddFile(winIni, "[windows]\r\nload=C:\\a.exe\r\n");
   // A write that the system refuses leaves the key in place.
   fp.files.failWrite = [](std::string_view) { return true; };
-  EXPECT_FALSE(Delete(IniEntry(winIni, "windows", "load", "C:\\a.exe"), false));
+  EXPECT_EQ(Delete(IniEntry(winIni, "windows", "load", "C:\\a.exe"), false), DeleteResult::Failed);
   EXPECT_EQ(prompts.Texts(Kind::Inform),
             std::vector<std::string>{"ini still load|windows|" + winIni + "|C:\\a.exe"});
 }
@@ -194,15 +194,17 @@ TEST_F(EntryOpsTest, ShellLineOfSystemIniIsWarnedAboutEvenWhenSilent) {
     asked.answers = {ok};
     const DeleteContext context{platform, paths, language, asked};
     // Spelled as the scanner may find it: other case than the Windows folder.
-    EXPECT_TRUE(DeleteEntry(context, IniEntry("c:\\windows\\SYSTEM.INI", "Boot", "Shell", "Explorer.exe"), true));
+    EXPECT_EQ(DeleteEntry(context, IniEntry("c:\\windows\\SYSTEM.INI", "Boot", "Shell", "Explorer.exe"), true),
+              ok ? DeleteResult::Deleted : DeleteResult::Cancelled);
     EXPECT_EQ(asked.Texts(Kind::Warn), std::vector<std::string>{"shell warning"});
     EXPECT_EQ(fp.profiles.KeyExists(systemIni, "boot", "shell"), !ok);
   }
   // Another shell program is no reason to warn.
   fp.files.AddFile(systemIni, "[boot]\r\nshell=progman.exe\r\n");
   ScriptedPrompts asked;
-  EXPECT_TRUE(DeleteEntry(DeleteContext{platform, paths, language, asked},
-                          IniEntry(systemIni, "boot", "shell", "progman.exe"), true));
+  EXPECT_EQ(DeleteEntry(DeleteContext{platform, paths, language, asked},
+                        IniEntry(systemIni, "boot", "shell", "progman.exe"), true),
+            DeleteResult::Deleted);
   EXPECT_TRUE(asked.shown.empty());
 }
 
@@ -210,12 +212,12 @@ TEST_F(EntryOpsTest, FileThatCannotBeDeletedIsReportedInTwoLinesAndKeepsItsAttri
   const std::string file = std::string(kStartup) + "\\tool.exe";
   fp.files.AddFile(file, "MZ", attr::ReadOnly | attr::Hidden);
   fp.files.SetLocked(file);
-  EXPECT_FALSE(Delete(FileEntry(file), false));
+  EXPECT_EQ(Delete(FileEntry(file), false), DeleteResult::Failed);
   EXPECT_EQ(prompts.Texts(Kind::Inform), std::vector<std::string>{"file failed " + file + "\rmaybe in use"});
   EXPECT_EQ(fp.files.Find(file)->attributes, attr::ReadOnly | attr::Hidden);
 
   fp.files.SetLocked(file, false);
-  EXPECT_TRUE(Delete(FileEntry(file), true));
+  EXPECT_EQ(Delete(FileEntry(file), true), DeleteResult::Deleted);
   EXPECT_FALSE(fp.files.FileExists(file));
 }
 

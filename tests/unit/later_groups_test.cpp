@@ -398,16 +398,16 @@ TEST(LaterGroupsUndo, SilentDeleteAndRestoreOfTasksServicesAndLogonValues) {
 
   // A new task is deleted; a new service loses its automatic start; a vanished one gets it back.
   const TAutostartEntry service = find(kService, "VendorSvc");
-  EXPECT_TRUE(DeleteEntry(context, find(kTask, "1"), true));
+  EXPECT_EQ(DeleteEntry(context, find(kTask, "1"), true), DeleteResult::Deleted);
   EXPECT_EQ(pc.tasks.Find("\\Vendor\\Update"), nullptr);
-  EXPECT_TRUE(DeleteEntry(context, service, true));
+  EXPECT_EQ(DeleteEntry(context, service, true), DeleteResult::Deleted);
   EXPECT_EQ(pc.services.Find("VendorSvc")->startType, service_start::Manual);
   EXPECT_TRUE(RestoreEntry(pc.platform(), kApp, service));
   EXPECT_EQ(pc.services.Find("VendorSvc")->startType, service_start::Automatic);
   // A task cannot be written back from its record.
   EXPECT_FALSE(RestoreEntry(pc.platform(), kApp, find(kTask, "1")));
   // Shell is never deleted, not even silently.
-  EXPECT_FALSE(DeleteEntry(context, find(kRegistryValue, "Shell"), true));
+  EXPECT_EQ(DeleteEntry(context, find(kRegistryValue, "Shell"), true), DeleteResult::Refused);
   EXPECT_NE(pc.registry.FindValue(HKLM, kWinlogon, "Shell"), nullptr);
   EXPECT_TRUE(prompts.shown.empty());
 }

@@ -279,8 +279,8 @@ TEST(SubscriptionsGuard, ChangedBindingsAndJobsKeepTheirPlaceAndNewOnesAreUndone
   const DeleteContext context{pc.platform(), paths, language, prompts};
   EXPECT_FALSE(CanRestoreEntry(pc.platform(), kApp, after[0]));
   EXPECT_FALSE(CanRestoreEntry(pc.platform(), kApp, after[1]));
-  EXPECT_TRUE(DeleteEntry(context, after[0], true));
-  EXPECT_TRUE(DeleteEntry(context, after[1], true));
+  EXPECT_EQ(DeleteEntry(context, after[0], true), DeleteResult::Deleted);
+  EXPECT_EQ(DeleteEntry(context, after[1], true), DeleteResult::Deleted);
   EXPECT_TRUE(pc.wmi.bindings.empty());
   EXPECT_TRUE(pc.bits.jobs.empty());
   EXPECT_TRUE(prompts.shown.empty());

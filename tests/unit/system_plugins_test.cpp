@@ -372,13 +372,13 @@ TEST_F(SystemPluginOps, WinsockEntriesAreNeverChangedAndAListItemIsDeletedAlone)
   const size_t winsock = IndexOf(group::WinsockProviders);
   EXPECT_EQ(Set(winsock, false), SetActiveResult::Refused);
   const DeleteContext context{platform, paths, language, prompts};
-  EXPECT_TRUE(DeleteEntry(context, table[winsock], false));
+  EXPECT_EQ(DeleteEntry(context, table[winsock], false), DeleteResult::Refused);
   EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Inform), std::vector<std::string>{"winsock refused"});
-  EXPECT_FALSE(DeleteEntry(context, table[winsock], true));
+  EXPECT_EQ(DeleteEntry(context, table[winsock], true), DeleteResult::Refused);
   EXPECT_FALSE(CanRestoreEntry(platform, kApp, table[winsock]));
 
   const TAutostartEntry boot = table[IndexOf(group::BootExecute)];
-  EXPECT_TRUE(DeleteEntry(context, boot, false));
+  EXPECT_EQ(DeleteEntry(context, boot, false), DeleteResult::Deleted);
   EXPECT_EQ(fp.registry.FindValue(HKLM, kSession, "BootExecute")->text, "autocheck autochk *");
   // The guard's Undo of a vanished item without the old value: appended again.
   ASSERT_TRUE(CanRestoreEntry(platform, kApp, boot));

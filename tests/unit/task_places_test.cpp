@@ -94,7 +94,7 @@ TEST(HiddenTaskRemoval, RefusesAPathPartThatTheFileFunctionsReadWithoutItsTraili
     ScriptedPrompts prompts;
     prompts.answers = {true};
     const DeleteContext context{pc.platform(), paths, language, prompts};
-    EXPECT_FALSE(DeleteEntry(context, *hidden, false));
+    EXPECT_EQ(DeleteEntry(context, *hidden, false), DeleteResult::Failed);
     EXPECT_EQ(prompts.Texts(ScriptedPrompts::Kind::Inform), std::vector<std::string>{"hidden " + std::string(c.path) + " stays"});
     EXPECT_TRUE(pc.files.FileExists(victim));
     EXPECT_TRUE(pc.files.FileExists(nested));
@@ -104,7 +104,7 @@ TEST(HiddenTaskRemoval, RefusesAPathPartThatTheFileFunctionsReadWithoutItsTraili
     } else {
       EXPECT_TRUE(pc.files.FileExists(std::string(kTasksFolder) + c.path));
     }
-    EXPECT_FALSE(DeleteEntry(context, *hidden, true)) << "nor by the guard's Undo";
+    EXPECT_EQ(DeleteEntry(context, *hidden, true), DeleteResult::Failed) << "nor by the guard's Undo";
     EXPECT_TRUE(pc.files.FileExists(victim));
   }
 }

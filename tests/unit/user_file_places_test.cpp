@@ -269,7 +269,7 @@ TEST_F(BrowserExtensions, DeleteAndTheCheckMarkAreRefusedWithWhereToChangeIt) {
   for (const TAutostartEntry* e : GroupOf(model.Entries(), group::BrowserExtensions)) {
     if (!IsListedOnlyExtension(*e)) continue;
     const DeleteContext context{platform, model.Paths(), language, prompts};
-    EXPECT_FALSE(DeleteEntry(context, *e, true));
+    EXPECT_EQ(DeleteEntry(context, *e, true), DeleteResult::Refused);
     EXPECT_FALSE(CanRestoreEntry(platform, "C:\\Program Files\\Kelvane\\", *e, nullptr));
   }
 }

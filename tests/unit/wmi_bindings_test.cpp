@@ -111,12 +111,12 @@ TEST(WmiDeleteAgainstTheFake, KeepsTheFilterThatWindowsOwnBindingUses) {
   const LanguageStrings language{std::vector<std::string>(230, "x")};
   fake::ScriptedPrompts prompts;
   const DeleteContext context{pc.platform(), paths, language, prompts};
-  ASSERT_TRUE(DeleteEntry(context, *bindings[0], true));
+  ASSERT_EQ(DeleteEntry(context, *bindings[0], true), DeleteResult::Deleted);
   EXPECT_EQ(pc.wmi.objects.count(kScmFilter), 1u) << "Windows' binding still uses it";
   EXPECT_EQ(pc.wmi.objects.count(kScmConsumer), 1u);
   EXPECT_EQ(pc.wmi.objects.count(fake::FakeWmiSubscriptions::ConsumerReference(kCmd, "Evil")), 0u);
 
-  ASSERT_TRUE(DeleteEntry(context, *bindings[1], true));
+  ASSERT_EQ(DeleteEntry(context, *bindings[1], true), DeleteResult::Deleted);
   EXPECT_EQ(pc.wmi.objects.count(fake::FakeWmiSubscriptions::FilterReference("Own")), 0u) << "used by no other";
   EXPECT_EQ(pc.wmi.objects.count(fake::FakeWmiSubscriptions::ConsumerReference(kCmd, "OwnConsumer")), 0u);
   EXPECT_EQ(pc.wmi.objects.size(), 2u) << "Windows' filter and consumer alone are left";

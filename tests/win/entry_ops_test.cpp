@@ -327,7 +327,7 @@ TEST_F(EntryOpsWin, DeleteAndRestoreAnIniKeyOfAReadOnlyFile) {
   e.RootOrSection.Assign("windows");
   e.ValueName.Assign("load");
   e.Value.Assign("C:\\a.exe");
-  EXPECT_TRUE(DeleteEntry(DeleteContext{platform, paths, language, prompts}, e, true));
+  EXPECT_EQ(DeleteEntry(DeleteContext{platform, paths, language, prompts}, e, true), DeleteResult::Deleted);
   EXPECT_FALSE(platform.profiles.KeyExists(ini, "windows", "load"));
   EXPECT_TRUE(platform.profiles.KeyExists(ini, "windows", "run")) << ReadBytes(ini);
   EXPECT_EQ(GetFileAttributesW(Widen(ini).c_str()) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});

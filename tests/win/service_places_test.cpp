@@ -313,8 +313,8 @@ TEST_F(ServicePlacesOnWindows, AHiddenTaskInTheCacheAndATaskFileAreListedReporte
             SetActiveResult::Failed);
 
   const DeleteContext deleting{platform, paths, language, prompts};
-  EXPECT_TRUE(DeleteEntry(deleting, *cached, false));
-  EXPECT_TRUE(DeleteEntry(deleting, *loose, false));
+  EXPECT_EQ(DeleteEntry(deleting, *cached, false), DeleteResult::Deleted);
+  EXPECT_EQ(DeleteEntry(deleting, *loose, false), DeleteResult::Deleted);
   EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Confirm).size(), 2u) << "asked first";
   HKEY gone = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, tree.path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &gone), ERROR_SUCCESS);
@@ -350,7 +350,7 @@ TEST_F(ServicePlacesOnWindows, AHiddenTaskWhosePathEndsInADotOrASpaceIsRefusedAn
     ASSERT_EQ(hidden->KeyPath.Str(), task);
 
     const DeleteContext deleting{platform, paths, language, prompts};
-    EXPECT_FALSE(DeleteEntry(deleting, *hidden, false));
+    EXPECT_EQ(DeleteEntry(deleting, *hidden, false), DeleteResult::Failed);
     EXPECT_EQ(prompts.Texts(fake::ScriptedPrompts::Kind::Inform).size(), 1u) << "the user is told";
     prompts.shown.clear();
     EXPECT_NE(GetFileAttributesW(Widen(victimFile).c_str()), INVALID_FILE_ATTRIBUTES) << "the other task's file stays";
@@ -385,7 +385,7 @@ TEST_F(ServicePlacesOnWindows, AHiddenTaskNamedByAnotherTasksShortNameIsRefused)
   ASSERT_NE(hidden, nullptr) << task;
 
   const DeleteContext deleting{platform, paths, language, prompts};
-  EXPECT_FALSE(DeleteEntry(deleting, *hidden, false)) << task;
+  EXPECT_EQ(DeleteEntry(deleting, *hidden, false), DeleteResult::Failed) << task;
   EXPECT_NE(GetFileAttributesW(Widen(victimFile).c_str()), INVALID_FILE_ATTRIBUTES) << "the other task's file stays";
   HKEY kept = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, tree.path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &kept), ERROR_SUCCESS);

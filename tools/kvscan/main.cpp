@@ -15,6 +15,7 @@
 #include "core/file_hash.h"
 #include "core/groups.h"
 #include "core/guard_protocol.h"
+#include "core/kinds/kind_ops.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/scanner.h"
@@ -42,7 +43,7 @@ int CompareStatus(bool differs, bool profileUnread) {
   return profileUnread ? kExitProfileUnread : kExitOk;
 }
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kUsageBeforeKinds =
     "Usage: kvscan [--all-users] [--hash] [--signatures] [--hide-windows-own[=all]]\n"
     "              [--format json|csv] [--bom] [--raw-text]\n"
     "              [--save-baseline FILE | --compare FILE]\n"
@@ -86,11 +87,9 @@ constexpr std::string_view kUsage =
     "hash of the entry's place: each item of a list value has its own, a command or a\n"
     "service's start type is no part of it), state (on/off), user.id (SID), user.name,\n"
     "registry.hive, registry.key, registry.value, registry.path, file.path, sha256,\n"
-    "file.hash.sha256. Every entry has every key; those that do not apply are empty.\n"
-    "Kind: 0 registry value, 1 ini key, 2 file, 3 scheduled task, 4 service,\n"
-    "5 task only the task cache knows, 6 task file only System32\\Tasks holds,\n"
-    "7 WMI event binding, 8 BITS job, 9 one item of a list value, 12 browser\n"
-    "extension, 13 extension of Firefox's policy file.\n"
+    "file.hash.sha256. Every entry has every key; those that do not apply are empty.\n";
+// Then the kinds by number (core/kinds/), then:
+constexpr std::string_view kUsageAfterKinds =
     "Active is 0 (state off) for an entry that Windows keeps switched off where it\n"
     "is: a disabled task, or a Run value or startup-folder file switched off on Task\n"
     "Manager's startup page.\n"
@@ -102,8 +101,12 @@ constexpr std::string_view kUsage =
     "profile could not be read (the rest is listed), 5 both 3 and 4 (the statuses are\n"
     "numbers, not bits).\n";
 
-// The usage with its group numbers from the table of groups.
-std::string UsageText() { return kv::FormatTemplate(kUsage, {std::to_string(kv::FirstGroupOfDefaultFilter())}); }
+// The usage with the kinds' list and the group numbers from the tables of kinds and groups.
+std::string UsageText() {
+  const std::string usage =
+      std::string(kUsageBeforeKinds) + kv::KindListText("Kind:", 72) + std::string(kUsageAfterKinds);
+  return kv::FormatTemplate(usage, {std::to_string(kv::FirstGroupOfDefaultFilter())});
+}
 
 // Raw bytes to a standard handle: no text-mode translation touches the UTF-8.
 bool WriteAll(DWORD which, std::string_view bytes) {
