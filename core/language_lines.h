@@ -167,6 +167,13 @@ inline constexpr size_t kASEditKeyLine = 139;
 inline constexpr size_t kASEditValueLine = 140;
 inline constexpr size_t kASEditOkLine = 141;
 inline constexpr size_t kASEditCancelLine = 142;
+// Why OK could not write (the dialog stays open).
+inline constexpr size_t kASEditRootKeyInvalidLine = 309;   // %s: the root key
+inline constexpr size_t kASEditKeyNotOpenedLine = 310;     // %s: the key
+inline constexpr size_t kASEditNameTakenLine = 311;        // %s: the new name
+inline constexpr size_t kASEditNotRenamedLine = 312;       // %s: the old name, %s: the new one
+inline constexpr size_t kASEditValueNotWrittenLine = 313;  // %s: the value's name
+inline constexpr size_t kASEditIniNotWrittenLine = 314;    // %s: the ini file
 
 // Starting and stopping the guard from kv6.
 inline constexpr size_t kLineGuardRuns = 72;
@@ -176,6 +183,13 @@ inline constexpr size_t kLineGuardDidNotStart = 75;
 
 // The guard's window and menu.
 inline constexpr size_t kLineUndoIncomplete = 76;
+// A data file (snapshot, procsurv.dat) that cannot be written or read; the
+// box shown when kv6.lng itself cannot be read keeps its own text.
+inline constexpr size_t kLineGuardFileNotCreated = 315;  // %s: the file
+inline constexpr size_t kLineGuardFileNotOpened = 316;   // %s: the file
+// A guard setting that cannot be written.
+inline constexpr size_t kLineGuardValueNotSet = 317;      // %s: the value's name
+inline constexpr size_t kLineGuardValueNotDeleted = 318;  // %s: the value's name
 inline constexpr size_t kLineMinimize = 143;
 inline constexpr size_t kLineMinimizeHint = 144;
 inline constexpr size_t kLineSurvAutostart = 145;
@@ -535,6 +549,16 @@ inline constexpr LanguageLine kKv6Texts[] = {
     {kReportTopLine, "report: top", 0},
     {kReportDateFormatLine, "report: date and time picture", 0},
     {ui::kInfoSystemBoxLine, "information: system box", 0},
+    {ui::kASEditRootKeyInvalidLine, "entry editor: root key not valid", 1},
+    {ui::kASEditKeyNotOpenedLine, "entry editor: key not opened", 1},
+    {ui::kASEditNameTakenLine, "entry editor: name taken", 1},
+    {ui::kASEditNotRenamedLine, "entry editor: not renamed", 2},
+    {ui::kASEditValueNotWrittenLine, "entry editor: value not written", 1},
+    {ui::kASEditIniNotWrittenLine, "entry editor: ini entry not written", 1},
+    {ui::kLineGuardFileNotCreated, "guard: data file not written", 1},
+    {ui::kLineGuardFileNotOpened, "guard: data file not read", 1},
+    {ui::kLineGuardValueNotSet, "guard: setting not written", 1},
+    {ui::kLineGuardValueNotDeleted, "guard: Run value not deleted", 1},
 };
 
 // The group names: the table of groups (core/groups.h) states each group's

@@ -19,10 +19,11 @@ constexpr DWORD kButtonStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 class TASEditForm final : public OwnedDialog {
  public:
-  TASEditForm(HWND owner, const Platform& platform, const TAutostartEntry& entry)
-      : OwnedDialog(owner), platform_(platform), entry_(entry) {}
+  TASEditForm(HWND owner, const Platform& platform, const LanguageStrings& language, const TAutostartEntry& entry)
+      : OwnedDialog(owner), platform_(platform), language_(language), entry_(entry) {}
 
-  bool Create(const LanguageStrings& language) {
+  bool Create() {
+    const LanguageStrings& language = language_;
     if (!RegisterClassOnce(kClassName, nullptr, RGB(255, 255, 255))) return false;
     const SIZE outer = controls_.OuterSize(kStyle, kExStyle, 441, 144);
     if (!CreateOwned(owner_, kClassName, L"", kStyle, kExStyle, outer.cx, outer.cy)) return false;
@@ -66,7 +67,7 @@ class TASEditForm final : public OwnedDialog {
   }
 
   void OkBtnClick() {
-    const ui::ASEditResult result = ui::ASEditOk(platform_, entry_, win::ui::GetText(controls_.Item(kIdKeyEdit)),
+    const ui::ASEditResult result = ui::ASEditOk(platform_, language_, entry_, win::ui::GetText(controls_.Item(kIdKeyEdit)),
                                                  win::ui::GetText(controls_.Item(kIdValueEdit)));
     if (!result.done) {
       win::ui::ShowErrorBox(Handle(), result.error);
@@ -96,6 +97,7 @@ class TASEditForm final : public OwnedDialog {
   }
 
   const Platform& platform_;
+  const LanguageStrings& language_;
   const TAutostartEntry entry_;
   bool ok_ = false;
 };
@@ -104,8 +106,8 @@ class TASEditForm final : public OwnedDialog {
 
 bool ShowASEditForm(HWND owner, const Platform& platform, const LanguageStrings& language,
                     const TAutostartEntry& entry) {
-  TASEditForm form(owner, platform, entry);
-  if (!form.Create(language)) return false;
+  TASEditForm form(owner, platform, language, entry);
+  if (!form.Create()) return false;
   return form.Run();
 }
 

@@ -1,36 +1,37 @@
 #include "core/ui/as_edit_model.h"
 
 #include "core/kinds/kind_ops.h"
+#include "core/language.h"
 #include "core/text.h"
 
 namespace kv::ui {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+ASEditResult Fail(const LanguageStrings& language, size_t line, std::initializer_list<std::string_view> args) {
+  return ASEditResult{false, FormatTemplate(language.At(line), args)};
+}
 
-ASEditResult Fail(std::string text) { return ASEditResult{false, std::move(text)}; }
-
-ASEditResult WriteRegistryValue(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
-                                std::string_view value) {
+ASEditResult WriteRegistryValue(const Platform& platform, const LanguageStrings& language,
+                                const TAutostartEntry& entry, std::string_view key, std::string_view value) {
   RootKey root{};
   if (!ParseRootKey(entry.RootOrSection.View(), root)) {
-    return Fail("The root key " + Quoted(entry.RootOrSection.View()) + " is not valid.");
+    return Fail(language, kASEditRootKeyInvalidLine, {entry.RootOrSection.View()});
   }
   const std::string keyPath = entry.KeyPath.Str();
   auto opened = platform.registry.Open(root, keyPath, RegAccess::ReadWrite);
-  if (!opened) return Fail("The registry key " + Quoted(keyPath) + " cannot be opened for writing.");
+  if (!opened) return Fail(language, kASEditKeyNotOpenedLine, {keyPath});
   const std::string oldName = entry.ValueName.Str();
   // Names compare without regard to case in the registry: a change of case
   // only is the same value and is written in place.
   if (key != oldName && !EqualsNoCaseAscii(key, oldName)) {
     if (opened->HasValue(key)) {
-      return Fail("The key already holds a value named " + Quoted(key) + "; it is left as it is.");
+      return Fail(language, kASEditNameTakenLine, {key});
     }
     if (opened->HasValue(oldName) && !opened->MoveValue(oldName, key)) {
-      return Fail("The value " + Quoted(oldName) + " cannot be renamed to " + Quoted(key) + ".");
+      return Fail(language, kASEditNotRenamedLine, {oldName, key});
     }
   }
-  if (!opened->WriteString(key, value)) return Fail("The value " + Quoted(key) + " cannot be written.");
+  if (!opened->WriteString(key, value)) return Fail(language, kASEditValueNotWrittenLine, {key});
   return ASEditResult{true, {}};
 }
 
@@ -57,16 +58,16 @@ ASEditFields EditFieldsOf(const Platform& platform, const TAutostartEntry& entry
   return fields;
 }
 
-ASEditResult ASEditOk(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
-                      std::string_view value) {
+ASEditResult ASEditOk(const Platform& platform, const LanguageStrings& language, const TAutostartEntry& entry,
+                      std::string_view key, std::string_view value) {
   switch (KindOpsOf(entry.Kind).edit) {
     case EditForm::RegistryValue:
-      return WriteRegistryValue(platform, entry, key, value);
+      return WriteRegistryValue(platform, language, entry, key, value);
     case EditForm::IniKey:
       // The file's attributes stay: a read-only ini file refuses the write.
       if (!platform.profiles.WriteString(entry.FileName.View(), entry.RootOrSection.View(), entry.ValueName.View(),
                                          value)) {
-        return Fail("The entry cannot be written to " + Quoted(entry.FileName.View()) + ".");
+        return Fail(language, kASEditIniNotWrittenLine, {entry.FileName.View()});
       }
       return ASEditResult{true, {}};
     default:

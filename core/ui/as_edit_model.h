@@ -10,6 +10,10 @@
 #include "core/language_lines.h"
 #include "core/platform.h"
 
+namespace kv {
+class LanguageStrings;
+}
+
 namespace kv::ui {
 
 struct ASEditFields {
@@ -32,8 +36,8 @@ struct ASEditResult {
 // OkBtnClick. A registry value whose name changed keeps its data and type under
 // the new name before the new text is written as a string value. A name that
 // another value of the key already has is refused, as is a key that no longer
-// opens: nothing is written then.
-ASEditResult ASEditOk(const Platform& platform, const TAutostartEntry& entry, std::string_view key,
-                      std::string_view value);
+// opens: nothing is written then. The reasons are lines of `language`.
+ASEditResult ASEditOk(const Platform& platform, const LanguageStrings& language, const TAutostartEntry& entry,
+                      std::string_view key, std::string_view value);
 
 }  // namespace kv::ui

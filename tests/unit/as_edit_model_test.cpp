@@ -4,6 +4,7 @@
 
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/run_key.h"
+#include "tests/unit/shipped_language.h"
 
 namespace kv::ui {
 namespace {
@@ -25,12 +26,13 @@ class ASEditTest : public ::testing::Test {
  protected:
   fake::FakePlatform machine;
   Platform platform = machine.platform();
+  const LanguageStrings english{test::ShippedEnglishKv6()};
   const RegValue* Value(std::string_view name) { return machine.registry.FindValue(RootKey::CurrentUser, kRun, name); }
 };
 
 TEST_F(ASEditTest, ChangingOnlyTheValueWritesItUnderTheSameName) {
   machine.registry.SetString(RootKey::CurrentUser, kRun, "A", "old.exe");
-  const ASEditResult result = ASEditOk(platform, RunEntry("A", "old.exe"), "A", "new.exe /x");
+  const ASEditResult result = ASEditOk(platform, english, RunEntry("A", "old.exe"), "A", "new.exe /x");
   EXPECT_TRUE(result.done) << result.error;
   ASSERT_NE(Value("A"), nullptr);
   EXPECT_EQ(Value("A")->text, "new.exe /x");
@@ -40,7 +42,7 @@ TEST_F(ASEditTest, ChangingOnlyTheValueWritesItUnderTheSameName) {
 TEST_F(ASEditTest, RenameToANewNameMovesTheValue) {
   machine.registry.SetExpandString(RootKey::CurrentUser, kRun, "A", "%windir%\\a.exe");
   machine.registry.SetString(RootKey::CurrentUser, kRun, "Other", "other.exe");
-  const ASEditResult result = ASEditOk(platform, RunEntry("A", "x"), "B", "b.exe");
+  const ASEditResult result = ASEditOk(platform, english, RunEntry("A", "x"), "B", "b.exe");
   EXPECT_TRUE(result.done) << result.error;
   EXPECT_EQ(Value("A"), nullptr);
   ASSERT_NE(Value("B"), nullptr);
@@ -53,7 +55,7 @@ TEST_F(ASEditTest, RenameToANewNameMovesTheValue) {
 TEST_F(ASEditTest, RenameOntoAnExistingNameIsRefusedAndWritesNothing) {
   machine.registry.SetString(RootKey::CurrentUser, kRun, "A", "a.exe");
   machine.registry.SetString(RootKey::CurrentUser, kRun, "B", "b.exe");
-  const ASEditResult result = ASEditOk(platform, RunEntry("A", "a.exe"), "b", "changed.exe");
+  const ASEditResult result = ASEditOk(platform, english, RunEntry("A", "a.exe"), "b", "changed.exe");
   EXPECT_FALSE(result.done);
   EXPECT_NE(result.error.find("\"b\""), std::string::npos) << result.error;
   EXPECT_EQ(Value("A")->text, "a.exe");
@@ -62,7 +64,7 @@ TEST_F(ASEditTest, RenameOntoAnExistingNameIsRefusedAndWritesNothing) {
 
 TEST_F(ASEditTest, ChangingOnlyTheCaseOfTheNameWritesTheSameValue) {
   machine.registry.SetString(RootKey::CurrentUser, kRun, "Tool", "t.exe");
-  const ASEditResult result = ASEditOk(platform, RunEntry("Tool", "t.exe"), "TOOL", "t2.exe");
+  const ASEditResult result = ASEditOk(platform, english, RunEntry("Tool", "t.exe"), "TOOL", "t2.exe");
   EXPECT_TRUE(result.done) << result.error;
   EXPECT_EQ(Value("tool")->text, "t2.exe");
   EXPECT_EQ(machine.registry.FindKey(RootKey::CurrentUser, kRun)->values.size(), 1u);
@@ -70,13 +72,13 @@ TEST_F(ASEditTest, ChangingOnlyTheCaseOfTheNameWritesTheSameValue) {
 
 TEST_F(ASEditTest, RenameOfAVanishedValueWritesTheNewName) {
   machine.registry.AddKey(RootKey::CurrentUser, kRun);
-  EXPECT_TRUE(ASEditOk(platform, RunEntry("Gone", "g.exe"), "New", "n.exe").done);
+  EXPECT_TRUE(ASEditOk(platform, english, RunEntry("Gone", "g.exe"), "New", "n.exe").done);
   ASSERT_NE(Value("New"), nullptr);
   EXPECT_EQ(Value("New")->text, "n.exe");
 }
 
 TEST_F(ASEditTest, AKeyThatDoesNotOpenOrABadRootIsAnErrorAndWritesNothing) {
-  ASEditResult result = ASEditOk(platform, RunEntry("A", "a.exe"), "A", "b.exe");
+  ASEditResult result = ASEditOk(platform, english, RunEntry("A", "a.exe"), "A", "b.exe");
   EXPECT_FALSE(result.done);
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(machine.registry.FindKey(RootKey::CurrentUser, kRun), nullptr) << "the key was created";
@@ -86,7 +88,7 @@ TEST_F(ASEditTest, AKeyThatDoesNotOpenOrABadRootIsAnErrorAndWritesNothing) {
     SCOPED_TRACE(root);
     TAutostartEntry e = RunEntry("A", "a.exe");
     e.RootOrSection.Assign(root);
-    result = ASEditOk(platform, e, "A", "b.exe");
+    result = ASEditOk(platform, english, e, "A", "b.exe");
     EXPECT_FALSE(result.done);
     EXPECT_FALSE(result.error.empty());
   }
@@ -101,7 +103,7 @@ TEST_F(ASEditTest, GroupOneWritesTheDefaultValueAndItsNameCannotChange) {
   machine.registry.SetString(RootKey::ClassesRoot, "exefile\\shell\\open\\command", "", "\"%1\" %*");
   const ASEditFields fields = EditFieldsOf(platform, e);
   EXPECT_FALSE(fields.keyEditEnabled);
-  EXPECT_TRUE(ASEditOk(platform, e, fields.key, "\"%1\" /safe %*").done);
+  EXPECT_TRUE(ASEditOk(platform, english, e, fields.key, "\"%1\" /safe %*").done);
   EXPECT_EQ(machine.registry.FindValue(RootKey::ClassesRoot, "exefile\\shell\\open\\command", "")->text,
             "\"%1\" /safe %*");
 }
@@ -133,7 +135,7 @@ TEST_F(ASEditTest, IniValueIsWrittenInItsSectionAndItsNameCannotChange) {
   const ASEditFields fields = EditFieldsOf(platform, e);
   EXPECT_FALSE(fields.keyEditEnabled);
   EXPECT_EQ(fields.value, "old.exe");
-  EXPECT_TRUE(ASEditOk(platform, e, "ignored", "new.exe").done);
+  EXPECT_TRUE(ASEditOk(platform, english, e, "ignored", "new.exe").done);
   std::string value;
   ASSERT_TRUE(machine.profiles.ReadString("C:\\WINDOWS\\win.ini", "windows", "run", value));
   EXPECT_EQ(value, "new.exe");
@@ -141,11 +143,53 @@ TEST_F(ASEditTest, IniValueIsWrittenInItsSectionAndItsNameCannotChange) {
 
   // A read-only ini file keeps its attributes and refuses the write.
   ASSERT_TRUE(machine.files.SetAttributes("C:\\WINDOWS\\win.ini", attr::ReadOnly));
-  const ASEditResult refused = ASEditOk(platform, e, "run", "other.exe");
+  const ASEditResult refused = ASEditOk(platform, english, e, "run", "other.exe");
   EXPECT_FALSE(refused.done);
   EXPECT_FALSE(refused.error.empty());
   ASSERT_TRUE(machine.profiles.ReadString("C:\\WINDOWS\\win.ini", "windows", "run", value));
   EXPECT_EQ(value, "new.exe");
+}
+
+// The reasons come from kv6.lng: the German file's text in German, the English
+// file's in English, each with its names filled in.
+TEST_F(ASEditTest, EachRefusalIsTheLanguageFilesText) {
+  const LanguageStrings german{test::ShippedLanguageLines("lang/kv6.lng")};
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "A", "a.exe");
+  machine.registry.SetString(RootKey::CurrentUser, kRun, "B", "b.exe");
+  machine.files.AddFile("C:\\WINDOWS\\win.ini", "[windows]\r\nrun=old.exe\r\n");
+  ASSERT_TRUE(machine.files.SetAttributes("C:\\WINDOWS\\win.ini", attr::ReadOnly));
+  TAutostartEntry badRoot = RunEntry("A", "a.exe");
+  badRoot.RootOrSection.Assign("x1");
+  TAutostartEntry noKey = RunEntry("A", "a.exe");
+  noKey.KeyPath.Assign("Software\\Gone");
+  TAutostartEntry ini = ZeroEntry();
+  ini.Kind = kIniValue;
+  ini.Group = 6;
+  ini.FileName.Assign("C:\\WINDOWS\\win.ini");
+  ini.RootOrSection.Assign("windows");
+  ini.ValueName.Assign("run");
+  const struct {
+    const char* name;
+    TAutostartEntry entry;
+    const char* key;
+    const char* german;
+    const char* english;
+  } cases[] = {
+      {"bad root", badRoot, "A", "Der Hauptschl\xfcssel \"x1\" ist ung\xfcltig.", "The root key \"x1\" is not valid."},
+      {"key gone", noKey, "A",
+       "Der Registrierungsschl\xfcssel \"Software\\Gone\" kann nicht zum Schreiben ge\xf6""ffnet werden.",
+       "The registry key \"Software\\Gone\" cannot be opened for writing."},
+      {"name taken", RunEntry("A", "a.exe"), "B",
+       "Der Schl\xfcssel enth\xe4lt bereits einen Wert namens \"B\"; er bleibt unver\xe4ndert.",
+       "The key already holds a value named \"B\"; it is left as it is."},
+      {"ini read-only", ini, "run", "Der Eintrag kann nicht in \"C:\\WINDOWS\\win.ini\" geschrieben werden.",
+       "The entry cannot be written to \"C:\\WINDOWS\\win.ini\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ASEditOk(platform, german, c.entry, c.key, "new.exe").error, c.german);
+    EXPECT_EQ(ASEditOk(platform, english, c.entry, c.key, "new.exe").error, c.english);
+  }
 }
 
 // Every key and value below `key`, as text.
@@ -185,7 +229,7 @@ TEST_F(ASEditTest, FileEntriesWriteNothing) {
     e.Kind = kFile;
     e.Group = c.group;
     e.FileName.Assign(c.file);
-    EXPECT_TRUE(ASEditOk(platform, e, "x", "y").done);
+    EXPECT_TRUE(ASEditOk(platform, english, e, "x", "y").done);
   }
   EXPECT_EQ(RegistryText(machine.registry), registryBefore);
   EXPECT_TRUE(fileChanges.empty()) << fileChanges.front();
