@@ -133,7 +133,7 @@ void GuardTick(benchmark::State& state, bool laterPlaces, bool everyFile = false
   kv::ui::GuardServices services(pc.platform(), "C:\\Program Files\\Kelvane\\", language);
   QuietPrompts prompts;
   services.SetPrompts(&prompts);
-  kv::ui::GuardModel model(pc.platform(), services, pc.system.moduleFileName);
+  kv::ui::GuardModel model(pc.platform(), services, language, pc.system.moduleFileName);
   std::string error;
   model.StartSurveillance(language, error);
   QuietView view;

@@ -72,7 +72,7 @@ void AseAlertForm::OnCommand(int id, int code) {
   win::ui::MessageBoxPrompts prompts(Handle());
   if (id == kIdAcceptBtn) {
     std::string error;
-    if (!model_.Accept(services_, platform_.files, guard_.SnapshotPath(), error)) prompts.Error(error);
+    if (!model_.Accept(services_, platform_.files, language_, guard_.SnapshotPath(), error)) prompts.Error(error);
   } else if (id == kIdUndoBtn) {
     model_.Undo(services_, language_, prompts);
   } else {

@@ -22,7 +22,7 @@ constexpr int kHeight = 123;
 GuardForm::GuardForm(const Platform& platform, std::string programPath)
     : platform_(platform),
       services_(platform, std::string(FolderOf(programPath)), language_),
-      model_(platform, services_, std::move(programPath)) {}
+      model_(platform, services_, language_, std::move(programPath)) {}
 
 GuardForm::~GuardForm() {
   changes_.reset();

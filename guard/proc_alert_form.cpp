@@ -49,7 +49,7 @@ void ProcAlertForm::OnCommand(int id, int code) {
   const std::vector<bool> ticked = win::ui::ListViewCheckedRows(list_);
   win::ui::MessageBoxPrompts prompts(Handle());
   SurvListFile watched = guard_.WatchedFile(&win::CompareTextNoCase);
-  if (model_.Close(win::ui::IsChecked(removeChk_), ticked, watched, prompts)) {
+  if (model_.Close(win::ui::IsChecked(removeChk_), ticked, watched, language_, prompts)) {
     Finish();
   }
 }

@@ -19,8 +19,12 @@ namespace kv::ui {
 namespace {
 
 // The messages of a data file that cannot be written or read, as the error box shows them.
-std::string CannotCreate(const std::string& path) { return "Cannot create file \"" + path + "\"."; }
-std::string CannotOpen(const std::string& path) { return "Cannot open file \"" + path + "\"."; }
+std::string CannotCreate(const LanguageStrings& language, const std::string& path) {
+  return FormatTemplate(language.At(kLineGuardFileNotCreated), {path});
+}
+std::string CannotOpen(const LanguageStrings& language, const std::string& path) {
+  return FormatTemplate(language.At(kLineGuardFileNotOpened), {path});
+}
 
 // A 32-bit value that reads as a number; anything else counts as off.
 bool SwitchOn(IRegistryKey& key, const char* name) {
@@ -66,11 +70,11 @@ void KeepAccepted(IGuardServices& services, const std::vector<TAutostartEntry>& 
 
 }  // namespace
 
-bool AseAlertModel::Accept(IGuardServices& services, IFileSystem& files, const std::string& snapshotPath,
-                           std::string& error) {
+bool AseAlertModel::Accept(IGuardServices& services, IFileSystem& files, const LanguageStrings& language,
+                           const std::string& snapshotPath, std::string& error) {
   KeepAccepted(services, alert_.added);
   if (!WriteSnapshot(files, snapshotPath, scan_.entries, scan_.extras.value_or(SnapshotExtras{}))) {
-    error = CannotCreate(snapshotPath);
+    error = CannotCreate(language, snapshotPath);
     return false;
   }
   services.DropAcceptedCopiesExcept(scan_.entries);
@@ -193,7 +197,7 @@ bool AseAlertModel::Undo(IGuardServices& services, const LanguageStrings& langua
 // ---- Process alert ---------------------------------------------------------------
 
 bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched,
-                           IPrompts& prompts) {
+                           const LanguageStrings& language, IPrompts& prompts) {
   if (!removeTicked) return true;
   std::vector<std::string> remove;
   for (size_t i = 0; i < missing_.size() && i < ticked.size(); ++i) {
@@ -203,10 +207,10 @@ bool ProcAlertModel::Close(bool removeTicked, const std::vector<bool>& ticked, S
   switch (watched.Remove(remove, remaining)) {
     case SurvListFile::Outcome::Missing:
     case SurvListFile::Outcome::ReadFailed:
-      prompts.Error(CannotOpen(watched.Path()));
+      prompts.Error(CannotOpen(language, watched.Path()));
       return false;
     case SurvListFile::Outcome::WriteFailed:
-      prompts.Error(CannotCreate(watched.Path()));
+      prompts.Error(CannotCreate(language, watched.Path()));
       return false;
     case SurvListFile::Outcome::Unchanged:
     case SurvListFile::Outcome::Written:
@@ -223,11 +227,13 @@ ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language) {
 
 // ---- Guard -----------------------------------------------------------------------
 
-GuardModel::GuardModel(const Platform& platform, IGuardServices& services, std::string programPath)
+GuardModel::GuardModel(const Platform& platform, IGuardServices& services, const LanguageStrings& language,
+                       std::string programPath)
     : slowQueries_(platform.wmi, platform.bits),
       platform_(slowQueries_.Wrap(platform)),
       services_(services),
-      programPath_(std::move(programPath)) {
+      programPath_(std::move(programPath)),
+      messages_(language) {
   paths_.AppPath = FolderOf(programPath_);
 }
 
@@ -262,8 +268,7 @@ bool GuardModel::SetStartWithWindows(bool on, IPrompts& prompts) {
               : (run->DeleteValue(kRunValueName) || !run->HasValue(kRunValueName));
   }
   if (!done) {
-    prompts.Error(on ? std::string("Failed to set data for '") + kRunValueName + "'"
-                     : std::string("Failed to delete value '") + kRunValueName + "'");
+    prompts.Error(FormatTemplate(messages_.At(on ? kLineGuardValueNotSet : kLineGuardValueNotDeleted), {kRunValueName}));
     return !on;
   }
   // The guard's own change is not to be reported.
@@ -276,7 +281,7 @@ bool GuardModel::WriteSwitches(bool survAutostart, bool survProcesses, IPrompts&
   bool all = true;
   for (const auto& [name, on] : {std::pair{kSurvAutostartValue, survAutostart}, std::pair{kSurvProcessesValue, survProcesses}}) {
     if (key && key->WriteDword(name, on ? 1 : 0)) continue;
-    prompts.Error(std::string("Failed to set data for '") + name + "'");
+    prompts.Error(FormatTemplate(messages_.At(kLineGuardValueNotSet), {name}));
     all = false;
   }
   return all;
@@ -355,7 +360,7 @@ bool GuardModel::TakeSnapshot(std::string& error) {
                                    : AlertEntries{};
   KeepAccepted(services_, changed.added);
   if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
-    error = CannotCreate(SnapshotPath());
+    error = CannotCreate(messages_, SnapshotPath());
     return false;
   }
   services_.DropAcceptedCopiesExcept(scan);
@@ -390,11 +395,11 @@ GuardModel::Check GuardModel::AutostartCheck(IGuardView& view, IPrompts& prompts
   bool missing = false;
   if (!ReadSnapshot(platform_.files, SnapshotPath(), compared.entries, missing)) {
     if (!missing) {
-      prompts.Error(CannotOpen(SnapshotPath()));
+      prompts.Error(CannotOpen(messages_, SnapshotPath()));
       return Check::Failed;
     }
     if (!WriteSnapshot(platform_.files, SnapshotPath(), scan, CaptureSnapshotExtras(platform_, scan))) {
-      prompts.Error(CannotCreate(SnapshotPath()));
+      prompts.Error(CannotCreate(messages_, SnapshotPath()));
       return Check::Failed;
     }
     services_.DropAcceptedCopiesExcept(scan);
@@ -419,7 +424,7 @@ GuardModel::Check GuardModel::ProcessCheck(IGuardView& view, IPrompts& prompts) 
   if (platform_.files.FileExists(path)) {
     std::string text;
     if (!platform_.files.ReadWhole(path, text)) {
-      prompts.Error(CannotOpen(path));
+      prompts.Error(CannotOpen(messages_, path));
       return Check::Failed;
     }
     watched_ = ParseSurvList(text);

@@ -95,7 +95,8 @@ class AseAlertModel {
   // it does not hold go. False, with the reason, when the snapshot cannot
   // be written (the alert then stays open). A copy that cannot be made is not
   // an error: Undo then leaves that file with line 76.
-  bool Accept(IGuardServices& services, IFileSystem& files, const std::string& snapshotPath, std::string& error);
+  bool Accept(IGuardServices& services, IFileSystem& files, const LanguageStrings& language,
+              const std::string& snapshotPath, std::string& error);
 
   // Deletes the new forms that can be undone and restores the vanished ones.
   // The snapshot stays the one the alert was compared with, so anything
@@ -134,7 +135,8 @@ class ProcAlertModel {
   // by the one removal rule of SurvListFile::Remove. True when the window may
   // close; false when the file is missing or could not be read or written
   // (error shown, nothing removed).
-  bool Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched, IPrompts& prompts);
+  bool Close(bool removeTicked, const std::vector<bool>& ticked, SurvListFile& watched, const LanguageStrings& language,
+             IPrompts& prompts);
 
  private:
   std::vector<std::string> missing_;
@@ -187,8 +189,11 @@ ProcAlertTexts ProcAlertTextsOf(const LanguageStrings& language);
 
 class GuardModel {
  public:
-  // programPath: the guard's own program file.
-  GuardModel(const Platform& platform, IGuardServices& services, std::string programPath);
+  // programPath: the guard's own program file. The messages are lines of
+  // `language` (kv6.lng), which outlives the model and may be loaded later,
+  // before the first message.
+  GuardModel(const Platform& platform, IGuardServices& services, const LanguageStrings& language,
+             std::string programPath);
 
   const std::string& AppPath() const { return paths_.AppPath; }
   const std::string& ProgramPath() const { return programPath_; }
@@ -271,6 +276,8 @@ class GuardModel {
   IGuardServices& services_;
   std::string programPath_;
   AutostartPaths paths_;
+  const LanguageStrings& messages_;
+  // The scan's texts, from the surveillance's start on.
   const LanguageStrings* language_ = nullptr;
   std::vector<std::string> watched_;
   RoundSignals signals_;

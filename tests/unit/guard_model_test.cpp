@@ -14,6 +14,7 @@
 #include "core/ui/prompts.h"
 #include "tests/fakes/fake_platform.h"
 #include "tests/fakes/scripted_prompts.h"
+#include "tests/unit/shipped_language.h"
 
 namespace kv::ui {
 namespace {
@@ -105,9 +106,15 @@ class ScriptedView : public IGuardView {
   std::vector<std::function<void(ProcAlertModel&)>> onProcess;
 };
 
+// Lines the tests name by number read "line N"; the guard's messages
+// (kLineGuardFileNotCreated and after) as shipped in English, so an assertion
+// reads the text the user sees.
 LanguageStrings Language() {
   std::vector<std::string> lines(170);
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = "line " + std::to_string(i);
+  const std::vector<std::string> english = test::ShippedEnglishKv6();
+  lines.resize(english.size());
+  for (size_t i = kLineGuardFileNotCreated; i < english.size(); ++i) lines[i] = english[i];
   return LanguageStrings(lines);
 }
 
@@ -137,7 +144,7 @@ struct GuardRig {
   std::string Snapshot() { return pc.files.Find(model.SnapshotPath())->content; }
   bool Accept(AseAlertModel& alert) {
     std::string error;
-    return alert.Accept(services, pc.files, model.SnapshotPath(), error);
+    return alert.Accept(services, pc.files, language, model.SnapshotPath(), error);
   }
   // One round whose alert is undone; Undo's answer (false also without an alert).
   bool UndoAlert() {
@@ -155,7 +162,7 @@ struct GuardRig {
   fake::FakePlatform pc;
   LanguageStrings language = Language();
   FakeServices services{pc, language};
-  GuardModel model{pc.platform(), services, kProgram};
+  GuardModel model{pc.platform(), services, language, kProgram};
   ScriptedView view;
   fake::ScriptedPrompts prompts;
 };
@@ -222,7 +229,7 @@ TEST_F(GuardModelTest, RunValueThatCannotBeWrittenUnticksTheBoxAndSaysSo) {
   Platform limited{readOnly,    pc.profiles, pc.files,    pc.shell, pc.system,
                    pc.processes, pc.tasks,   pc.services, pc.exact, pc.ownPriority,
                    pc.wmi,       pc.bits,     pc.signatures};
-  GuardModel guard(limited, services, kProgram);
+  GuardModel guard(limited, services, language, kProgram);
   EXPECT_FALSE(guard.SetStartWithWindows(true, prompts));
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.Log()[0], "error: Failed to set data for 'Kelvane 6 Guard'");
@@ -328,6 +335,37 @@ TEST_F(GuardModelTest, StopAndSnapshotMessagesComeOnlyFromOurOwnPrograms) {
   EXPECT_FALSE(model.AcceptsControlMessage(kMsgStopGuard));
 }
 
+// The guard's messages are kv6.lng's lines: with the German file they are
+// German, named files and values filled in.
+TEST_F(GuardModelTest, TheMessagesComeFromTheLanguageFile) {
+  const LanguageStrings german{test::ShippedLanguageLines("lang/kv6.lng")};
+  ReadOnlyRegistry readOnly(pc.registry);
+  Platform limited{readOnly,    pc.profiles, pc.files,    pc.shell, pc.system,
+                   pc.processes, pc.tasks,   pc.services, pc.exact, pc.ownPriority,
+                   pc.wmi,       pc.bits,     pc.signatures};
+  GuardModel refused(limited, services, german, kProgram);
+  EXPECT_FALSE(refused.SetStartWithWindows(true, prompts));
+  EXPECT_TRUE(refused.SetStartWithWindows(false, prompts)) << "the box stays as it was";
+  EXPECT_EQ(prompts.Log(), (std::vector<std::string>{
+                               "error: Die Daten f\xfcr 'Kelvane 6 Guard' konnten nicht gesetzt werden.",
+                               "error: Der Wert 'Kelvane 6 Guard' konnte nicht gel\xf6scht werden.",
+                           }));
+  prompts.shown.clear();
+
+  GuardModel guard(pc.platform(), services, german, kProgram);
+  const std::string snapshot = guard.SnapshotPath();
+  pc.files.AddFile(snapshot, "");
+  pc.files.SetUnreadable(snapshot);
+  guard.Tick(view, prompts);
+  EXPECT_EQ(prompts.Log(),
+            std::vector<std::string>{"error: Die Datei \"" + snapshot + "\" kann nicht ge\xf6""ffnet werden."});
+  pc.files.SetUnreadable(snapshot, false);
+  pc.files.failWrite = [&](std::string_view path) { return path == snapshot; };
+  std::string error;
+  EXPECT_FALSE(guard.TakeSnapshot(error));
+  EXPECT_EQ(error, "Die Datei \"" + snapshot + "\" kann nicht angelegt werden.");
+}
+
 // A snapshot that cannot be read or written is an error of that round: shown
 // once, the round ends there (the process check waits for the next), the
 // timer runs on; an Accept that cannot store the scan keeps the alert open.
@@ -348,7 +386,7 @@ TEST_F(GuardModelTest, SnapshotThatCannotBeReadOrWrittenIsShownAndTheTimerRunsOn
   pc.files.failWrite = [&](std::string_view path) { return path == snapshot; };
   view.onAutostart.push_back([&](AseAlertModel& alert) {
     std::string error;
-    EXPECT_FALSE(alert.Accept(services, pc.files, snapshot, error));
+    EXPECT_FALSE(alert.Accept(services, pc.files, language, snapshot, error));
     EXPECT_EQ(error, "Cannot create file \"" + snapshot + "\".");
     EXPECT_FALSE(alert.MayClose());
     view.ending = true;
@@ -518,14 +556,14 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
   view.onProcess.push_back([&](ProcAlertModel& alert) {
     EXPECT_EQ(alert.Lines(), (std::vector<std::string>{"C:\\A.EXE", "C:\\B.EXE", "C:\\C.EXE"}));
     // Ticks without the removal box do nothing.
-    EXPECT_TRUE(alert.Close(false, {true, true, true}, file, prompts));
+    EXPECT_TRUE(alert.Close(false, {true, true, true}, file, language, prompts));
   });
   view.onProcess.push_back([&](ProcAlertModel& alert) {
-    EXPECT_TRUE(alert.Close(true, {true, false, true}, file, prompts));
+    EXPECT_TRUE(alert.Close(true, {true, false, true}, file, language, prompts));
   });
   view.onProcess.push_back([&](ProcAlertModel& alert) {
     EXPECT_EQ(alert.Lines(), (std::vector<std::string>{"C:\\B.EXE"}));
-    EXPECT_TRUE(alert.Close(true, {true}, file, prompts));
+    EXPECT_TRUE(alert.Close(true, {true}, file, language, prompts));
   });
   model.Tick(view, prompts);
   EXPECT_TRUE(view.onProcess.empty());
@@ -539,13 +577,13 @@ TEST_F(GuardModelTest, ProcessAlertAndRemovalFromTheWatchList) {
 
   // A removal that cannot read the file keeps the window open.
   ProcAlertModel alert({"C:\\X.EXE"});
-  EXPECT_FALSE(alert.Close(true, {true}, file, prompts));
+  EXPECT_FALSE(alert.Close(true, {true}, file, language, prompts));
   EXPECT_EQ(prompts.shown.size(), 1u);
 
   // A program watched twice (the file is open to edits) is no longer watched
   // once ticked: the alert would otherwise come straight back for it.
   pc.files.AddFile(watched, "C:\\X.EXE\r\nC:\\Y.EXE\r\nc:\\x.exe\r\n");
-  EXPECT_TRUE(alert.Close(true, {true}, file, prompts));
+  EXPECT_TRUE(alert.Close(true, {true}, file, language, prompts));
   EXPECT_EQ(pc.files.Find(watched)->content, "C:\\Y.EXE\r\n");
 }
 
