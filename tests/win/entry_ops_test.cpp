@@ -177,7 +177,9 @@ TEST(GuardFiles, EveryFailedStepLeavesTheWatchedListOldAndSaysSo) {
       g_calls = 0;
       FaultHookScope hook(FailAtCallAndStep);
       ui::ProcAlertModel alert({"C:\\A.EXE"});
-      EXPECT_FALSE(alert.Close(true, {true}, list, prompts)) << "the guard's removal";
+      const LanguageStrings language(
+          std::vector<std::string>(language_lines::LineCount(language_lines::kKv6), "text"));
+      EXPECT_FALSE(alert.Close(true, {true}, list, language, prompts)) << "the guard's removal";
       g_calls = 0;
       EXPECT_EQ(list.Add({"C:\\C.EXE"}, entries), SurvListFile::Outcome::WriteFailed);
       g_calls = 0;
