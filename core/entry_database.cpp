@@ -11,6 +11,7 @@
 #include "core/list_items.h"
 #include "core/platform.h"
 #include "core/scanner.h"
+#include "core/shell_folders.h"
 #include "core/startup_approved.h"
 #include "core/text.h"
 #include "core/ui/prompts.h"
