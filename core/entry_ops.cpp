@@ -14,7 +14,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/scanner.h"
-#include "core/startup_approved.h"
+#include "core/shell_folders.h"
 #include "core/ui/prompts.h"
 
 namespace kv {

@@ -258,7 +258,7 @@ class ISystem {
 // What the registry, ini files and file system hold beyond the ANSI form: real
 // names and texts in UTF-8, and values with their type and bytes as stored.
 // Only the code that keeps exact texts uses it: a deactivated entry's
-// (core/entry_database, core/entry_ops) and the guard's snapshot extras
+// (core/inactive_list, core/entry_ops) and the guard's snapshot extras
 // (core/surveillance).
 
 // A registry key opened for its exact names and data.

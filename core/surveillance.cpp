@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "core/crc32.h"
-#include "core/entry_database.h"
+#include "core/exact_texts_file.h"
 #include "core/kinds/kind_ops.h"
 #include "core/list_items.h"
 #include "core/paths.h"

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "core/entry.h"
-#include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/inactive_list.h"
 #include "core/platform.h"
 
 namespace kv {

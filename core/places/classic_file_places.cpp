@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/places/scan.h"
 #include "core/platform.h"
+#include "core/shell_folders.h"
 #include "core/startup_approved.h"
 
 namespace kv::places {

@@ -302,7 +302,7 @@ constexpr std::string_view kShellFolders = "Software\\Microsoft\\Windows\\Curren
 // A folder of the shell for the link walk: its User Shell Folders value
 // expanded (an empty value counts as none), else for the machine its Shell
 // Folders value, else `fallback` expanded. Unlike ShellFolder
-// (core/startup_approved.h), the user's Shell Folders is not read.
+// (core/shell_folders.h), the user's Shell Folders is not read.
 std::string LinkWalkFolder(const Platform& platform, RootKey root, std::string_view name, std::string_view fallback) {
   RegValue value;
   auto key = platform.registry.Open(root, kUserShellFolders, RegAccess::ReadOnly);

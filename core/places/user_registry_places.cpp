@@ -21,7 +21,7 @@
 #include "core/places/clsid.h"
 #include "core/places/places.h"
 #include "core/places/scan.h"
-#include "core/startup_approved.h"
+#include "core/shell_folders.h"
 #include "core/text.h"
 
 namespace kv::places {

@@ -13,6 +13,7 @@
 #include "core/entry.h"
 #include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/inactive_list.h"
 #include "core/language_lines.h"
 #include "core/scanner.h"
 

@@ -1,6 +1,6 @@
 // aseinactive.exact, the exact texts of the deactivated entries, and the
 // guard's asesurv.exact in the same format.
-#include "core/entry_database.h"
+#include "core/exact_texts_file.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

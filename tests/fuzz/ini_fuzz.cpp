@@ -4,8 +4,8 @@
 // order for the updater, and a win.ini or system.ini value as the scanner
 // records it, in a double-byte code page.
 #include "core/entry.h"
-#include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/exact_texts_file.h"
 #include "core/paths.h"
 #include "core/release.h"
 #include "tests/fakes/fake_file_names.h"

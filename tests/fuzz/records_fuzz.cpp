@@ -6,6 +6,7 @@
 #include "core/entry_database.h"
 #include "core/entry_json.h"
 #include "core/entry_ops.h"
+#include "core/exact_texts_file.h"
 #include "core/paths.h"
 #include "core/surveillance.h"
 #include "core/ui/as_edit_model.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/entry_database.h"
+#include "core/exact_texts_file.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/scanner.h"
 #include "tests/fakes/fake_platform.h"

@@ -1,4 +1,6 @@
 #include "core/entry_database.h"
+#include "core/exact_texts_file.h"
+#include "core/inactive_list.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/places/task_cache.h"
 #include "core/scanner.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/entry_database.h"
+#include "core/exact_texts_file.h"
 #include "tests/fakes/fake_platform.h"
 
 namespace kv {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/list_items.h"
 #include "core/places/winsock_catalog.h"

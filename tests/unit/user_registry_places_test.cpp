@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/entry_database.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/places/clsid.h"
 #include "core/places/scan.h"

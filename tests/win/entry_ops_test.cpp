@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/crc32.h"
-#include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/exact_texts_file.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/procsurv.h"
 #include "core/scanner.h"

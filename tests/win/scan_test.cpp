@@ -9,7 +9,7 @@
 
 #include <zlib.h>
 
-#include "core/entry_database.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/text.h"
 #include "core/ui/prompts.h"

@@ -11,8 +11,8 @@
 
 #include <zlib.h>
 
-#include "core/entry_database.h"
 #include "core/entry_ops.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/paths.h"
 #include "core/places/task_cache.h"

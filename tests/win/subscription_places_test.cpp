@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/entry_database.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"

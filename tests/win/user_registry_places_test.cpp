@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/entry_database.h"
+#include "core/inactive_list.h"
 #include "core/language.h"
 #include "core/scanner.h"
 #include "core/surveillance.h"
