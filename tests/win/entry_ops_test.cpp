@@ -29,6 +29,7 @@
 namespace kv::win {
 namespace {
 
+using wintest::MakeLink;
 using wintest::ReadBytes;
 using wintest::ReadBytesW;
 using wintest::TempFolder;
@@ -422,16 +423,6 @@ TEST_F(EntryOpsWin, ARunValueNamedInCyrillicComesBackByteExact) {
   EXPECT_EQ(type, DWORD{REG_SZ});
   EXPECT_TRUE(std::wstring(back) == data);
   EXPECT_EQ(ReadBytes(folder / "aseinactive.dat"), "");
-}
-
-// Saves a shell link to target the way the shell itself makes them.
-bool MakeLink(const std::string& linkPath, const std::string& target) {
-  ComPtr<IShellLinkW> link;
-  ComPtr<IPersistFile> file;
-  return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                    link.PutVoid())) &&
-         SUCCEEDED(link->SetPath(Widen(target).c_str())) && SUCCEEDED(link.As(file)) &&
-         SUCCEEDED(file->Save(Widen(linkPath).c_str(), TRUE));
 }
 
 // What the guard's Accept keeps in backup\accepted\ is read by the system as

@@ -21,6 +21,7 @@
 namespace kv::win {
 namespace {
 
+using wintest::MakeLink;
 using wintest::OwnedFile;
 using wintest::OwnedRegValue;
 using wintest::ReadBytes;
@@ -111,15 +112,6 @@ class UserStartupFolder {
   std::string path_;
   bool made_ = false;
 };
-
-bool MakeLink(const std::string& linkPath, const std::string& target) {
-  ComPtr<IShellLinkW> link;
-  ComPtr<IPersistFile> file;
-  return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                    link.PutVoid())) &&
-         SUCCEEDED(link->SetPath(Widen(target).c_str())) && SUCCEEDED(link.As(file)) &&
-         SUCCEEDED(file->Save(Widen(linkPath).c_str(), TRUE));
-}
 
 class RemovedAtEnd {
  public:

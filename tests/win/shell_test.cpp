@@ -12,18 +12,9 @@
 namespace kv::win {
 namespace {
 
+using wintest::MakeLink;
 using wintest::TempFolder;
 using wintest::WriteBytes;
-
-// Saves a shell link to target the way the shell itself makes them.
-bool MakeLink(const std::string& linkPath, const std::string& target) {
-  ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
-    return false;
-  ComPtr<IPersistFile> file;
-  return SUCCEEDED(link->SetPath(Widen(target).c_str())) && SUCCEEDED(link.As(file)) &&
-         SUCCEEDED(file->Save(Widen(linkPath).c_str(), TRUE));
-}
 
 // A 16x16 32-bit icon file with one image.
 std::string TinyIconFile() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <string_view>
@@ -48,6 +49,16 @@ inline std::string ReadBytesW(const std::wstring& path) {
   while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got != 0) bytes.append(chunk, got);
   CloseHandle(file);
   return bytes;
+}
+
+// Saves a shell link to target the way the shell itself makes them (COM must be initialised).
+inline bool MakeLink(const std::string& linkPath, const std::string& target) {
+  win::ComPtr<IShellLinkW> link;
+  win::ComPtr<IPersistFile> file;
+  return SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    link.PutVoid())) &&
+         SUCCEEDED(link->SetPath(win::Widen(target).c_str())) && SUCCEEDED(link.As(file)) &&
+         SUCCEEDED(file->Save(win::Widen(linkPath).c_str(), TRUE));
 }
 
 inline bool WriteBytes(const std::string& path, std::string_view bytes) { return WriteBytesW(win::Widen(path), bytes); }
